@@ -1,0 +1,1 @@
+// The equalizer manager lives here.

@@ -1,0 +1,20 @@
+// Whole-file reads and safe whole-file writes.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Reads the whole file into out. Returns false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Writes bytes to a temporary file in the target's directory, checks every write and the
+// close, then renames it over path. On any failure the temporary file is removed, the
+// target is left as it was, and false is returned.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes);
+
+// A private directory (mode 0700) made with mkdtemp under the system's temporary
+// directory ($TMPDIR, else /tmp), for files that others must not touch. Empty on failure.
+std::string MakePrivateTempDir(const std::string& prefix);
+
+}  // namespace platform

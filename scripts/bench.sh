@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Release and runs every benchmark program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" bench -DCMAKE_BUILD_TYPE=Release -DVL42_TESTS=OFF -DVL42_BENCH=ON
+for b in "$root"/build/bench/bench/bench_*; do
+  [[ -x "$b" ]] || continue
+  echo "== $(basename "$b")"
+  "$b" "$@"
+done

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and runs it.
+# Set VL42_SIMULATOR=1 to drive the virtual processor instead of a real one.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL42_TESTS=OFF -DVL42_BENCH=OFF
+exec "$root/build/release/ui/vl42dsp" "$@"

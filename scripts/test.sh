@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test three times:
+#   normal     warnings as errors
+#   sanitize   AddressSanitizer and UndefinedBehaviorSanitizer, halting on the first error
+#   threads    the threading tests again under ThreadSanitizer
+# Tests that need a display run on Qt's offscreen platform.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+status=0
+
+run() {
+  local name=$1
+  shift
+  echo "== $name build"
+  "$root/scripts/build.sh" "$name" "$@"
+  echo "== $name tests"
+  (cd "$root/build/$name" && ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
+}
+
+run normal -DCMAKE_BUILD_TYPE=Debug -DVL42_WERROR=ON
+
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+run sanitize -DCMAKE_BUILD_TYPE=Debug -DVL42_SANITIZE=ON -DVL42_BENCH=OFF
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+run threads -DCMAKE_BUILD_TYPE=Debug -DVL42_TSAN=ON -DVL42_BENCH=OFF
+
+exit $status

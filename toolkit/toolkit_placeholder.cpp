@@ -1,0 +1,1 @@
+// The DirectUI toolkit lives here.
