@@ -1,0 +1,87 @@
+// The virtual VL42.10: the device side of the HID protocol behind the HID seam, with fault
+// injection, so that every behaviour of the device link can be tested without a processor
+// and the program can be run against it (VL42_SIMULATOR).
+//
+// It is written from the protocol alone: it parses the frames of the output reports it
+// receives, answers with 64-byte input reports, and records everything it received so a
+// test can check the traffic as well as the outcome.
+//
+// Thread safety: every method may be called from any thread. At most one device handle is
+// open at a time, as with the real processor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "device/hid_backend.h"
+#include "platform/win_types.h"
+
+namespace sim {
+
+// One frame as received from the program: command group, sub-command, operation type and
+// payload (the values after the operation type).
+struct ReceivedFrame {
+    std::uint8_t group;
+    std::uint8_t subCommand;
+    std::uint8_t opType;
+    std::vector<std::uint8_t> payload;
+};
+
+class VirtualProcessor : public hid::Backend {
+public:
+    VirtualProcessor();
+    ~VirtualProcessor() override;
+
+    // --- hid::Backend (the seam's contracts) ---
+    int Init() override;
+    hid::Device* Open(unsigned short vendorId, unsigned short productId) override;
+    int GetManufacturerString(hid::Device* dev, wchar_t* buf, std::size_t maxChars) override;
+    int GetProductString(hid::Device* dev, wchar_t* buf, std::size_t maxChars) override;
+    int GetSerialNumberString(hid::Device* dev, wchar_t* buf, std::size_t maxChars) override;
+    int GetIndexedString(hid::Device* dev, int index, wchar_t* buf, std::size_t maxChars) override;
+    int SetNonblocking(hid::Device* dev, int nonblock) override;
+    int Write(hid::Device* dev, const unsigned char* data, std::size_t length) override;
+    int ReadTimeout(hid::Device* dev, unsigned char* data, std::size_t length, int timeoutMs) override;
+    const wchar_t* Error(hid::Device* dev) override;
+    void Close(hid::Device* dev) override;
+
+    // --- fault injection; each lasts until it has acted or is cleared ---
+    void SetRefuseOpen(bool refuse);            // Open fails while set
+    void SetFailingStrings(int count);          // the first `count` of the four string reads fail
+                                                // (in the order manufacturer, product, serial, indexed 1)
+    void DropNextReplies(int count);            // the next `count` replies are never sent
+    void DelayNextReply(DWORD ms);              // the next reply becomes readable ms (program time) late
+    void SplitNextReply();                      // the next reply frame is spread over two input reports
+    void CorruptNextReply();                    // the next reply frame carries a wrong checksum
+    void PrefixNextReply(std::vector<std::uint8_t> stray);  // stray bytes before the next reply frame
+    void SendUnasked(std::uint8_t group, std::vector<std::uint8_t> body);  // a frame nobody asked for,
+                                                // readable at once (body = sub-command, op type, values)
+    void UnplugNow();                           // the open handle fails from now on; Open fails
+    void UnplugAfterReports(int count);         // unplug after `count` more output reports
+    void Replug();                              // the device can be opened again
+    void ReplyNotReady(int count);              // the next `count` acknowledgements say NOT_READY
+    void ClearFaults();
+
+    // Modelled USB latency: each report, in either direction, takes this long (program time).
+    void SetUsbIntervalMs(DWORD ms);
+
+    // --- what the program sent ---
+    std::vector<std::vector<std::uint8_t>> ReceivedReports() const;  // every output report, 65 bytes
+    std::vector<ReceivedFrame> ReceivedFrames() const;               // every good frame in them
+    std::size_t RepliesSent() const;                                 // input reports delivered
+    void ClearRecording();
+
+    bool IsOpenNow() const;  // a handle is open
+    bool IsPluggedIn() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> mImpl;
+};
+
+// The processor the program uses when VL42_SIMULATOR is set in the environment (the entry
+// function installs it as the HID backend before anything opens a device).
+VirtualProcessor& SharedProcessor();
+
+}  // namespace sim
