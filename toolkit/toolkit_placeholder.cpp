@@ -1,1 +1,0 @@
-// The DirectUI toolkit lives here.
