@@ -1,0 +1,253 @@
+// DspDevice: the program's one link to the processor.
+//
+// It opens the processor's HID interface (through the HID seam, device/hid_backend.h),
+// writes command reports, reads reply reports, runs their bytes through the frame parser
+// (device/frame_parser.h) and dispatches complete frames to the reply decoders. It owns the
+// command queue and the worker thread that sends queued commands, the firmware-update state
+// and the window handles to which the decoders post.
+//
+// Every device command is one method (a "builder") that follows one convention:
+//
+//   - immediate: send the command, then read one reply report with the command's time-out,
+//     both on the caller's thread; the reply is decoded and posted inside that read;
+//   - queued (immediate false): in queued mode the command goes to the queue and the worker
+//     sends it and reads its reply with a 10-second time-out; outside queued mode it is
+//     dropped unsent.
+//
+// A builder is a few lines over the protected helpers below, e.g.
+//
+//     void DspDevice::Mute_Ctrl(std::uint8_t mute, bool immediate) {
+//         Payload p = MakePayload(1);
+//         p[0] = mute;
+//         Submit(MCMD_DSP, 0x04, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+//     }
+//
+//     bool DspDevice::Hand_Connect() {
+//         LogPrintfW(L"Hand_Connect\n");
+//         return SendImmediate(MCMD_MCU, 0x08, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+//     }
+//
+// Builders live in dsp_commands.cpp (and further files of command sets), decoders in
+// dsp_replies.cpp.
+//
+// Threads: one request and its reply are in flight at a time. One lock (the link lock)
+// covers a send together with the read of its reply, for the worker and for direct callers
+// alike; the HID handle, the receive ring and the parser are used only under it. Closing
+// takes the same lock, so it waits for a read in progress on another thread, at the latest
+// until that read's time-out. The reply decoders run under the link lock, on the thread
+// that reads: they must not send.
+#pragma once
+
+#include <readerwriterqueue/readerwriterqueue.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "device/dsp_protocol.h"
+#include "device/frame_parser.h"
+#include "device/hid_backend.h"
+#include "device/thread.h"
+#include "platform/win_types.h"
+
+// One queued command. The payload belongs to the command; the worker frees it after
+// sending (or unsent when the device object goes).
+struct McuCmd {
+    std::uint8_t mcmd = 0;    // command group
+    std::uint8_t subcmd = 0;  // sub-command
+    std::uint8_t optype = 0;  // OP_SET or OP_GET
+    std::unique_ptr<std::uint8_t[]> cmd_data;
+    std::uint8_t len = 0;     // payload length
+};
+
+class DspDevice {
+public:
+    using Payload = std::unique_ptr<std::uint8_t[]>;
+
+    static constexpr std::size_t kRxRingSize = 1024;
+    static constexpr std::size_t kQueueCapacity = 256;
+    static constexpr DWORD kQueuedReadTimeoutMs = READ_TIMEOUT_DEFAULT;
+    static constexpr DWORD kWorkerIdleSleepMs = 5;
+
+    // Builds the idle link (no device, queued mode off) and starts the worker thread.
+    DspDevice();
+    // Stops and joins the worker (it frees the commands still queued, unsent). Does not
+    // close the device: the owner disconnects first.
+    ~DspDevice();
+
+    DspDevice(const DspDevice&) = delete;
+    DspDevice& operator=(const DspDevice&) = delete;
+
+    void SetModelConfig(std::uint8_t expectedModel, std::int32_t outputs, std::int32_t inputs,
+                        std::int32_t trimHundredths, bool noiseToMainWnd);
+    void SetHwnd(HWND hwnd);  // the main window, which receives most replies
+    void SetForceUpgrade(std::uint8_t force);
+    bool IsBootloaderUpgrade() const { return mUpgType == 3; }
+    bool IsMcuUpgrade() const { return mUpgType == 2; }
+
+    // Opens the first processor found. Returns nothing: test IsOpen afterwards. A device
+    // whose string descriptors fail to read three or more times out of four is refused.
+    // Does nothing when a device is already open.
+    void OpenHIDDevice();
+    // Closes the device if one is open, first telling it that the PC leaves when
+    // sayGoodbye is true. Waits for a request in progress on another thread.
+    void CloseHIDDevice(bool sayGoodbye);
+    // The whole program's test for a connected device. Any thread.
+    bool IsOpen() const { return mHidHandle.load(std::memory_order_acquire) != nullptr; }
+
+    // Writes one command report. False when no device is open, when the payload does not
+    // fit a report (more than 57 bytes) or when the write fails (the error is logged).
+    bool SendCtrlCommand(std::uint8_t mcmd, std::uint8_t subcmd, std::uint8_t optype,
+                         const std::uint8_t* payload, std::uint8_t len);
+    // Reads one input report into buffer (at least 64 bytes; the program passes
+    // mInReport), waiting at most timeoutMs of program time, and runs its bytes through the
+    // parser, which dispatches the complete frames. True when at least one byte was read;
+    // false at the time-out, on a read error (an unplugged device) and with no device.
+    bool ReadHIDData(std::uint8_t* buffer, std::uint32_t timeoutMs);
+
+    // Takes the local time into mTimeStamp and writes it to the log.
+    void LogTimeStamp();
+
+    // Queued mode: on, builders called with immediate false enqueue; off, they drop their
+    // command. Commands already queued are sent either way.
+    void EnableCmdQueue() { mQueueMode.store(1); }
+    void DisableCmdQueue() { mQueueMode.store(0); }
+
+    // Receive ring and parser. ReadHIDData calls them under the link lock; other callers
+    // must hold it too (LockLink) or be the only thread using the link.
+    void PushRxByte(std::uint8_t byte);  // drops the byte when the ring holds 1023 unread
+    void DrainRxRing();                  // parses while bytes wait and the device is open
+    // One parser step; dispatches a complete frame with a good checksum. Frames shorter
+    // than sub-command and operation type (L below 3) are dropped.
+    std::uint8_t ParseRxByte(std::uint8_t state, std::uint8_t byte, std::uint8_t& len, std::uint8_t& group,
+                             std::uint8_t* body);
+    // Hands a frame to the decoder of its group; other groups are ignored.
+    void DispatchFrame(std::uint8_t len, std::uint8_t group, const std::uint8_t* body);
+
+    // The worker: sends queued commands one at a time and reads each reply.
+    static void McuCmdThread(DspDevice* device);
+
+    // --- commands (dsp_commands.cpp) ---
+    // Tells the device that the PC arrives (1) or leaves (0). No reply is read.
+    void PC_Connect(std::uint8_t on);
+
+    // --- fields ---
+    // Window handles that receive decoded replies; null until set. The dialogs write the
+    // last three directly.
+    std::atomic<HWND> mMainWnd{nullptr};
+    std::atomic<HWND> mSceneWnd{nullptr};
+    std::atomic<HWND> mIrcWnd{nullptr};
+    std::atomic<HWND> mNoiseWnd{nullptr};
+    std::atomic<std::uint8_t> mThreadRun{1};  // the worker loops while non-zero
+    std::atomic<std::uint8_t> mQueueMode{0};
+    std::atomic<std::int32_t> mModel{-1};     // model byte of the last good handshake
+    std::int32_t mOutputNum = 0;
+    std::int32_t mInputNum = 0;
+    std::int32_t mTrimHundredths = 0;         // trim wire form: 0 one signed byte per channel
+    std::int32_t mNoiseToMainWnd = 0;         // input-noise replies go to mMainWnd
+    moodycamel::ReaderWriterQueue<McuCmd> mCmdQueue{kQueueCapacity};
+    std::uint32_t mRxWriteIndex = 0;          // link lock
+    std::uint32_t mRxReadIndex = 0;           // link lock
+    std::uint8_t mRxRing[kRxRingSize] = {};   // link lock
+    std::unique_ptr<std::uint8_t[]> mInReport;  // 65 bytes; every reply report is read into it
+    frame::RxFrame mRxFrame;                  // link lock
+    // Firmware update (the update engine's; used on its worker thread).
+    std::uint8_t mUpgPacket[128] = {};
+    std::uint32_t mMcuDataLen = 0;
+    std::uint32_t mDspDataLen = 0;
+    SYSTEMTIME mTimeStamp = {};               // under mTimeStampLock
+    std::uint32_t mMcuRemaining = 0;
+    std::uint32_t mDspSent = 0;
+    std::atomic<std::int16_t> mUpgStep{0};
+    std::FILE* mUpgFile = nullptr;
+    std::unique_ptr<std::uint8_t[]> mMergedBuf;
+    std::unique_ptr<std::uint8_t[]> mMcuImage;
+    std::unique_ptr<std::uint8_t[]> mDspImage;
+    std::uint8_t mUpgType = 0;                // 1 DSP flash (or merged), 2 MCU, 3 bootloader
+    std::uint8_t mExpectedModel = 0;
+    std::uint8_t mFileModel = 0;
+    std::uint8_t mFileKind = 0;
+    std::uint8_t mMergedHead[2] = {};
+    std::uint8_t mMcuHeader[4] = {};
+    std::uint8_t mDspHeader[4] = {};
+    std::atomic<hid::Device*> mHidHandle{nullptr};  // written under the link lock
+    std::atomic<std::int32_t> mBytesRead{0};  // bytes of the last report read; 0 after a failed read
+    std::atomic<std::int32_t> WRITE_ROPRT{0}; // 1 while a report is being written
+    std::atomic<std::int32_t> mReadBusy{0};   // 1 while ReadHIDData runs
+    std::uint8_t mForceUpgrade = 0;
+    std::atomic<std::uint8_t> mcu_is_normal_mode{0};  // handshake: 1 normal mode, 0 boot mode
+    std::atomic<std::uint8_t> mBootloaderVersion{0};
+    std::atomic<std::int32_t> sys_upg_status{UPG_IDLE};
+
+    // What the parser has seen since construction, for diagnostics and tests.
+    struct RxStats {
+        std::uint32_t dispatched = 0;   // good frames handed to DispatchFrame
+        std::uint32_t badChecksum = 0;
+        std::uint32_t overlong = 0;     // 60 body bytes without an end
+        std::uint32_t tooShort = 0;     // good checksum but L below 3
+        std::uint32_t ringOverflow = 0; // bytes dropped by PushRxByte
+    };
+    RxStats RxStatistics() const;
+
+protected:
+    // --- helpers for the command builders ---
+
+    // A zero-filled heap payload of n bytes (at least one byte is allocated).
+    static Payload MakePayload(std::size_t n);
+
+    // Immediate request: under the link lock, send the command and read one reply report
+    // into mInReport with timeoutMs (the read happens whatever the send returned). Returns
+    // the read's result: true when a reply report arrived. payload may be null for len 0;
+    // it stays the caller's.
+    bool SendImmediate(std::uint8_t group, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* payload,
+                       std::uint8_t len, DWORD timeoutMs);
+    // Send without reading a reply (the goodbye, update data blocks). Returns the send's
+    // result. The reply, if any, waits for the next read.
+    bool SendNoReply(std::uint8_t group, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* payload,
+                     std::uint8_t len);
+    // Queued request: in queued mode the command and its payload go to the queue; otherwise
+    // the payload is freed and nothing is sent. Never waits for the device. payload may be
+    // null for len 0.
+    void Enqueue(std::uint8_t group, std::uint8_t subcmd, std::uint8_t optype, Payload payload, std::uint8_t len);
+    // For builders with the `immediate` argument: SendImmediate (returning its result) or
+    // Enqueue (returning false).
+    bool Submit(std::uint8_t group, std::uint8_t subcmd, std::uint8_t optype, Payload payload, std::uint8_t len,
+                bool immediate, DWORD timeoutMs);
+
+    // The link lock, for code that uses the ring or the parser outside ReadHIDData (the
+    // update engine).
+    std::unique_lock<std::mutex> LockLink() { return std::unique_lock<std::mutex>(mLinkLock); }
+    // Empties the receive ring (both indices 0). Takes the link lock.
+    void ResetRxRing();
+    // Runs one byte still waiting in the ring through the parser; false when none waits.
+    // Takes the link lock.
+    bool ParsePendingRxByte();
+
+private:
+    // The same operations with the link lock already held.
+    bool SendLocked(std::uint8_t mcmd, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* payload,
+                    std::uint8_t len);
+    bool ReadLocked(std::uint8_t* buffer, std::uint32_t timeoutMs);
+    void ParseOneLocked();
+    static void LogQueuedCommand(const McuCmd& cmd);
+
+    // Reply decoders, one per command group (dsp_replies.cpp). Called with the frame's L
+    // and body (L-1 bytes: sub-command, operation type, values; L is at least 3).
+    void OnDspResponse(std::uint8_t len, const std::uint8_t* body);
+    void OnSceneResponse(std::uint8_t len, const std::uint8_t* body);
+    void OnMcuResponse(std::uint8_t len, const std::uint8_t* body);
+    void OnKtvResponse(std::uint8_t len, const std::uint8_t* body);
+
+    std::mutex mLinkLock;          // one request and its reply; the handle, ring and parser
+    std::mutex mEnqueueLock;       // producers take turns at the queue
+    std::mutex mTimeStampLock;
+    hid::Backend* mBackend = nullptr;  // the backend that opened mHidHandle; link lock
+    frame::LogMask mRxLogMask;         // link lock
+    struct {
+        std::atomic<std::uint32_t> dispatched{0}, badChecksum{0}, overlong{0}, tooShort{0}, ringOverflow{0};
+    } mRxStats;
+
+    std::unique_ptr<Thread> mThread;  // the worker; started last by the constructor
+};
