@@ -1,0 +1,75 @@
+// The monitors of the desktop and the program's screen-scale rule.
+//
+// Coordinates follow the desktop convention the windows are written for: the primary
+// monitor's top-left corner is (0, 0) and every other monitor is placed relative to it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "toolkit/ui_defs.h"
+
+namespace DuiLib {
+class CPaintManagerUI;
+}
+
+// What the desktop reports: the primary monitor's rectangle and the rectangle of every
+// monitor (the primary included), in any coordinates; CScreenInfo moves them so that
+// the primary's corner is (0, 0).
+struct ScreenLayout {
+    RECT primary{0, 0, 0, 0};
+    std::vector<RECT> monitors;
+};
+
+class CScreenInfo {
+public:
+    // Where the monitors come from. Unset (or reset with an empty function), Qt's screens.
+    // Tests install a fixed layout so that windows see the monitors the test chose.
+    using Source = std::function<ScreenLayout()>;
+    static void SetSource(Source source);
+
+    // The desktop as Qt reports it now (no source involved).
+    static ScreenLayout QueryQtScreens();
+
+    CScreenInfo();                           // reads the current source
+    explicit CScreenInfo(const ScreenLayout& layout);
+    ~CScreenInfo() = default;
+
+    // Re-reads the source and logs the primary and virtual-screen rectangles.
+    void Refresh();
+
+    int GetMonitorCount() const { return m_nMonitorCount; }
+    RECT GetMainScreenRect() const { return m_MainScreen; }
+    RECT GetVirtualScreenRect() const { return m_VirtualScreen; }
+
+    // Index 0 and indices not below the monitor count give the main screen; 1 .. count-1
+    // give the listed (non-primary) monitors in order; an index past the listed ones gives
+    // a rectangle of four -1.
+    RECT GetMonitorRect(unsigned index) const;
+
+    // The widest monitor; on equal widths the earlier one (the primary first) stays.
+    RECT GetLargestScreenRect() const;
+
+    // Moves the window to monitor index's corner plus (dx, dy), size and Z order kept, and
+    // shows it. Returns false for an unknown window.
+    bool MoveWindowToMonitor(HWND hwnd, unsigned index, int dx, int dy) const;
+
+private:
+    void Fill(const ScreenLayout& layout);
+
+    int m_nMonitorCount = 0;
+    RECT m_MainScreen{0, 0, 0, 0};
+    RECT m_VirtualScreen{0, 0, 0, 0};
+    std::vector<RECT> m_Monitors;  // every monitor but the one at (0, 0), by left then top
+};
+
+// The screen-scale rule: the DPI to set for the widest monitor's size, or none to keep
+// the toolkit's 96 (100 %): below 1280 wide or 720 high 77; 1280..1899 none; 1900..2459
+// 144; 2460..3689 192; 3690 and wider 288.
+std::optional<int> ScreenScaleDpi(int width, int height);
+
+// Builds a CScreenInfo, logs "screen size %d x %d\n" of the widest monitor and applies
+// the rule to pm (CPaintManagerUI::SetDPI). Returns the DPI set, or none. The first step
+// of every window's InitWindow.
+std::optional<int> ApplyScreenScale(DuiLib::CPaintManagerUI& pm);
