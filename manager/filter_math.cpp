@@ -1,0 +1,298 @@
+#include "manager/filter_math.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kMinCutoffHz = 0.0025;
+constexpr double kMaxCutoffHz = 22000.0;
+constexpr double kFloorPower = 1e-8;   // |H|^2 at -80 dB
+constexpr double kFloorDb = -400.0;    // what a point at or below the floor reads
+
+// Bessel filters of order n: poles of the reverse Bessel polynomial (unit group delay at
+// 0 Hz), phase-normalised so that the phase reaches -n * 45 degrees at the cut-off.
+// delayScale = 1 / w_phi; pairs are (|p|, -2 Re p / |p|) per complex pole pair, in
+// increasing |p|; realPole = -p of the real pole of an odd order.
+struct BesselRow {
+    double delayScale;
+    double pairs[4][2];
+    double realPole;
+};
+
+constexpr BesselRow kBessel[9] = {
+    {1.0, {}, 1.0},  // order 0 is never used
+    {1.0, {}, 1.0},
+    {0.5773502692, {{1.7320508076, 1.7320508076}}, 0.0},
+    {0.4030076571, {{2.5415414011, 1.4470803599}}, 2.3221853546},
+    {0.3086066999, {{3.0232649388, 1.9159489237}, {3.3893657927, 1.2414059301}}, 0.0},
+    {0.2496411504, {{3.7778936609, 1.7745107195}, {4.2610228013, 1.0911344114}}, 3.6467385953},
+    {0.2093977333,
+     {{4.3360270513, 1.9595631418}, {4.5664891522, 1.6361402521}, {5.1491771521, 0.9772172032}},
+     0.0},
+    {0.1802208568,
+     {{5.0662061498, 1.8784433114}, {5.3792700335, 1.5132682086}, {6.0495276805, 0.8878963849}},
+     4.9717868585},
+    {0.1581178777,
+     {{5.6548408694, 1.9763194659},
+      {5.8253532155, 1.7869614419},
+      {6.2104149036, 1.4067624418},
+      {6.9593116508, 0.8158806765}},
+     0.0},
+};
+
+// 1/Q of each section of a Linkwitz-Riley filter: a Butterworth of half the order, twice.
+constexpr double kLinkwitzRiley[9][4] = {
+    {}, {}, {2.0}, {}, {1.4142135624, 1.4142135624}, {}, {2.0, 1.0, 1.0}, {},
+    {1.847759065, 0.7653668647, 1.847759065, 0.7653668647},
+};
+
+double ClampW(double w) {
+    const double lo = 2.0 * kPi * kMinCutoffHz / kCurveSampleRateHz;
+    const double hi = 2.0 * kPi * kMaxCutoffHz / kCurveSampleRateHz;
+    return std::clamp(w, lo, hi);
+}
+
+// Moves a section frequency by a Bessel scale: up for a low-pass, down for a high-pass.
+double Scale(double w, double factor, bool lowPass) { return lowPass ? w * factor : w / factor; }
+
+// Turns one column of the section table into its section; false for an empty one.
+bool SectionFromTable(bool lowPass, double c1, double c2, double kind, Biquad& out) {
+    if (kind == 0.0) {
+        const double g = lowPass ? (1.0 + c1) / 2.0 : (1.0 - c1) / 2.0;
+        out = Biquad{{g, lowPass ? g : -g, 0.0}, {1.0, c1, 0.0}};
+        return true;
+    }
+    if (kind == 1.0) {
+        const double g = lowPass ? (1.0 + c1) * (1.0 - c2) / 4.0 : (1.0 + c1) * (1.0 + c2) / 4.0;
+        out = Biquad{{g, (lowPass ? 2.0 : -2.0) * g, g}, {1.0, -(1.0 + c1) * c2, c1}};
+        return true;
+    }
+    return false;
+}
+
+// The crossover filter's response: one section at a time through the section evaluator.
+void CalcPassResponse(bool lowPass, double cutoffHz, int order, int family, int n, double* grid,
+                      double* outDb) {
+    assert(n >= 2 && grid && outDb);
+    Biquad sections[4];
+    const int count = DesignCrossoverBiquads(lowPass, cutoffHz, order, family, sections);
+    std::vector<double> savedGrid(grid, grid + n);
+    std::vector<double> scratch(static_cast<std::size_t>(n));
+    std::fill(outDb, outDb + n, 0.0);
+    for (int s = 0; s < count; ++s) {
+        CalcSectionResponse(sections[s].b, sections[s].a, 2, 1, scratch.data(), grid, n, 2);
+        std::copy(savedGrid.begin(), savedGrid.end(), grid);
+        for (int i = 0; i < n; ++i) outDb[i] += scratch[i];
+    }
+}
+
+}  // namespace
+
+void MakeLogFrequencyGrid(double sampleRateHz, int n, double* out) {
+    assert(sampleRateHz > 0.0 && n >= 2 && out);
+    const double step = std::log10(sampleRateHz / 2.0) / (n - 1);
+    for (int i = 1; i <= n - 1; ++i) out[i - 1] = std::pow(10.0, i * step);
+    out[n - 1] = sampleRateHz;
+}
+
+void DesignPeakingBiquad(double sampleRateHz, double f0Hz, double gainDb, double q, double* a,
+                         double* b) {
+    assert(sampleRateHz > 0.0 && f0Hz > 0.0 && f0Hz < sampleRateHz / 2.0 && q > 0.0 && a && b);
+    const double gain = std::pow(10.0, gainDb / 20.0);
+    const double w0 = 2.0 * kPi * f0Hz / sampleRateHz;
+    const double s0 = std::sin(w0);
+    const double c0 = std::cos(w0);
+    const double wl = (std::sqrt(4.0 * q * q + 1.0) - 1.0) * w0 / (2.0 * q);
+    double k = std::sin(wl) * s0 / (2.0 * (std::cos(wl) - c0));
+    if (gain < 1.0) k *= gain;
+    const double d = 2.0 * k + s0;
+    a[0] = 1.0;
+    a[1] = -4.0 * k * c0 / d;
+    a[2] = (2.0 * k - s0) / d;
+    b[0] = (2.0 * k + gain * s0) / d;
+    b[1] = -4.0 * k * c0 / d;
+    b[2] = (2.0 * k - gain * s0) / d;
+}
+
+void CalcPeakingResponse(double sampleRateHz, double f0Hz, double gainDb, double q, double* grid,
+                         double* outDb, int n) {
+    assert(n >= 2 && grid && outDb);
+    double a[3];
+    double b[3];
+    DesignPeakingBiquad(sampleRateHz, f0Hz, gainDb, q, a, b);
+    std::vector<double> savedGrid(grid, grid + n);
+    CalcSectionResponse(b, a, 2, 1, outDb, grid, n, 2);
+    std::copy(savedGrid.begin(), savedGrid.end(), grid);
+}
+
+void DesignCrossoverSections(bool lowPass, double cutoffHz, int order, int family,
+                             double* sections) {
+    assert(family >= kFamilyQ1 && family <= kFamilyBessel && sections);
+    if (family == kFamilyQ1) order = 2;
+    if (family == kFamilyLinkwitzRiley && order % 2 != 0) order += 1;
+    order = std::clamp(order, 1, 8);
+
+    const double w = ClampW(2.0 * kPi * cutoffHz / kCurveSampleRateHz);
+    const BesselRow& bessel = kBessel[order];
+    int remaining = order;
+    int pair = 0;
+    for (int s = 0; s < 4; ++s) {
+        double ws = w;
+        if (family == kFamilyBessel) ws = Scale(w, bessel.delayScale, lowPass);
+        double c1 = 0.0;
+        double kind = -1.0;
+        if (remaining == 1) {
+            if (family == kFamilyBessel) ws = ClampW(Scale(ws, bessel.realPole, lowPass));
+            c1 = (std::cos(ws) + std::sin(ws) - 1.0) / (std::cos(ws) - std::sin(ws) - 1.0);
+            kind = 0.0;
+            remaining -= 1;
+        } else if (remaining >= 2) {
+            double d;
+            switch (family) {
+                case kFamilyQ1:
+                    d = 1.0;
+                    break;
+                case kFamilyLinkwitzRiley:
+                    d = kLinkwitzRiley[order][s];
+                    break;
+                case kFamilyBessel:
+                    d = bessel.pairs[pair][1];
+                    ws = ClampW(Scale(ws, bessel.pairs[pair][0], lowPass));
+                    break;
+                default:
+                    d = 2.0 * std::sin((2 * (order / 2 - 1 - s) + 1) * kPi / (2.0 * order));
+                    break;
+            }
+            ++pair;
+            c1 = (2.0 - d * std::sin(ws)) / (2.0 + d * std::sin(ws));
+            kind = 1.0;
+            remaining -= 2;
+        }
+        sections[s] = c1;
+        sections[4 + s] = std::cos(ws);
+        sections[8 + s] = kind;
+    }
+}
+
+int DesignCrossoverBiquads(bool lowPass, double cutoffHz, int order, int family, Biquad* out) {
+    assert(out);
+    double table[12];
+    DesignCrossoverSections(lowPass, cutoffHz, order, family, table);
+    int count = 0;
+    for (int s = 0; s < 4; ++s) {
+        if (SectionFromTable(lowPass, table[s], table[4 + s], table[8 + s], out[count])) ++count;
+    }
+    return count;
+}
+
+void CalcHighPassResponse(double cutoffHz, int order, int family, int n, double* grid,
+                          double* outDb) {
+    CalcPassResponse(false, cutoffHz, order, family, n, grid, outDb);
+}
+
+void CalcLowPassResponse(double cutoffHz, int order, int family, int n, double* grid,
+                         double* outDb) {
+    CalcPassResponse(true, cutoffHz, order, family, n, grid, outDb);
+}
+
+void CalcCrossoverResponse(int kind, double cutoffHz, int order, int family, int n,
+                           double* grid, double* outDb) {
+    if (kind == 1) CalcLowPassResponse(cutoffHz, order, family, n, grid, outDb);
+    else CalcHighPassResponse(cutoffHz, order, family, n, grid, outDb);
+}
+
+void CalcSectionResponse(const double* b, const double* a, int order, int sections,
+                         double* out, double* freqPhase, int n, int mode) {
+    assert(b && a && out && freqPhase && order >= 0 && sections >= 0 && n >= 2);
+    assert(mode == 1 || mode == 2);
+    const double fRef = freqPhase[n - 2];
+    for (int i = 0; i < n; ++i) {
+        const double w = kPi * freqPhase[i] / fRef;
+        // z^-1 on the unit circle.
+        const double zr = std::cos(w);
+        const double zi = -std::sin(w);
+        double hr = 1.0;
+        double hi = 0.0;
+        for (int s = 0; s < sections; ++s) {
+            const double* bs = b + s * (order + 1);
+            const double* as = a + s * (order + 1);
+            // Horner from the highest power down; a[0] counts as 1.
+            double nr = bs[order], ni = 0.0;
+            double dr = order == 0 ? 1.0 : as[order], di = 0.0;
+            for (int k = order - 1; k >= 0; --k) {
+                const double tnr = nr * zr - ni * zi + bs[k];
+                ni = nr * zi + ni * zr;
+                nr = tnr;
+                const double tdr = dr * zr - di * zi + (k == 0 ? 1.0 : as[k]);
+                di = dr * zi + di * zr;
+                dr = tdr;
+            }
+            // H *= N / D, as N * conj(D) / |D|^2.
+            const double dd = dr * dr + di * di;
+            const double qr = (nr * dr + ni * di) / dd;
+            const double qi = (ni * dr - nr * di) / dd;
+            const double t = hr * qr - hi * qi;
+            hi = hr * qi + hi * qr;
+            hr = t;
+        }
+        if (mode == 1) {
+            const double mag = std::hypot(hr, hi);
+            out[i] = mag;
+            freqPhase[i] = mag == 0.0 ? 0.0 : std::atan2(hi, hr);
+        } else {
+            double power = hr * hr + hi * hi;
+            if (power > kFloorPower) {
+                freqPhase[i] = std::atan2(hi, hr);
+            } else {
+                power = 1e-40;
+                freqPhase[i] = 0.0;
+            }
+            out[i] = 10.0 * std::log10(power);
+        }
+    }
+}
+
+void AddSectionsResponseDb(const Biquad* sections, int count, const double* grid, int n,
+                           double* outDb) {
+    assert(sections && grid && outDb && count >= 0 && n >= 2);
+    const double fRef = grid[n - 2];
+    for (int i = 0; i < n; ++i) {
+        const double w = kPi * grid[i] / fRef;
+        // z^-1 on the unit circle; numerator and denominator in Horner form, as the
+        // section evaluator computes them.
+        const double zr = std::cos(w);
+        const double zi = -std::sin(w);
+        // The product of the sections' powers, taken into dB whenever it drifts far from 1,
+        // so a single logarithm serves many sections without overflow or underflow.
+        double product = 1.0;
+        double sumDb = 0.0;
+        for (int s = 0; s < count; ++s) {
+            const double* b = sections[s].b;
+            const double* a = sections[s].a;
+            const double tnr = b[2] * zr + b[1];
+            const double tni = b[2] * zi;
+            const double nr = tnr * zr - tni * zi + b[0];
+            const double ni = tnr * zi + tni * zr;
+            const double tdr = a[2] * zr + a[1];
+            const double tdi = a[2] * zi;
+            const double dr = tdr * zr - tdi * zi + 1.0;
+            const double di = tdr * zi + tdi * zr;
+            const double power = (nr * nr + ni * ni) / (dr * dr + di * di);
+            if (power > kFloorPower) {
+                product *= power;
+                if (product < 1e-200 || product > 1e200) {
+                    sumDb += 10.0 * std::log10(product);
+                    product = 1.0;
+                }
+            } else {
+                sumDb += kFloorDb;
+            }
+        }
+        outDb[i] += sumDb + 10.0 * std::log10(product);
+    }
+}

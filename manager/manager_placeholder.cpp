@@ -1,1 +1,0 @@
-// The equalizer manager lives here.

@@ -1,0 +1,18 @@
+#include "manager/message_sink.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<MessageSink*> g_sink{nullptr};
+}  // namespace
+
+MessageSink* SetMessageSink(MessageSink* sink) { return g_sink.exchange(sink); }
+
+MessageSink* GetMessageSink() { return g_sink.load(); }
+
+int ShowNotice(HWND owner, const wchar_t* text) {
+    MessageSink* sink = g_sink.load();
+    if (!sink) return 0;
+    const wchar_t* const labels[3] = {L"${confirm}", nullptr, nullptr};
+    return sink->MessageBoxWithButtons(owner, L"${tips}", text, labels, 1);
+}
