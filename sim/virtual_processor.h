@@ -16,17 +16,9 @@
 
 #include "device/hid_backend.h"
 #include "platform/win_types.h"
+#include "sim/sim_frames.h"
 
 namespace sim {
-
-// One frame as received from the program: command group, sub-command, operation type and
-// payload (the values after the operation type).
-struct ReceivedFrame {
-    std::uint8_t group;
-    std::uint8_t subCommand;
-    std::uint8_t opType;
-    std::vector<std::uint8_t> payload;
-};
 
 class VirtualProcessor : public hid::Backend {
 public:
@@ -74,6 +66,7 @@ public:
 
     bool IsOpenNow() const;  // a handle is open
     bool IsPluggedIn() const;
+    int WaitingReads() const;  // reads blocked inside ReadTimeout right now
 
 private:
     struct Impl;
