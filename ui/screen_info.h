@@ -51,10 +51,6 @@ public:
     // The widest monitor; on equal widths the earlier one (the primary first) stays.
     RECT GetLargestScreenRect() const;
 
-    // Moves the window to monitor index's corner plus (dx, dy), size and Z order kept, and
-    // shows it. Returns false for an unknown window.
-    bool MoveWindowToMonitor(HWND hwnd, unsigned index, int dx, int dy) const;
-
 private:
     void Fill(const ScreenLayout& layout);
 
