@@ -383,11 +383,16 @@ void DspDevice::LogQueuedCommand(const McuCmd& cmd) {
     LogPrintfW(L"%ls", line.c_str());
 }
 
+bool DspDevice::TakeQueuedCommand(McuCmd& cmd) {
+    std::lock_guard guard(mEnqueueLock);
+    return mCmdQueue.try_dequeue(cmd);
+}
+
 void DspDevice::McuCmdThread(DspDevice* device) {
     LogPrintfW(L"McuCmdThread start\n");
     McuCmd cmd;
     while (device->mThreadRun.load()) {
-        if (!device->mCmdQueue.try_dequeue(cmd)) {
+        if (!device->TakeQueuedCommand(cmd)) {
             Sleep(kWorkerIdleSleepMs);
             continue;
         }
@@ -397,7 +402,7 @@ void DspDevice::McuCmdThread(DspDevice* device) {
         cmd.cmd_data.reset();
         device->ReadLocked(device->mInReport.get(), kQueuedReadTimeoutMs);
     }
-    while (device->mCmdQueue.try_dequeue(cmd)) {  // left over: freed unsent
+    while (device->TakeQueuedCommand(cmd)) {  // left over: freed unsent
         LogQueuedCommand(cmd);
         LogPrintfW(L"\n");
         cmd.cmd_data.reset();

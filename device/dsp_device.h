@@ -232,6 +232,10 @@ private:
     bool ReadLocked(std::uint8_t* buffer, std::uint32_t timeoutMs);
     void ParseOneLocked();
     static void LogQueuedCommand(const McuCmd& cmd);
+    // The worker's side of the queue. It takes mEnqueueLock for the moment of the dequeue
+    // only (never while it talks to the device), which orders the queue's slots between
+    // whichever thread produced them and the worker.
+    bool TakeQueuedCommand(McuCmd& cmd);
 
     // Reply decoders, one per command group (dsp_replies.cpp). Called with the frame's L
     // and body (L-1 bytes: sub-command, operation type, values; L is at least 3).
@@ -241,7 +245,7 @@ private:
     void OnKtvResponse(std::uint8_t len, const std::uint8_t* body);
 
     std::mutex mLinkLock;          // one request and its reply; the handle, ring and parser
-    std::mutex mEnqueueLock;       // producers take turns at the queue
+    std::mutex mEnqueueLock;       // the queue's producers take turns; held for a copy only
     std::mutex mTimeStampLock;
     hid::Backend* mBackend = nullptr;  // the backend that opened mHidHandle; link lock
     frame::LogMask mRxLogMask;         // link lock

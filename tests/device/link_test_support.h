@@ -1,0 +1,65 @@
+// Shared pieces of the device link tests: a DspDevice that exposes the builder helpers,
+// and a capture of the debug log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "device/debug_log.h"
+#include "device/dsp_device.h"
+
+namespace link_test {
+
+class TestDevice : public DspDevice {
+public:
+    using DspDevice::Enqueue;
+    using DspDevice::MakePayload;
+    using DspDevice::SendImmediate;
+    using DspDevice::SendNoReply;
+    using DspDevice::Submit;
+};
+
+// Turns the debug log on into a private file; Text() ends the capture and returns what was
+// logged.
+class LogCapture {
+public:
+    LogCapture() {
+        mPath = std::filesystem::temp_directory_path() /
+                ("vl42_link_log_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".log");
+        InitConsoleWindow(mPath.wstring().c_str());
+    }
+    ~LogCapture() {
+        CloseDebugLog();
+        std::error_code ec;
+        std::filesystem::remove(mPath, ec);
+    }
+    std::wstring Text() {
+        CloseDebugLog();
+        std::ifstream in(mPath, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::wstring text;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        return text;
+    }
+
+private:
+    std::filesystem::path mPath;
+};
+
+inline bool Contains(const std::wstring& text, const std::wstring& part) {
+    return text.find(part) != std::wstring::npos;
+}
+
+inline std::size_t CountOf(const std::wstring& text, const std::wstring& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace link_test
