@@ -303,6 +303,18 @@ void DspDevice::DispatchFrame(std::uint8_t len, std::uint8_t group, const std::u
     }
 }
 
+std::unique_lock<std::mutex> DspDevice::LockLink() {
+    mLinkWaiters.fetch_add(1);
+    std::unique_lock<std::mutex> lock(mLinkLock);
+    mLinkWaiters.fetch_sub(1);
+    return lock;
+}
+
+std::unique_lock<std::mutex> DspDevice::LockLinkForWorker() {
+    while (mLinkWaiters.load() > 0) Sleep(1);
+    return std::unique_lock<std::mutex>(mLinkLock);
+}
+
 void DspDevice::ResetRxRing() {
     auto lock = LockLink();
     mRxWriteIndex = 0;
@@ -397,7 +409,7 @@ void DspDevice::McuCmdThread(DspDevice* device) {
             continue;
         }
         LogQueuedCommand(cmd);
-        auto lock = device->LockLink();
+        auto lock = device->LockLinkForWorker();
         device->SendLocked(cmd.mcmd, cmd.subcmd, cmd.optype, cmd.cmd_data.get(), cmd.len);
         cmd.cmd_data.reset();
         device->ReadLocked(device->mInReport.get(), kQueuedReadTimeoutMs);

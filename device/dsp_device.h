@@ -217,8 +217,10 @@ protected:
                 bool immediate, DWORD timeoutMs);
 
     // The link lock, for code that uses the ring or the parser outside ReadHIDData (the
-    // update engine).
-    std::unique_lock<std::mutex> LockLink() { return std::unique_lock<std::mutex>(mLinkLock); }
+    // update engine). Callers other than the worker go first: the worker lets a waiting
+    // caller have the link before its next queued command, so a direct request or a close
+    // waits for at most the one request in progress.
+    std::unique_lock<std::mutex> LockLink();
     // Empties the receive ring (both indices 0). Takes the link lock.
     void ResetRxRing();
     // Runs one byte still waiting in the ring through the parser; false when none waits.
@@ -236,6 +238,8 @@ private:
     // only (never while it talks to the device), which orders the queue's slots between
     // whichever thread produced them and the worker.
     bool TakeQueuedCommand(McuCmd& cmd);
+    // The worker's way to the link lock: after every caller that is waiting for it.
+    std::unique_lock<std::mutex> LockLinkForWorker();
 
     // Reply decoders, one per command group (dsp_replies.cpp). Called with the frame's L
     // and body (L-1 bytes: sub-command, operation type, values; L is at least 3).
@@ -245,6 +249,7 @@ private:
     void OnKtvResponse(std::uint8_t len, const std::uint8_t* body);
 
     std::mutex mLinkLock;          // one request and its reply; the handle, ring and parser
+    std::atomic<int> mLinkWaiters{0};  // callers other than the worker waiting for mLinkLock
     std::mutex mEnqueueLock;       // the queue's producers take turns; held for a copy only
     std::mutex mTimeStampLock;
     hid::Backend* mBackend = nullptr;  // the backend that opened mHidHandle; link lock

@@ -383,6 +383,21 @@ TEST_F(Link, CloseFromAnotherThreadWaitsForTheReadInProgress) {
     EXPECT_EQ(kinds, "WTWC");  // request, its time-out, goodbye, close
 }
 
+TEST_F(Link, CloseDuringQueuedTrafficWaitsForOneRequestOnly) {
+    openDevice();  // silent: every queued command would wait a full time-out
+    device->EnableCmdQueue();
+    for (std::uint8_t sub = 1; sub <= 4; ++sub) device->Enqueue(MCMD_DSP, sub, OP_SET, TestDevice::MakePayload(1), 1);
+    ASSERT_TRUE(fake.WaitForReads(1, kLongWaitMs));
+    const DWORD t0 = GetTickCount();
+    device->CloseHIDDevice(true);
+    EXPECT_LE(GetTickCount() - t0, DspDevice::kQueuedReadTimeoutMs + kSlackMs);
+    EXPECT_FALSE(device->IsOpen());
+    auto writes = fake.Writes();
+    ASSERT_EQ(writes.size(), 2u);  // the first queued command, then the goodbye
+    EXPECT_EQ(writes[1][5], 0x1F);
+    EXPECT_EQ(fake.Misuses(), 0);
+}
+
 TEST_F(Link, OnlyOneRequestIsInFlight) {
     openDevice();
     fake.SetReplyRule(testing_hid::AckEverything);
