@@ -14,17 +14,7 @@ constexpr double kMaxCutoffHz = 22000.0;
 constexpr double kFloorPower = 1e-8;   // |H|^2 at -80 dB
 constexpr double kFloorDb = -400.0;    // what a point at or below the floor reads
 
-// Bessel filters of order n: poles of the reverse Bessel polynomial (unit group delay at
-// 0 Hz), phase-normalised so that the phase reaches -n * 45 degrees at the cut-off.
-// delayScale = 1 / w_phi; pairs are (|p|, -2 Re p / |p|) per complex pole pair, in
-// increasing |p|; realPole = -p of the real pole of an odd order.
-struct BesselRow {
-    double delayScale;
-    double pairs[4][2];
-    double realPole;
-};
-
-constexpr BesselRow kBessel[9] = {
+constexpr BesselConstants kBessel[9] = {
     {1.0, {}, 1.0},  // order 0 is never used
     {1.0, {}, 1.0},
     {0.5773502692, {{1.7320508076, 1.7320508076}}, 0.0},
@@ -93,6 +83,8 @@ void CalcPassResponse(bool lowPass, double cutoffHz, int order, int family, int 
 
 }  // namespace
 
+const BesselConstants& GetBesselConstants(int order) { return kBessel[std::clamp(order, 1, 8)]; }
+
 void MakeLogFrequencyGrid(double sampleRateHz, int n, double* out) {
     assert(sampleRateHz > 0.0 && n >= 2 && out);
     const double step = std::log10(sampleRateHz / 2.0) / (n - 1);
@@ -138,7 +130,7 @@ void DesignCrossoverSections(bool lowPass, double cutoffHz, int order, int famil
     order = std::clamp(order, 1, 8);
 
     const double w = ClampW(2.0 * kPi * cutoffHz / kCurveSampleRateHz);
-    const BesselRow& bessel = kBessel[order];
+    const BesselConstants& bessel = kBessel[order];
     int remaining = order;
     int pair = 0;
     for (int s = 0; s < 4; ++s) {

@@ -20,6 +20,17 @@ enum CrossoverFamily {
     kFamilyBessel = 3,
 };
 
+// Bessel filter of order n, to ten decimal places: the poles of the reverse Bessel
+// polynomial theta_n(s) = sum_k (2n - k)! / (2^(n-k) k! (n-k)!) s^k (unit group delay at
+// 0 Hz), phase-normalised so that the phase reaches -n * 45 degrees at the cut-off.
+struct BesselConstants {
+    double delayScale;   // E(n) = 1 / w_phi, w_phi where the unit-delay phase is -n * 45 deg
+    double pairs[4][2];  // per complex pole pair, in increasing |p|: (|p|, -2 Re p / |p|)
+    double realPole;     // R(n) = -p of the real pole of an odd order (0 for even orders)
+};
+// The constants of order 1 to 8 (an order outside is held to that range).
+const BesselConstants& GetBesselConstants(int order);
+
 // Fills out[0..n-1] (n >= 2) with n-1 points in equal ratios from 10^(log10(fs/2)/(n-1))
 // up to fs/2 at index n-2, then fs itself at index n-1.
 void MakeLogFrequencyGrid(double sampleRateHz, int n, double* out);
