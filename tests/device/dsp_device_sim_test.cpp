@@ -1,0 +1,202 @@
+// DspDevice against the virtual processor: what reaches the device, what comes back, and
+// the device's faults (lost, late, split, corrupt replies, unplugging).
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "device/dsp_device.h"
+#include "link_test_support.h"
+#include "platform/clock.h"
+#include "sim/virtual_processor.h"
+
+namespace {
+
+using link_test::TestDevice;
+
+constexpr double kSpeed = 50.0;
+constexpr DWORD kSlackMs = 5000;
+constexpr DWORD kLongWaitMs = 60000;
+
+template <class Pred>
+bool waitUntil(Pred pred, DWORD programMs) {
+    const DWORD t0 = GetTickCount();
+    while (!pred()) {
+        if (GetTickCount() - t0 > programMs) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+class SimLink : public ::testing::Test {
+protected:
+    SimLink() : clock(kSpeed), scopedClock(&clock) { hid::SetBackend(&vp); }
+    ~SimLink() override {
+        device.reset();
+        hid::SetBackend(nullptr);
+    }
+    void SetUp() override {
+        device = std::make_unique<TestDevice>();
+        device->SetModelConfig(62, 8, 6, 0, false);
+    }
+    void openDevice() {
+        device->OpenHIDDevice();
+        ASSERT_TRUE(device->IsOpen());
+        ASSERT_TRUE(vp.IsOpenNow());
+    }
+    bool handshake() { return device->SendImmediate(MCMD_MCU, 0x08, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
+    std::uint32_t dispatched() const { return device->RxStatistics().dispatched; }
+
+    platform::ScaledClock clock;
+    platform::ScopedClock scopedClock;
+    sim::VirtualProcessor vp;
+    std::unique_ptr<TestDevice> device;
+};
+
+TEST_F(SimLink, StringRuleDecidesTheOpen) {
+    vp.SetFailingStrings(2);
+    openDevice();
+    device->CloseHIDDevice(false);
+    vp.SetFailingStrings(3);
+    device->OpenHIDDevice();
+    EXPECT_FALSE(device->IsOpen());
+    EXPECT_FALSE(vp.IsOpenNow());
+    vp.SetFailingStrings(0);
+    vp.SetRefuseOpen(true);
+    device->OpenHIDDevice();
+    EXPECT_FALSE(device->IsOpen());
+}
+
+TEST_F(SimLink, ImmediateRequestReadsItsReplyOnTheCallersThread) {
+    openDevice();
+    ASSERT_TRUE(handshake());
+    auto frames = vp.ReceivedFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].group, MCMD_MCU);
+    EXPECT_EQ(frames[0].subCommand, 0x08);
+    EXPECT_EQ(frames[0].opType, OP_SET);
+    EXPECT_TRUE(frames[0].payload.empty());
+    EXPECT_EQ(vp.RepliesSent(), 1u);
+    EXPECT_EQ(dispatched(), 1u);
+    EXPECT_EQ(device->RxStatistics().badChecksum, 0u);
+}
+
+TEST_F(SimLink, ReplyFaultsCostOnlyTheirFrame) {
+    openDevice();
+    vp.CorruptNextReply();
+    EXPECT_TRUE(handshake());  // bytes came, the frame was dropped
+    EXPECT_EQ(dispatched(), 0u);
+    EXPECT_EQ(device->RxStatistics().badChecksum, 1u);
+
+    vp.PrefixNextReply({0x12, 0xAA, 0x34});
+    EXPECT_TRUE(handshake());
+    EXPECT_EQ(dispatched(), 1u);
+
+    // A frame that runs over the end of a report: 61 stray bytes put its L at the report's
+    // last byte. (The processor's input reports are always 64 bytes, so a frame is split
+    // only at a report's end.)
+    vp.PrefixNextReply(std::vector<std::uint8_t>(61, 0x00));
+    EXPECT_TRUE(handshake());
+    EXPECT_EQ(dispatched(), 1u);  // only the first part has been read
+    EXPECT_TRUE(device->ReadHIDData(device->mInReport.get(), 500));
+    EXPECT_EQ(dispatched(), 2u);
+    EXPECT_EQ(device->RxStatistics().badChecksum, 1u);
+}
+
+TEST_F(SimLink, LostReplyCostsTheWholeTimeOut) {
+    openDevice();
+    vp.DropNextReplies(1);
+    const DWORD t0 = GetTickCount();
+    EXPECT_FALSE(handshake());
+    const DWORD elapsed = GetTickCount() - t0;
+    EXPECT_GE(elapsed, READ_TIMEOUT_DEFAULT);
+    EXPECT_LT(elapsed, READ_TIMEOUT_DEFAULT + kSlackMs);
+    EXPECT_TRUE(handshake());  // the link goes on with the next request
+}
+
+TEST_F(SimLink, LateReplyWithinTheTimeOutIsRead) {
+    openDevice();
+    vp.DelayNextReply(3000);
+    EXPECT_TRUE(handshake());
+    EXPECT_EQ(dispatched(), 1u);
+}
+
+TEST_F(SimLink, QueuedCommandsReachTheDeviceInOrder) {
+    openDevice();
+    device->EnableCmdQueue();
+    for (std::uint8_t ch = 0; ch < 20; ++ch) {
+        auto p = TestDevice::MakePayload(5);
+        p[2] = ch;  // scene, source, ch_x, ch_y, mute
+        p[3] = ch;
+        device->Enqueue(MCMD_DSP, 0x09, OP_SET, std::move(p), 5);
+    }
+    ASSERT_TRUE(waitUntil([&] { return vp.RepliesSent() >= 20; }, kLongWaitMs));
+    auto frames = vp.ReceivedFrames();
+    ASSERT_EQ(frames.size(), 20u);
+    for (std::uint8_t ch = 0; ch < 20; ++ch) {
+        EXPECT_EQ(frames[ch].subCommand, 0x09);
+        ASSERT_EQ(frames[ch].payload.size(), 5u);
+        EXPECT_EQ(frames[ch].payload[2], ch);
+    }
+    EXPECT_TRUE(waitUntil([&] { return dispatched() == 20; }, kLongWaitMs));
+}
+
+TEST_F(SimLink, QueuedModeOffSendsNothing) {
+    openDevice();
+    for (int i = 0; i < 3; ++i) device->Submit(MCMD_DSP, 0x04, OP_SET, TestDevice::MakePayload(1), 1, false, 500);
+    device->EnableCmdQueue();
+    Sleep(200);
+    EXPECT_TRUE(vp.ReceivedFrames().empty());
+}
+
+TEST_F(SimLink, UnplugDuringARequestEndsItWithoutWaiting) {
+    openDevice();
+    vp.UnplugAfterReports(1);  // the request is taken, its answer never leaves
+    const DWORD t0 = GetTickCount();
+    EXPECT_FALSE(handshake());
+    EXPECT_LT(GetTickCount() - t0, READ_TIMEOUT_DEFAULT);
+    EXPECT_EQ(device->mBytesRead.load(), 0);
+    device->CloseHIDDevice(true);
+    EXPECT_FALSE(device->IsOpen());
+    EXPECT_FALSE(vp.IsOpenNow());
+    vp.Replug();
+    openDevice();
+    EXPECT_TRUE(handshake());
+}
+
+TEST_F(SimLink, CloseFromAnotherThreadLetsTheReadRunToItsTimeOut) {
+    openDevice();
+    vp.DropNextReplies(1);
+    bool result = true;
+    DWORD readTook = 0;
+    std::thread requester([&] {
+        const DWORD t0 = GetTickCount();
+        result = handshake();
+        readTook = GetTickCount() - t0;
+    });
+    ASSERT_TRUE(waitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
+    device->CloseHIDDevice(true);
+    requester.join();
+    EXPECT_FALSE(result);
+    EXPECT_GE(readTook, READ_TIMEOUT_DEFAULT);  // the handle was not closed under the read
+    EXPECT_FALSE(device->IsOpen());
+    EXPECT_FALSE(vp.IsOpenNow());
+    auto frames = vp.ReceivedFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].group, MCMD_MCU);
+    EXPECT_EQ(frames[1].subCommand, 0x1F);
+    EXPECT_EQ(frames[1].payload, std::vector<std::uint8_t>{0});
+}
+
+TEST_F(SimLink, DestroyingTheDeviceWhileTheWorkerWaitsJoinsWithinOneTimeOut) {
+    openDevice();
+    vp.DropNextReplies(10);
+    device->EnableCmdQueue();
+    for (int i = 0; i < 3; ++i) device->Enqueue(MCMD_DSP, 0x04, OP_SET, TestDevice::MakePayload(1), 1);
+    ASSERT_TRUE(waitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
+    const DWORD t0 = GetTickCount();
+    device.reset();  // the worker ends its read, frees the other two and stops
+    EXPECT_LE(GetTickCount() - t0, READ_TIMEOUT_DEFAULT + kSlackMs);
+    EXPECT_EQ(vp.ReceivedFrames().size(), 1u);
+}
+
+}  // namespace
