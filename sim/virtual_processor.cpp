@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/clock.h"
 #include "sim/processor_model.h"
@@ -83,6 +84,43 @@ struct VirtualProcessor::Impl {
     std::size_t repliesSent = 0;
     int waitingReads = 0;
 
+    // Plug notices, delivered in order by the watcher thread outside the lock.
+    std::function<void(bool)> listener;
+    std::deque<bool> notices;
+    std::thread watcher;
+    bool stopWatcher = false;
+
+    void Notice(bool pluggedIn) {
+        if (!listener) return;
+        notices.push_back(pluggedIn);
+        Notify();
+    }
+
+    // Brings a restarted processor back on time and hands the notices to the listener.
+    void Watch() {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopWatcher) {
+            UpdatePresence();
+            if (!notices.empty()) {
+                const bool plugged = notices.front();
+                notices.pop_front();
+                auto call = listener;
+                lock.unlock();
+                if (call) call(plugged);
+                lock.lock();
+                continue;
+            }
+            const unsigned long seen = events;
+            auto woken = [&] { return events != seen || stopWatcher; };
+            if (restarting) {
+                const DWORD now = Now();
+                platform::WaitFor(changed, lock, Reached(now, backAt) ? 0 : backAt - now, woken);
+            } else {
+                changed.wait(lock, woken);
+            }
+        }
+    }
+
     Handle* Find(hid::Device* dev) {
         auto* h = reinterpret_cast<Handle*>(dev);
         for (auto& owned : handles)
@@ -100,6 +138,7 @@ struct VirtualProcessor::Impl {
         if (restarting && Reached(Now(), backAt)) {
             restarting = false;
             plugged = true;
+            Notice(true);
         }
     }
 
@@ -115,13 +154,14 @@ struct VirtualProcessor::Impl {
     }
 
     void Unplug() {
+        if (plugged || restarting) Notice(false);
         plugged = false;
         restarting = false;
         DropOff();
     }
 
     void Restart() {
-        model.Loader().Reset();
+        if (plugged) Notice(false);
         plugged = false;
         restarting = true;
         backAt = Now() + restartMs;
@@ -199,7 +239,14 @@ struct VirtualProcessor::Impl {
 
 VirtualProcessor::VirtualProcessor() : mImpl(std::make_unique<Impl>()) {}
 
-VirtualProcessor::~VirtualProcessor() = default;
+VirtualProcessor::~VirtualProcessor() {
+    {
+        std::lock_guard<std::mutex> lock(mImpl->mutex);
+        mImpl->stopWatcher = true;
+        mImpl->Notify();
+    }
+    if (mImpl->watcher.joinable()) mImpl->watcher.join();
+}
 
 int VirtualProcessor::Init() { return 0; }
 
@@ -432,6 +479,7 @@ void VirtualProcessor::UnplugAfterReports(int count) {
 
 void VirtualProcessor::Replug() {
     std::lock_guard<std::mutex> lock(mImpl->mutex);
+    if (!mImpl->plugged) mImpl->Notice(true);
     mImpl->plugged = true;
     mImpl->restarting = false;
     mImpl->Notify();
@@ -494,6 +542,77 @@ bool VirtualProcessor::IsPluggedIn() const {
     std::lock_guard<std::mutex> lock(mImpl->mutex);
     mImpl->UpdatePresence();
     return mImpl->plugged;
+}
+
+// --- state ---
+
+ProcessorState VirtualProcessor::State() const {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    return mImpl->model.State();
+}
+
+void VirtualProcessor::SetState(const ProcessorState& state) {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    mImpl->model.State() = state;
+}
+
+void VirtualProcessor::EditState(const std::function<void(ProcessorState&)>& edit) {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    edit(mImpl->model.State());
+}
+
+void VirtualProcessor::FactoryReset() {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    mImpl->model.State() = FactoryState();
+}
+
+void VirtualProcessor::SetRestartMs(DWORD ms) {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    mImpl->restartMs = ms;
+}
+
+void VirtualProcessor::SetUpdateVersions(std::uint8_t mcuMain, std::uint8_t mcuSlave, std::array<std::uint8_t, 4> flash,
+                                         std::uint8_t bootloader) {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    mImpl->model.SetUpdateVersions(mcuMain, mcuSlave, flash, bootloader);
+}
+
+void VirtualProcessor::SetVerifyImageChecksum(bool verify) {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    mImpl->model.Loader().SetVerifyChecksum(verify);
+}
+
+LoaderStatus VirtualProcessor::UpdateStatus() const {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    return mImpl->model.Loader().Status();
+}
+
+UpdateKind VirtualProcessor::UpdateKindNow() const {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    return mImpl->model.Loader().Kind();
+}
+
+std::string VirtualProcessor::UpdateFailure() const {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    return mImpl->model.Loader().FailureReason();
+}
+
+std::vector<ReceivedBlock> VirtualProcessor::UpdateBlocks() const {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    return mImpl->model.Loader().Blocks();
+}
+
+std::vector<std::uint8_t> VirtualProcessor::UpdatedImage() const {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    return mImpl->model.Loader().Image();
+}
+
+void VirtualProcessor::SetPlugListener(std::function<void(bool pluggedIn)> listener) {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    Impl& d = *mImpl;
+    d.listener = std::move(listener);
+    if (!d.listener) d.notices.clear();
+    if (d.listener && !d.watcher.joinable()) d.watcher = std::thread([&d] { d.Watch(); });
 }
 
 int VirtualProcessor::WaitingReads() const {

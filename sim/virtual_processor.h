@@ -11,11 +11,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "device/hid_backend.h"
 #include "platform/win_types.h"
+#include "sim/boot_loader.h"
+#include "sim/processor_state.h"
 #include "sim/sim_frames.h"
 
 namespace sim {
@@ -63,6 +67,33 @@ public:
     std::vector<ReceivedFrame> ReceivedFrames() const;               // every good frame in them
     std::size_t RepliesSent() const;                                 // input reports delivered
     void ClearRecording();
+
+    // --- the processor's state, for tests to read and set directly ---
+    ProcessorState State() const;                                    // a copy, taken under the lock
+    void SetState(const ProcessorState& state);
+    void EditState(const std::function<void(ProcessorState&)>& edit);  // runs under the lock
+    void FactoryReset();                                             // a processor fresh from the factory
+
+    // --- restarts and the boot loader ---
+    // How long a restart keeps the processor off the bus (program time; 2000 ms by default).
+    // It restarts after the update-mode command (into its boot loader), after a finished
+    // MCU update, the restart command and the factory reset.
+    void SetRestartMs(DWORD ms);
+    // The versions a successful update brings (MCU 1.6, flash 1.6.0.0, boot loader 2 by default).
+    void SetUpdateVersions(std::uint8_t mcuMain, std::uint8_t mcuSlave, std::array<std::uint8_t, 4> flash,
+                           std::uint8_t bootloader);
+    // Whether the boot loader tests the image checksum of the header (on by default).
+    void SetVerifyImageChecksum(bool verify);
+    LoaderStatus UpdateStatus() const;
+    UpdateKind UpdateKindNow() const;
+    std::string UpdateFailure() const;                 // why the boot loader failed, if it did
+    std::vector<ReceivedBlock> UpdateBlocks() const;   // blocks of the last update, in order
+    std::vector<std::uint8_t> UpdatedImage() const;    // the image they made up
+
+    // Called (outside the lock, on the thread that caused it) whenever the processor leaves
+    // the bus (unplug, restart) or is plugged in again by Replug; a restart's return is
+    // noticed by Open and IsPluggedIn.
+    void SetPlugListener(std::function<void(bool pluggedIn)> listener);
 
     bool IsOpenNow() const;  // a handle is open
     bool IsPluggedIn() const;
