@@ -95,7 +95,8 @@ bool BootLoader::Finish(UpdateKind kind) {
 }
 
 void BootLoader::Reset() {
-    if (mStatus != LoaderStatus::Failed) mStatus = LoaderStatus::Idle;
+    // An update cut short by the restart is gone; a finished or failed one stays on record.
+    if (mStatus == LoaderStatus::Entered || mStatus == LoaderStatus::Receiving) mStatus = LoaderStatus::Idle;
     mEnteredBootloader = false;
 }
 

@@ -42,7 +42,8 @@ public:
     bool Block(UpdateKind kind, std::uint32_t offset, const std::uint8_t* data, std::size_t count);
     // The finish command; true when the image is complete and its checksum right.
     bool Finish(UpdateKind kind);
-    // The processor restarted: back to idle (the blocks stay recorded).
+    // The processor restarted: an update in hand is dropped; a finished or failed one and
+    // the blocks stay on record.
     void Reset();
 
     LoaderStatus Status() const { return mStatus; }
