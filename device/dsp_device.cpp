@@ -114,10 +114,12 @@ void DspDevice::OpenHIDDevice() {
 
 void DspDevice::CloseHIDDevice(bool sayGoodbye) {
     if (!IsOpen()) return;
+    // One hold of the link for the goodbye and the close: waits for a request in progress
+    // on another thread, and no queued command slips in between.
+    auto lock = LockLink();
+    if (!IsOpen()) return;  // another thread closed it meanwhile
     if (sayGoodbye) PC_Connect(0);
-    auto lock = LockLink();  // waits for a request in progress on another thread
     hid::Device* dev = mHidHandle.exchange(nullptr, std::memory_order_acq_rel);
-    if (!dev) return;  // another thread closed it meanwhile
     mBackend->Close(dev);
     mBackend = nullptr;
     WRITE_ROPRT.store(0);
@@ -303,16 +305,16 @@ void DspDevice::DispatchFrame(std::uint8_t len, std::uint8_t group, const std::u
     }
 }
 
-std::unique_lock<std::mutex> DspDevice::LockLink() {
+std::unique_lock<std::recursive_mutex> DspDevice::LockLink() {
     mLinkWaiters.fetch_add(1);
-    std::unique_lock<std::mutex> lock(mLinkLock);
+    std::unique_lock<std::recursive_mutex> lock(mLinkLock);
     mLinkWaiters.fetch_sub(1);
     return lock;
 }
 
-std::unique_lock<std::mutex> DspDevice::LockLinkForWorker() {
+std::unique_lock<std::recursive_mutex> DspDevice::LockLinkForWorker() {
     while (mLinkWaiters.load() > 0) Sleep(1);
-    return std::unique_lock<std::mutex>(mLinkLock);
+    return std::unique_lock<std::recursive_mutex>(mLinkLock);
 }
 
 void DspDevice::ResetRxRing() {

@@ -34,8 +34,10 @@
 // covers a send together with the read of its reply, for the worker and for direct callers
 // alike; the HID handle, the receive ring and the parser are used only under it. Closing
 // takes the same lock, so it waits for a read in progress on another thread, at the latest
-// until that read's time-out. The reply decoders run under the link lock, on the thread
-// that reads: they must not send.
+// until that read's time-out. The lock is recursive, so a builder may run inside another
+// hold of it (the goodbye inside CloseHIDDevice). The reply decoders run under the link
+// lock, on the thread that reads; they must not send (a send there would start a request
+// inside the read of another).
 #pragma once
 
 #include <readerwriterqueue/readerwriterqueue.h>
@@ -220,7 +222,7 @@ protected:
     // update engine). Callers other than the worker go first: the worker lets a waiting
     // caller have the link before its next queued command, so a direct request or a close
     // waits for at most the one request in progress.
-    std::unique_lock<std::mutex> LockLink();
+    std::unique_lock<std::recursive_mutex> LockLink();
     // Empties the receive ring (both indices 0). Takes the link lock.
     void ResetRxRing();
     // Runs one byte still waiting in the ring through the parser; false when none waits.
@@ -239,7 +241,7 @@ private:
     // whichever thread produced them and the worker.
     bool TakeQueuedCommand(McuCmd& cmd);
     // The worker's way to the link lock: after every caller that is waiting for it.
-    std::unique_lock<std::mutex> LockLinkForWorker();
+    std::unique_lock<std::recursive_mutex> LockLinkForWorker();
 
     // Reply decoders, one per command group (dsp_replies.cpp). Called with the frame's L
     // and body (L-1 bytes: sub-command, operation type, values; L is at least 3).
@@ -248,7 +250,7 @@ private:
     void OnMcuResponse(std::uint8_t len, const std::uint8_t* body);
     void OnKtvResponse(std::uint8_t len, const std::uint8_t* body);
 
-    std::mutex mLinkLock;          // one request and its reply; the handle, ring and parser
+    std::recursive_mutex mLinkLock;  // one request and its reply; the handle, ring and parser
     std::atomic<int> mLinkWaiters{0};  // callers other than the worker waiting for mLinkLock
     std::mutex mEnqueueLock;       // the queue's producers take turns; held for a copy only
     std::mutex mTimeStampLock;
