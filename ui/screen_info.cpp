@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "device/debug_log.h"
-#include "toolkit/paint_manager.h"
 
 namespace {
 
@@ -117,7 +116,7 @@ std::optional<int> ScreenScaleDpi(int width, int height) {
     return 288;
 }
 
-std::optional<int> ApplyScreenScale(DuiLib::CPaintManagerUI& pm) {
+std::optional<int> DesktopScreenScaleDpi() {
     RECT rc;
     {
         CScreenInfo info;
@@ -126,7 +125,5 @@ std::optional<int> ApplyScreenScale(DuiLib::CPaintManagerUI& pm) {
     const int w = rc.right - rc.left;
     const int h = rc.bottom - rc.top;
     LogPrintfA("screen size %d x %d\n", w, h);
-    std::optional<int> dpi = ScreenScaleDpi(w, h);
-    if (dpi) pm.SetDPI(*dpi);
-    return dpi;
+    return ScreenScaleDpi(w, h);
 }

@@ -10,10 +10,6 @@
 
 #include "toolkit/ui_defs.h"
 
-namespace DuiLib {
-class CPaintManagerUI;
-}
-
 // What the desktop reports: the primary monitor's rectangle and the rectangle of every
 // monitor (the primary included), in any coordinates; CScreenInfo moves them so that
 // the primary's corner is (0, 0).
@@ -65,7 +61,16 @@ private:
 // 144; 2460..3689 192; 3690 and wider 288.
 std::optional<int> ScreenScaleDpi(int width, int height);
 
-// Builds a CScreenInfo, logs "screen size %d x %d\n" of the widest monitor and applies
-// the rule to pm (CPaintManagerUI::SetDPI). Returns the DPI set, or none. The first step
-// of every window's InitWindow.
-std::optional<int> ApplyScreenScale(DuiLib::CPaintManagerUI& pm);
+// Builds a CScreenInfo, logs "screen size %d x %d\n" of the widest monitor and returns
+// the rule's DPI for it.
+std::optional<int> DesktopScreenScaleDpi();
+
+// The first step of every window's InitWindow: applies the rule to the window's paint
+// manager (DuiLib::CPaintManagerUI::SetDPI) when it gives a DPI. Returns the DPI set, or
+// none (the manager keeps 96).
+template <class PaintManager>
+std::optional<int> ApplyScreenScale(PaintManager& pm) {
+    std::optional<int> dpi = DesktopScreenScaleDpi();
+    if (dpi) pm.SetDPI(*dpi);
+    return dpi;
+}

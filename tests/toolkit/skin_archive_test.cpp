@@ -1,0 +1,117 @@
+#include "toolkit/skin_archive.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <set>
+#include <string>
+
+#include "platform/resources.h"
+#include "skin/skin_password.h"
+
+namespace {
+
+using DuiLib::CSkinArchive;
+
+std::span<const std::uint8_t> SkinBytes() { return platform::FindResource("ZIPRES", "IDR_ZIPRES"); }
+
+TEST(SkinArchive, OpensTheEmbeddedSkinAndReadsByEitherSeparator) {
+    auto bytes = SkinBytes();
+    ASSERT_FALSE(bytes.empty());
+    CSkinArchive archive;
+    ASSERT_TRUE(archive.Open(bytes.data(), bytes.size(), VL42_SKIN_PASSWORD));
+    EXPECT_TRUE(archive.IsOpen());
+
+    std::string backslash, slash;
+    ASSERT_TRUE(archive.ReadEntry(std::string_view("xml\\res.xml"), backslash));
+    ASSERT_TRUE(archive.ReadEntry(std::wstring_view(L"xml/res.xml"), slash));
+    EXPECT_EQ(backslash, slash);
+    EXPECT_NE(backslash.find("XML_MSG"), std::string::npos);
+
+    std::string lan;
+    EXPECT_TRUE(archive.ReadEntry(std::string_view("lan/lan_cn.xml"), lan));
+    EXPECT_NE(lan.find("${tips}"), std::string::npos);
+
+    std::string missing = "left over";
+    EXPECT_FALSE(archive.ReadEntry(std::string_view("xml/no_such.xml"), missing));
+    EXPECT_TRUE(missing.empty());
+    EXPECT_FALSE(archive.ReadEntry(std::string_view("XML/RES.XML"), missing));  // names are case-sensitive
+    EXPECT_FALSE(archive.ReadEntry(std::string_view("xml/"), missing));        // a folder is no entry
+}
+
+TEST(SkinArchive, RefusesAWrongOrMissingPassword) {
+    auto bytes = SkinBytes();
+    ASSERT_FALSE(bytes.empty());
+    for (const char* password : {"wrong password", "", VL42_SKIN_PASSWORD "x"}) {
+        CSkinArchive archive;
+        EXPECT_FALSE(archive.Open(bytes.data(), bytes.size(), password)) << password;
+        EXPECT_FALSE(archive.IsOpen());
+        std::string out;
+        EXPECT_FALSE(archive.ReadEntry(std::string_view("xml/res.xml"), out));
+    }
+}
+
+TEST(SkinArchive, RefusesBytesThatAreNoArchive) {
+    const std::string junk = "PK\x03\x04 but nothing after";
+    CSkinArchive archive;
+    EXPECT_FALSE(archive.Open(junk.data(), junk.size(), VL42_SKIN_PASSWORD));
+    EXPECT_FALSE(archive.Open(nullptr, 0, VL42_SKIN_PASSWORD));
+    auto bytes = SkinBytes();
+    ASSERT_GT(bytes.size(), 100u);
+    EXPECT_FALSE(archive.Open(bytes.data(), bytes.size() / 2, VL42_SKIN_PASSWORD));  // cut short
+}
+
+TEST(SkinArchive, ReopeningReplacesTheOldArchiveAndCloseEndsReading) {
+    auto bytes = SkinBytes();
+    CSkinArchive archive;
+    ASSERT_TRUE(archive.Open(bytes.data(), bytes.size(), VL42_SKIN_PASSWORD));
+    EXPECT_FALSE(archive.Open(bytes.data(), bytes.size(), "wrong"));
+    std::string out;
+    EXPECT_FALSE(archive.ReadEntry(std::string_view("xml/res.xml"), out));
+    ASSERT_TRUE(archive.Open(bytes.data(), bytes.size(), VL42_SKIN_PASSWORD));
+    archive.Close();
+    EXPECT_FALSE(archive.IsOpen());
+    EXPECT_FALSE(archive.ReadEntry(std::string_view("xml/res.xml"), out));
+}
+
+TEST(SkinArchive, NormalizesPaths) {
+    EXPECT_EQ("xml/res.xml", CSkinArchive::NormalizePath("xml\\res.xml"));
+    EXPECT_EQ("xml/res.xml", CSkinArchive::NormalizePath("./xml/res.xml"));
+    EXPECT_EQ("images/a.png", CSkinArchive::NormalizePath("\\images\\a.png"));
+    EXPECT_EQ("", CSkinArchive::NormalizePath(""));
+}
+
+// The build must protect every entry and render every image at every scale.
+TEST(SkinArchive, EveryEntryIsEncryptedAndEveryImageHasAllScales) {
+    auto bytes = SkinBytes();
+    ASSERT_FALSE(bytes.empty());
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    ASSERT_NE(src, nullptr);
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
+    ASSERT_NE(za, nullptr);
+    std::set<std::string> names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        ASSERT_EQ(0, zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st));
+        EXPECT_NE(st.encryption_method, ZIP_EM_NONE) << st.name;
+        names.insert(st.name);
+    }
+    zip_discard(za);
+    zip_error_fini(&err);
+
+    int plainImages = 0;
+    for (const std::string& n : names) {
+        if (n.rfind("images/", 0) != 0 || n.find('@') != std::string::npos) continue;
+        ++plainImages;
+        const std::string base = n.substr(0, n.size() - 4);
+        for (const char* scale : {"@80", "@150", "@200", "@300"}) {
+            EXPECT_TRUE(names.count(base + scale + ".png")) << base << scale;
+        }
+    }
+    EXPECT_GT(plainImages, 0);
+    EXPECT_TRUE(names.count("lan/lan_en.xml"));
+}
+
+}  // namespace
