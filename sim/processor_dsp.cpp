@@ -7,7 +7,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::size_t kMaxValues = 58;  // values a reply body holds after sub-command and type
+constexpr std::size_t kMaxValues = kMaxReplyValues;
 
 std::uint16_t U16(const std::vector<std::uint8_t>& p, std::size_t at) {
     return static_cast<std::uint16_t>((p[at] << 8) | p[at + 1]);
@@ -516,14 +516,17 @@ CommandOutcome ProcessorModel::HandleDsp(const ReceivedFrame& f) {
             break;
         }
         case 0x24: case 0x28: {
-            // 0x24: one input to a range of outputs; 0x28: a range of inputs to one output.
+            // 0x24: scene, source, input, outputs x..y, one level per output;
+            // 0x28: scene, source, inputs x..y, output, one level per input.
             SceneConfig* c = p.size() >= 5 ? SceneFor(p[0]) : nullptr;
-            const int n = p.size() >= 5 && p[4] >= p[3] ? p[4] - p[3] + 1 : 0;
+            const std::uint8_t x = sub == 0x24 ? p.size() >= 5 ? p[3] : 0 : p.size() >= 5 ? p[2] : 0;
+            const std::uint8_t y = sub == 0x24 ? p.size() >= 5 ? p[4] : 0 : p.size() >= 5 ? p[3] : 0;
+            const int n = y >= x ? y - x + 1 : 0;
             ok = c && p[1] < kSourceCount && p.size() >= 5u + static_cast<std::size_t>(n);
             if (!ok) break;
             for (int i = 0; i < n; ++i) {
-                const int in = sub == 0x24 ? p[2] : p[3] + i;
-                const int out = sub == 0x24 ? p[3] + i : p[2];
+                const int in = sub == 0x24 ? p[2] : x + i;
+                const int out = sub == 0x24 ? x + i : p[4];
                 if (in < kInputCount && out < kOutputCount) c->inputMixTrim[p[1]][in][out] = p[5 + i];
             }
             break;

@@ -16,6 +16,7 @@ void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 Reply Data(const ReceivedFrame& f, std::vector<std::uint8_t> values) {
+    if (values.size() > kMaxReplyValues) values.resize(kMaxReplyValues);
     Reply r{f.group, {f.subCommand, kOpData}};
     r.body.insert(r.body.end(), values.begin(), values.end());
     return r;
@@ -184,6 +185,8 @@ CommandOutcome ProcessorModel::HandleUpdate(const ReceivedFrame& f) {
 CommandOutcome ProcessorModel::HandleMcu(const ReceivedFrame& f) {
     ProcessorState& s = mState;
     const auto& p = f.payload;
+    if (f.subCommand == 0x08)  // handshake
+        return One(Data(f, {0x00, s.model, s.mcuMainVersion, s.mcuSlaveVersion}));
     if (f.opType == kOpGet) {
         switch (f.subCommand) {
             case 0x0B: return One(Data(f, {s.flashVersion[0], s.flashVersion[1], s.flashVersion[2], s.flashVersion[3]}));
@@ -209,8 +212,6 @@ CommandOutcome ProcessorModel::HandleMcu(const ReceivedFrame& f) {
         }
     }
     switch (f.subCommand) {
-        case 0x08:  // handshake
-            return One(Data(f, {0x00, s.model, s.mcuMainVersion, s.mcuSlaveVersion}));
         case 0x1F:  // the PC arrives or leaves; no answer
             if (!p.empty()) s.pcConnected = p[0] != 0;
             return {};

@@ -64,7 +64,8 @@ struct InputState {
     std::array<EqBandState, kEqBandCount> bands{};
 };
 
-// A link command's state: on flag and the (from, to) pairs, at most four.
+// A link command's state: on flag and the (from, to) pairs, at most four. Its query answers
+// with the on flag and one byte per pair slot: "from" in the high half, "to" in the low.
 struct LinkState {
     std::uint8_t on = 0;
     std::uint8_t pairCount = 0;

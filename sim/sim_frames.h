@@ -29,6 +29,10 @@ inline constexpr std::uint8_t kAckNotReady = 0x60;
 inline constexpr std::size_t kOutputReportSize = 65;
 inline constexpr std::size_t kInputReportSize = 64;
 
+// Values a reply carries at most after its sub-command and operation type, so that the
+// whole frame fits one input report.
+inline constexpr std::size_t kMaxReplyValues = kInputReportSize - 7;
+
 // One frame as received from the program: command group, sub-command, operation type and
 // payload (the values after the operation type).
 struct ReceivedFrame {

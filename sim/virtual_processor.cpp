@@ -102,11 +102,11 @@ struct VirtualProcessor::Impl {
         while (!stopWatcher) {
             UpdatePresence();
             if (!notices.empty()) {
-                const bool plugged = notices.front();
+                const bool in = notices.front();
                 notices.pop_front();
                 auto call = listener;
                 lock.unlock();
-                if (call) call(plugged);
+                if (call) call(in);
                 lock.lock();
                 continue;
             }
@@ -185,7 +185,6 @@ struct VirtualProcessor::Impl {
         const std::size_t frameStart = bytes.size();
         bytes.insert(bytes.end(), frame.begin(), frame.end());
 
-        // Where one report ends and the next begins.
         std::vector<std::size_t> cuts;
         if (splitNext) {
             cuts.push_back(frameStart + 3);  // after the length byte
@@ -193,6 +192,12 @@ struct VirtualProcessor::Impl {
         }
         const DWORD readyAt = Now() + usbIntervalMs + delayNext;
         delayNext = 0;
+        QueueBytes(bytes, readyAt, cuts, restartAfter);
+    }
+
+    // Spreads bytes over 64-byte input reports, starting a new report at each cut.
+    void QueueBytes(const std::vector<std::uint8_t>& bytes, DWORD readyAt, const std::vector<std::size_t>& cuts,
+                    bool restartAfter) {
         std::size_t pos = 0;
         while (pos < bytes.size()) {
             std::size_t end = std::min(bytes.size(), pos + kInputReportSize);
@@ -205,7 +210,7 @@ struct VirtualProcessor::Impl {
             input.push_back(report);
             pos = end;
         }
-        if (restartAfter) input.back().restartAfter = true;
+        if (restartAfter && !input.empty()) input.back().restartAfter = true;
         Notify();
     }
 
@@ -452,12 +457,7 @@ void VirtualProcessor::SendUnasked(std::uint8_t group, std::vector<std::uint8_t>
     std::lock_guard<std::mutex> lock(mImpl->mutex);
     Impl& d = *mImpl;
     if (!d.open) return;
-    Impl::InputReport report;
-    std::vector<std::uint8_t> frame = BuildFrame(group, body);
-    std::copy(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(std::min(frame.size(), kInputReportSize)),
-              report.bytes.begin());
-    report.readyAt = Now();
-    d.input.push_back(report);
+    d.QueueBytes(BuildFrame(group, body), Now(), {}, false);
     d.Notify();
 }
 

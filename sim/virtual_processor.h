@@ -6,8 +6,16 @@
 // receives, answers with 64-byte input reports, and records everything it received so a
 // test can check the traffic as well as the outcome.
 //
+// Behind the USB side sits the processor itself (processor_model.h): its whole state
+// (processor_state.h), which every setting changes and every query answers from, the ten
+// stored scenes, the factory reset, the calibration run and the boot loader (boot_loader.h).
+// Every setting is acknowledged (READY, or NOT_READY when injected or malformed); the PC's
+// announcement and the update finish commands get no answer; in boot mode only the
+// handshake (answered with 0xF0) and the update commands are answered.
+//
 // Thread safety: every method may be called from any thread. At most one device handle is
-// open at a time, as with the real processor.
+// open at a time, as with the real processor; a handle that failed because the processor
+// left the bus does not count.
 #pragma once
 
 #include <cstdint>

@@ -80,6 +80,12 @@ TEST_F(ProcessorStateTest, SetsForAStoredSceneChangeThatSceneOnly) {
     EXPECT_EQ(proc.State().scenes[3].outputs[2].mute, 1);
 }
 
+TEST_F(ProcessorStateTest, LevelsOfSeveralInputsIntoOneOutputReadBackPerInput) {
+    EXPECT_EQ(Set(1, 0x28, {0, 4, 1, 2, 3, 70, 80}), kReady);  // inputs 1 and 2 into output 3
+    EXPECT_EQ(Query(1, 0x24, {0, 4, 1, 3, 3}), (Bytes{0, 4, 1, 3, 3, 70}));
+    EXPECT_EQ(Query(1, 0x24, {0, 4, 2, 2, 3}), (Bytes{0, 4, 2, 2, 3, 100, 80}));
+}
+
 TEST_F(ProcessorStateTest, QueriesAnswerFromTheState) {
     proc.EditState([](sim::ProcessorState& s) {
         s.model = 61;
