@@ -139,7 +139,7 @@ bool DspDevice::SendLocked(std::uint8_t mcmd, std::uint8_t subcmd, std::uint8_t 
     if (!IsOpen()) return false;
     std::uint8_t report[frame::kReportSize];
     if (!frame::BuildCtrlReport(report, mcmd, subcmd, optype, payload, len)) {
-        LogPrintfW(L"SendCtrlCommand: payload of %d bytes does not fit a report\n", len);
+        LogPrintfW(L"SendCtrlCommand: refused a payload of %d bytes\n", len);
         return false;
     }
     LogTimeStamp();

@@ -333,8 +333,9 @@ TEST_F(Link, QueuedCommandWithoutReplyCostsOneTimeOut) {
         return ++seen == 1 ? std::vector<Bytes>{} : testing_hid::AckEverything(report);
     });
     device->EnableCmdQueue();
-    device->Enqueue(MCMD_DSP, 0x01, OP_SET, TestDevice::MakePayload(1), 1);
-    device->Enqueue(MCMD_DSP, 0x02, OP_SET, TestDevice::MakePayload(1), 1);
+    // Built with a direct time-out of 500 ms: queued, the reply is awaited for 10 s.
+    device->Submit(MCMD_DSP, 0x01, OP_SET, TestDevice::MakePayload(1), 1, false, READ_TIMEOUT_SHORT);
+    device->Submit(MCMD_DSP, 0x02, OP_SET, TestDevice::MakePayload(1), 1, false, READ_TIMEOUT_SHORT);
     ASSERT_TRUE(fake.WaitForWrites(2, kLongWaitMs));
     auto events = fake.Events();
     std::vector<ScriptedHid::Event> writes;
