@@ -325,8 +325,10 @@ CommandOutcome ProcessorModel::HandleScene(const ReceivedFrame& f) {
         case 0x09: {  // load: scene `from` into the live configuration (to = 0)
             const std::uint8_t from = p.size() >= 2 ? p[0] : 0xFF;
             const std::uint8_t to = p.size() >= 2 ? p[1] : 0xFF;
-            const bool ok = p.size() >= 2 && (from <= kSceneCount) && TakeReady();
-            if (ok && validScene(from) && to == 0) {
+            // An erased scene cannot be loaded.
+            const bool loads = validScene(from) && to == 0;
+            const bool ok = p.size() >= 2 && from <= kSceneCount && (!loads || s.sceneStored[from - 1]) && TakeReady();
+            if (ok && loads) {
                 s.live = s.scenes[from - 1];
                 s.currentScene = from;
             }

@@ -136,6 +136,10 @@ TEST_F(ProcessorStateTest, SceneSaveLoadAndDelete) {
     EXPECT_EQ(Set(2, 0x09, {3, 0}), (Bytes{0xEE, 0x0A, 3}));
     EXPECT_EQ(Query(1, 0x06, {0, 0, 0, 0, 0}), (Bytes{0, 0, 0, 0, 0, 0x00, 0x64, 2, 0, 24, 0}));
 
+    // An erased scene is not loaded.
+    EXPECT_EQ(Set(2, 0x09, {4, 0}), (Bytes{0xEE, 0x60, 4}));
+    EXPECT_EQ(proc.State().currentScene, 3);
+
     // Deleting erases the scene and its name.
     EXPECT_EQ(Set(2, 0x0A, {3}), (Bytes{0xEE, 0x0A, 3}));
     Bytes erased{3};
