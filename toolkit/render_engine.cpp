@@ -171,8 +171,10 @@ bool ApplyAttributes(const std::wstring& text, TImageDrawInfo& info) {
         if (end == std::wstring::npos) return false;
         std::wstring value = text.substr(pos, end - pos);
         pos = end + 1;
-        if (key == L"file") {
+        if (key == L"file" || key == L"res") {
             info.file = value;
+        } else if (key == L"restype") {
+            info.resType = value;
         } else if (key == L"dest") {
             if (!ParseRect(value, info.dest)) return false;
             info.hasDest = true;
@@ -468,10 +470,11 @@ void CRenderEngine::DrawCurve(HDC hDC, const POINT* points, int count, DWORD col
     hDC->restore();
 }
 
-void CRenderEngine::FillPie(HDC hDC, int x, int y, int w, int h, float startAngle, float sweepAngle, DWORD color) {
+void CRenderEngine::FillPie(HDC hDC, int x, int y, int w, int h, float startAngle, float sweepAngle, DWORD color,
+                            bool antialias) {
     if (!hDC || w <= 0 || h <= 0 || sweepAngle == 0.0f) return;
     hDC->save();
-    hDC->setRenderHint(QPainter::Antialiasing, true);
+    hDC->setRenderHint(QPainter::Antialiasing, antialias);
     hDC->setPen(Qt::NoPen);
     hDC->setBrush(Argb(color));
     // Qt counts angles anticlockwise in sixteenths of a degree.
@@ -481,10 +484,10 @@ void CRenderEngine::FillPie(HDC hDC, int x, int y, int w, int h, float startAngl
     hDC->restore();
 }
 
-void CRenderEngine::FillEllipse(HDC hDC, int x, int y, int w, int h, DWORD color) {
+void CRenderEngine::FillEllipse(HDC hDC, int x, int y, int w, int h, DWORD color, bool antialias) {
     if (!hDC || w <= 0 || h <= 0) return;
     hDC->save();
-    hDC->setRenderHint(QPainter::Antialiasing, true);
+    hDC->setRenderHint(QPainter::Antialiasing, antialias);
     hDC->setPen(Qt::NoPen);
     hDC->setBrush(Argb(color));
     hDC->drawEllipse(QRectF(x, y, w, h));

@@ -25,7 +25,8 @@ class CImageLoader;
 
 // A parsed image description. The description is either a bare file name or attributes
 // written key='value' separated by blanks:
-//   file='images/btn.png'  the image (an image id of the skin index, or a path)
+//   file='images/btn.png'  the image (an image id of the skin index, or a path);
+//   res='images/btn.png'   the same (the resource form), restype='...' kept as given
 //   dest='l,t,r,b'         where to draw, relative to the control's rectangle
 //   source='l,t,r,b'       the part of the image to draw
 //   corner='l,t,r,b'       nine-patch insets: corners are kept, edges stretch one way
@@ -36,6 +37,7 @@ class CImageLoader;
 // Values are in layout units (100 % scale); the drawing scales them.
 struct TImageDrawInfo {
     std::wstring file;
+    std::wstring resType;
     RECT dest{0, 0, 0, 0};
     bool hasDest = false;
     RECT source{0, 0, 0, 0};
@@ -110,11 +112,12 @@ public:
 
     // A filled pie of the ellipse in the box (x, y, w, h): angles in degrees, measured
     // clockwise from the positive x axis (screen y grows downwards), sweep clockwise when
-    // positive. Anti-aliased.
-    static void FillPie(HDC hDC, int x, int y, int w, int h, float startAngle, float sweepAngle, DWORD color);
+    // positive (a sweep of 360 or more fills the whole ellipse).
+    static void FillPie(HDC hDC, int x, int y, int w, int h, float startAngle, float sweepAngle, DWORD color,
+                        bool antialias = true);
 
-    // A filled ellipse in the box (x, y, w, h), anti-aliased.
-    static void FillEllipse(HDC hDC, int x, int y, int w, int h, DWORD color);
+    // A filled ellipse in the box (x, y, w, h).
+    static void FillEllipse(HDC hDC, int x, int y, int w, int h, DWORD color, bool antialias = true);
 
     // An anti-aliased polyline of float width (for curves that need no smoothing).
     static void DrawPolyline(HDC hDC, const POINT* points, int count, DWORD color, float width,

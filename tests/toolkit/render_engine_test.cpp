@@ -276,6 +276,31 @@ TEST_F(ImageRenderTest, SourcePartAndFade) {
     EXPECT_NEAR(128, qBlue(At(60, 60)), 3);
 }
 
+TEST_F(ImageRenderTest, ResourceFormNamesTheImageToo) {
+    const RECT item{0, 0, 40, 40}, paint{0, 0, 100, 100};
+    DuiLib::TImageDrawInfo info;
+    ASSERT_TRUE(CRenderEngine::ParseImageString(L"res='images/box.png' restype='PNG' dest='1,2,3,4'", L"", info));
+    EXPECT_EQ(L"images/box.png", info.file);
+    EXPECT_EQ(L"PNG", info.resType);
+    EXPECT_EQ((RECT{1, 2, 3, 4}), info.dest);
+    EXPECT_TRUE(CRenderEngine::DrawImageString(painter, item, paint, L"res='images/box.png' source='2,2,8,8'", L"", 100,
+                                               &loader));
+    End();
+    EXPECT_TRUE(IsBlue(0, 0));
+}
+
+TEST_F(RenderTest, FullPieIsADiscAndARingLeavesTheCentre) {
+    CRenderEngine::FillPie(painter, 0, 0, 100, 100, 0.0f, 360.0f, 0xFF0000FFu, false);
+    CRenderEngine::FillPie(painter, 0, 0, 100, 100, 90.0f, 90.0f, kRed);  // from straight down, clockwise
+    CRenderEngine::FillEllipse(painter, 10, 10, 80, 80, 0xFFFFFFFFu);
+    End();
+    EXPECT_TRUE(IsRed(20, 80));                  // lower left quarter of the ring
+    EXPECT_EQ(qRgb(0, 0, 255), At(80, 80));      // lower right: the disc
+    EXPECT_EQ(qRgb(0, 0, 255), At(80, 20));      // upper right
+    EXPECT_EQ(qRgb(255, 255, 255), At(50, 50));  // centre
+    EXPECT_TRUE(IsBack(2, 2));                   // the box's corner is outside the disc
+}
+
 TEST_F(ImageRenderTest, BadDescriptionsDrawNothing) {
     const RECT item{0, 0, 40, 40}, paint{0, 0, 100, 100};
     const wchar_t* bad[] = {L"", L"file='images/none.png'", L"file='images/box.png' dest='1,2,3'",
