@@ -114,4 +114,36 @@ TEST(SkinArchive, EveryEntryIsEncryptedAndEveryImageHasAllScales) {
     EXPECT_TRUE(names.count("lan/lan_en.xml"));
 }
 
+// Width and height from a PNG's header; (0, 0) when the bytes are no PNG.
+std::pair<int, int> PngSize(const std::string& png) {
+    if (png.size() < 24 || png.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST(SkinArchive, ScaledImagesHaveTheScaledSize) {
+    auto bytes = SkinBytes();
+    CSkinArchive archive;
+    ASSERT_TRUE(archive.Open(bytes.data(), bytes.size(), VL42_SKIN_PASSWORD));
+    int checked = 0;
+    for (const std::string& n : archive.EntryNames()) {
+        if (n.rfind("images/", 0) != 0 || n.find('@') != std::string::npos) continue;
+        std::string plain;
+        ASSERT_TRUE(archive.ReadEntry(std::string_view(n), plain));
+        const auto [w, h] = PngSize(plain);
+        ASSERT_GT(w, 0) << n;
+        for (int scale : {80, 150, 200, 300}) {
+            std::string scaled;
+            const std::string name = n.substr(0, n.size() - 4) + "@" + std::to_string(scale) + ".png";
+            ASSERT_TRUE(archive.ReadEntry(std::string_view(name), scaled)) << name;
+            EXPECT_EQ(std::make_pair(w * scale / 100, h * scale / 100), PngSize(scaled)) << name;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 }  // namespace
