@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <thread>
 
 #include "device/thread.h"
@@ -153,7 +154,10 @@ TEST_F(Link, WriteErrorIsReportedAndClearsTheBusyFlag) {
     fake.SetFailWrites(true);
     EXPECT_FALSE(device->SendCtrlCommand(3, 0x08, 0xBB, nullptr, 0));
     EXPECT_EQ(device->WRITE_ROPRT.load(), 0);
-    EXPECT_TRUE(Contains(log.Text(), L"errot = scripted failure\n"));
+    std::wstring text = log.Text();
+    EXPECT_TRUE(Contains(text, L"errot = scripted failure\n"));
+    // The send path stamps the time: year.month.day hour:minute:second:millisecond.
+    EXPECT_TRUE(std::regex_search(text, std::wregex(L"(^|\\n)\\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d+:\\d+:\\d+\\nSendCtrlCommand\\n")));
     fake.SetFailWrites(false);
     EXPECT_TRUE(device->SendCtrlCommand(3, 0x08, 0xBB, nullptr, 0));
 }
