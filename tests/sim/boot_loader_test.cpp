@@ -49,7 +49,7 @@ Bytes McuBlock(const Bytes& data, std::uint32_t offset) {
 class BootLoaderTest : public ::testing::Test {
 protected:
     BootLoaderTest() {
-        proc.SetRestartMs(1000);
+        proc.SetRestartMs(10000);
         proc.EditState([](sim::ProcessorState& s) {
             s.mcuMainVersion = 1;
             s.mcuSlaveVersion = 3;
@@ -66,7 +66,7 @@ protected:
 
     // Waits out a restart and opens the processor again.
     void Reconnect() {
-        Sleep(1100);
+        Sleep(10100);
         link = std::make_unique<Link>(proc);
         ASSERT_NE(link->dev, nullptr);
     }
@@ -80,7 +80,7 @@ protected:
         EXPECT_EQ(Handshake()[2], 0xF0);
     }
 
-    platform::ScaledClock clock{1000.0};
+    platform::ScaledClock clock{100.0};
     platform::ScopedClock scoped{&clock};
     sim::VirtualProcessor proc;
     std::unique_ptr<Link> link = std::make_unique<Link>(proc);

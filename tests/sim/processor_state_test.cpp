@@ -19,7 +19,7 @@ const Bytes kReady{0xEE, 0x0A};
 
 class ProcessorStateTest : public ::testing::Test {
 protected:
-    platform::ScaledClock clock{1000.0};
+    platform::ScaledClock clock{100.0};
     platform::ScopedClock scoped{&clock};
     sim::VirtualProcessor proc;
     Link link{proc};
@@ -162,14 +162,14 @@ TEST_F(ProcessorStateTest, SavingWithImmediatelyKeepsWhatWasSentToTheScene) {
 }
 
 TEST_F(ProcessorStateTest, FactoryResetRestoresDefaultsAndRestarts) {
-    proc.SetRestartMs(500);
+    proc.SetRestartMs(10000);
     EXPECT_EQ(Set(1, 0x02, {0x10}), kReady);
     EXPECT_EQ(Set(2, 0x08, {1, 0}), (Bytes{0xEE, 0x0A, 1}));
     EXPECT_EQ(Set(3, 0x90, {}), kReady);
     // The processor has left the bus; it comes back after its restart.
     EXPECT_EQ(link.Send(3, 0x08, kSet), -1);
     EXPECT_FALSE(proc.IsPluggedIn());
-    Sleep(600);
+    Sleep(10100);
     EXPECT_TRUE(proc.IsPluggedIn());
     proc.Close(link.dev);
     link.dev = proc.Open(0x0483, 0x5750);

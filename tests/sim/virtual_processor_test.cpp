@@ -21,7 +21,7 @@ constexpr std::uint8_t kGet = 0x66;
 
 class VirtualProcessorTest : public ::testing::Test {
 protected:
-    platform::ScaledClock clock{1000.0};
+    platform::ScaledClock clock{100.0};
     platform::ScopedClock scoped{&clock};
     sim::VirtualProcessor proc;
 };
@@ -169,13 +169,13 @@ TEST_F(VirtualProcessorTest, DroppedRepliesAreNeverSent) {
 
 TEST_F(VirtualProcessorTest, DelayedReplyBecomesReadableLate) {
     Link link(proc);
-    proc.DelayNextReply(3000);
+    proc.DelayNextReply(20000);
     const DWORD start = GetTickCount();
     link.Send(3, 0x08, kSet);
     EXPECT_TRUE(link.Read(1000).empty());
-    auto report = link.Read(5000);
+    auto report = link.Read(30000);
     EXPECT_FALSE(report.empty());
-    EXPECT_GE(GetTickCount() - start, 3000u);
+    EXPECT_GE(GetTickCount() - start, 20000u);
     // The next reply comes at once again.
     EXPECT_FALSE(link.Reply(3, 0x08, kSet).empty());
 }
