@@ -121,7 +121,9 @@ RoleGroup GetRoleGroup(int role) {
 }
 
 void InitOutputItemMap() {
-    for (int role = 0; role < kRoleCount; ++role) g_OutputItemMap.emplace(role, kRoles[role].itemName);
+    for (int role = 0; role < kRoleCount; ++role) {
+        g_OutputItemMap.emplace(role, kRoles[role].itemName);
+    }
 }
 
 void ClearOutputItemMap() { g_OutputItemMap.clear(); }

@@ -399,7 +399,8 @@ cJSON* ProfileJson::ChannelToJson(const OutputChannel& channel) {
     cJSON* object = cJSON_CreateObject();
     if (!object) return nullptr;
     return Finish(object,
-                  PutInt(object, "eqSize", channel.eqSize) && PutReal(object, "gain", channel.gain) &&
+                  PutInt(object, "eqSize", channel.eqSize) &&
+                      PutReal(object, "gain", channel.gain) &&
                       PutInt(object, "mute", channel.mute) &&
                       PutReal(object, "delay", channel.delay) &&
                       PutInt(object, "phase", channel.phase) &&

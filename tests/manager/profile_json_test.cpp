@@ -239,13 +239,16 @@ TEST_F(ProfileFiles, DefaultSceneFileMatchesTheFixtureByteForByte) {
 
 TEST_F(ProfileFiles, RealsPrintWith15DigitsOr17WhenNeeded) {
     const EqBand bands[] = {EqBand(-12.5f, 5.8f, 1000, 1), EqBand(0.1f, 3.0f, 20, 0),
-                            EqBand(-0.0f, 1.5f, 20000, 1)};
-    cJSON* array = ProfileJson::BandsToJson(bands, 3);
+                            EqBand(-0.0f, 1.5f, 20000, 1),
+                            // 15 digits come within a rounding step of 0.3f but not onto it.
+                            EqBand(0.3f, 9.0f, 63, 1)};
+    cJSON* array = ProfileJson::BandsToJson(bands, 4);
     char* text = cJSON_PrintUnformatted(array);
     EXPECT_STREQ(text,
                  "[{\"freq\":1000,\"eqFactor\":5.8000001907348633,\"eqGain\":-12.5,\"enable\":1},"
                  "{\"freq\":20,\"eqFactor\":3,\"eqGain\":0.10000000149011612,\"enable\":0},"
-                 "{\"freq\":20000,\"eqFactor\":1.5,\"eqGain\":-0,\"enable\":1}]");
+                 "{\"freq\":20000,\"eqFactor\":1.5,\"eqGain\":-0,\"enable\":1},"
+                 "{\"freq\":63,\"eqFactor\":9,\"eqGain\":0.30000001192092896,\"enable\":1}]");
     cJSON_free(text);
     cJSON_Delete(array);
 
