@@ -176,11 +176,12 @@ bool ApplyAttributes(const std::wstring& text, TImageDrawInfo& info) {
         } else if (key == L"restype") {
             info.resType = value;
         } else if (key == L"dest") {
+            // "0,0,0,0" is the form written for "no destination": the whole control.
             if (!ParseRect(value, info.dest)) return false;
-            info.hasDest = true;
+            info.hasDest = !(info.dest == RECT{0, 0, 0, 0});
         } else if (key == L"source") {
             if (!ParseRect(value, info.source)) return false;
-            info.hasSource = true;
+            info.hasSource = !(info.source == RECT{0, 0, 0, 0});
         } else if (key == L"corner") {
             if (!ParseRect(value, info.corner)) return false;
         } else if (key == L"hole") {

@@ -28,7 +28,8 @@ class CImageLoader;
 //   file='images/btn.png'  the image (an image id of the skin index, or a path);
 //   res='images/btn.png'   the same (the resource form), restype='...' kept as given
 //   dest='l,t,r,b'         where to draw, relative to the control's rectangle
-//   source='l,t,r,b'       the part of the image to draw
+//                          ('0,0,0,0' or none: the whole control)
+//   source='l,t,r,b'       the part of the image to draw ('0,0,0,0' or none: all of it)
 //   corner='l,t,r,b'       nine-patch insets: corners are kept, edges stretch one way
 //   hole='true'            nine-patch without its centre
 //   xtiled='true' ytiled='true'  the centre is tiled instead of stretched

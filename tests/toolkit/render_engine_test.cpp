@@ -285,8 +285,16 @@ TEST_F(ImageRenderTest, ResourceFormNamesTheImageToo) {
     EXPECT_EQ((RECT{1, 2, 3, 4}), info.dest);
     EXPECT_TRUE(CRenderEngine::DrawImageString(painter, item, paint, L"res='images/box.png' source='2,2,8,8'", L"", 100,
                                                &loader));
+    // A zero destination is the whole control, a zero source the whole image.
+    const RECT second{50, 50, 90, 90};
+    EXPECT_TRUE(CRenderEngine::DrawImageString(painter, second, paint,
+                                               L"res='images/box.png' restype='PNG' dest='0,0,0,0' source='0,0,0,0'", L"",
+                                               100, &loader));
     End();
     EXPECT_TRUE(IsBlue(0, 0));
+    EXPECT_TRUE(IsGreen(50, 50));
+    EXPECT_TRUE(IsBlue(70, 70));
+    EXPECT_TRUE(IsGreen(89, 89));
 }
 
 TEST_F(RenderTest, FullPieIsADiscAndARingLeavesTheCentre) {
