@@ -18,6 +18,7 @@
 // left the bus does not count.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,9 +99,10 @@ public:
     std::vector<ReceivedBlock> UpdateBlocks() const;   // blocks of the last update, in order
     std::vector<std::uint8_t> UpdatedImage() const;    // the image they made up
 
-    // Called (outside the lock, on the thread that caused it) whenever the processor leaves
-    // the bus (unplug, restart) or is plugged in again by Replug; a restart's return is
-    // noticed by Open and IsPluggedIn.
+    // Told, in order, each time the processor leaves the bus (unplug, restart: false) and
+    // comes back (Replug, the end of a restart: true), like the system's device notices.
+    // Called on a thread of the processor's own, outside its lock, so the listener may call
+    // back into it; setting a listener starts that thread, the destructor joins it.
     void SetPlugListener(std::function<void(bool pluggedIn)> listener);
 
     bool IsOpenNow() const;  // a handle is open
