@@ -108,6 +108,11 @@ void DspDevice::OpenHIDDevice() {
         return;
     }
     backend.SetNonblocking(dev, 1);
+    // A frame cut off by the last connection's end must not swallow this one's first reply.
+    mRxWriteIndex = 0;
+    mRxReadIndex = 0;
+    mRxFrame.state = 0;
+    mRxLogMask = frame::LogMask();
     mBackend = &backend;
     mHidHandle.store(dev, std::memory_order_release);
 }

@@ -233,6 +233,17 @@ TEST_F(Link, GroupsWithoutDecoderAreParsedAndIgnored) {
     EXPECT_EQ(device->RxStatistics().badChecksum, 0u);
 }
 
+TEST_F(Link, FrameCutOffByAnUnplugDoesNotSwallowTheNextConnectionsReply) {
+    openDevice();
+    fake.QueueInput({0xAA, 0x55, 0x28, 0x03, 0x08, 0xDD});  // a long frame, then the device goes
+    ASSERT_TRUE(device->ReadHIDData(in(), 500));
+    device->CloseHIDDevice(false);
+    openDevice();
+    fake.QueueInput(MakeFrame(3, {0x08, 0xEE, 0x0A}));
+    ASSERT_TRUE(device->ReadHIDData(in(), 500));
+    EXPECT_EQ(device->RxStatistics().dispatched, 1u);
+}
+
 TEST_F(Link, RingKeepsUnreadBytesWhenFull) {
     for (int i = 0; i < 1030; ++i) device->PushRxByte(static_cast<std::uint8_t>(i));
     EXPECT_EQ(device->RxStatistics().ringOverflow, 7u);
