@@ -300,6 +300,12 @@ void CRenderEngine::DrawText(HDC hDC, RECT& rc, const std::wstring& text, DWORD 
         lines.resize(fit);
     }
 
+    if ((style & DT_EDITCONTROL) && !single && !(style & DT_CALCRECT) && height > 0) {
+        // As an edit control shows it: no partly visible last line.
+        const std::size_t whole = std::max<std::size_t>(1, static_cast<std::size_t>(height / std::max(1, fm.lineSpacing())));
+        if (lines.size() > whole) lines.resize(whole);
+    }
+
     int textWidth = 0;
     for (const QString& l : lines) textWidth = std::max(textWidth, fm.horizontalAdvance(l));
     const int lineHeight = fm.height();

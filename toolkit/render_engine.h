@@ -65,7 +65,8 @@ public:
 
     // Text in rc with the DT_* flags: DT_LEFT/DT_CENTER/DT_RIGHT, DT_TOP/DT_VCENTER/DT_BOTTOM,
     // DT_SINGLELINE (line feeds shown as blanks), DT_WORDBREAK, DT_END_ELLIPSIS, DT_NOPREFIX
-    // (without it "&x" underlines x and "&&" is "&"), DT_CALCRECT (nothing drawn: rc gets
+    // (without it "&x" underlines x and "&&" is "&"), DT_EDITCONTROL (no partly visible last
+    // line), DT_CALCRECT (nothing drawn: rc gets
     // the size the text needs, keeping its left and top; with DT_WORDBREAK the width of rc
     // is the wrap width). The colour's alpha is ignored (text is opaque). The text is
     // shown as given; language lookup happens before (CResourceManager::GetText).

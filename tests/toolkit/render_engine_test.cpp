@@ -199,6 +199,25 @@ TEST_F(RenderTest, TextIsClippedAndEllipsisKeepsItInside) {
     EXPECT_GT(a1, 35);  // the ellipsis fills the width
 }
 
+TEST_F(RenderTest, WrappedTextAndTheEditControlsWholeLines) {
+    QFont font;
+    font.setPixelSize(14);
+    const int spacing = QFontMetrics(font).lineSpacing();
+    RECT plain{0, 0, 45, spacing + spacing / 2}, edit{50, 0, 95, spacing + spacing / 2};
+    const std::wstring text = L"HHH HHH HHH HHH";
+    CRenderEngine::DrawText(painter, plain, text, 0xFFFFFFFFu, font, DT_LEFT | DT_WORDBREAK);
+    CRenderEngine::DrawText(painter, edit, text, 0xFFFFFFFFu, font, DT_LEFT | DT_WORDBREAK | DT_EDITCONTROL);
+    End();
+    int plainInk = 0, editInk = 0;
+    for (int y = spacing + 1; y < spacing + spacing / 2; ++y) {
+        for (int x = 0; x < 45; ++x) plainInk += !IsBack(x, y);
+        for (int x = 50; x < 95; ++x) editInk += !IsBack(x, y);
+    }
+    EXPECT_GT(plainInk, 0);  // the second line shows in part
+    EXPECT_EQ(0, editInk);
+    for (int x = 0; x < 100; ++x) EXPECT_TRUE(IsBack(x, spacing + spacing / 2)) << x;  // clipped
+}
+
 TEST_F(RenderTest, PrefixAmpersandIsHiddenUnlessNoPrefix) {
     QFont font;
     font.setPixelSize(14);
