@@ -24,17 +24,20 @@ function(vl42_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vl42_test(NAME SOURCES... LIBS libs... LABELS labels... [THREADS])
+# vl42_test(NAME SOURCES... LIBS libs... LABELS labels... [DEFINITIONS defs...] [THREADS])
 # A GoogleTest program run by ctest. Tests marked THREADS are the only ones built in the
-# ThreadSanitizer configuration; there they run under the label "threads" as well.
+# ThreadSanitizer configuration; there they run under the label "threads" as well. Set
+# everything about the program through these arguments: in the ThreadSanitizer
+# configuration a program without THREADS does not exist.
 function(vl42_test name)
-  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS;LABELS;DEFINITIONS" ${ARGN})
   if(VL42_TSAN AND NOT ARG_THREADS)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VL42_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(labels ${ARG_LABELS})
   if(ARG_THREADS)
