@@ -244,6 +244,8 @@ TEST_F(SkinFilesTest, TheIndexAndBothTablesLoadWithoutRefusals) {
         EXPECT_NE(L"${same_name_tips}", rm->Format(L"${same_name_tips}", L"Home", 2, L"Home"));
         EXPECT_NE(std::wstring::npos, rm->GetText(L"${update_tips}").find(L'\n'));
     }
+    rm->SetLanguage(L"cn_zh");
+    EXPECT_EQ(L"提示", rm->GetText(L"${tips}"));  // read as UTF-8
     rm->SetLanguage(L"en");
     EXPECT_EQ(L"Notice", rm->GetText(L"${tips}"));
     EXPECT_EQ(L"Updating the MCU firmware: 7%", rm->Format(L"${update_progress_mcu}", 7));
