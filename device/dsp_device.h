@@ -131,6 +131,55 @@ public:
     // The worker: sends queued commands one at a time and reads each reply.
     static void McuCmdThread(DspDevice* device);
 
+    // --- firmware update ---
+    // Image parsers (firmware_image.cpp). Each takes the file's full path and returns 0 the
+    // image is loaded, 1 the file cannot be opened, 2 it is not a valid image (size, kind,
+    // model or checksum), 3 no device is open. A refused image leaves no buffer behind.
+    std::int32_t MCUUpgParsingFile(const wchar_t* path);    // MCU image, update state UPG_ENTER
+    std::int32_t MCUUpgBLParsingFile(const wchar_t* path);  // boot-loader image, UPG_ENTER
+    std::int32_t ReadMcuImageFile(const wchar_t* path);     // into mMcuImage (kind must be 1)
+    std::int32_t FlashUpgParsingFile(const wchar_t* path);  // DSP-flash image, UPG_START
+    std::int32_t UpgFwParsingFile(const wchar_t* path);     // merged file; no path reaches it
+    // The update engine (upgrade.cpp), driven by one worker thread while queued mode is
+    // off. UpgradeStart: 0 the update has started, 1 the file cannot be opened, 2 not a
+    // valid image (name or contents), 3 no device (before or after the reconnect), 4 the
+    // device did not acknowledge update mode or refused (or never answered) the start.
+    // Every failed start leaves the state idle and no image buffer behind.
+    std::int32_t UpgradeStart(const wchar_t* path);
+    // One piece of work: send one block, pause, or read one acknowledgement (waiting at
+    // most until the block's acknowledgement time-out). 0 to 100 the progress, 101 done
+    // (the finish command was written), 255 failed. The image buffers are freed at 101
+    // and 255.
+    std::uint8_t UpgradeStep();
+    std::int32_t StartMcuUpgrade();         // 0 started, 4 refused or not acknowledged
+    std::int32_t StartBootloaderUpgrade();  // the same; a refusal leaves the state UPG_FAIL
+    std::int32_t StartFlashUpgrade();
+    std::uint8_t UpgradeProgress() const;   // 0 to 100 for the image in hand
+    // How long a block, the enter-mode and the start command wait for their
+    // acknowledgement; a NOT_READY starts a block's wait again.
+    static constexpr DWORD kUpgAckTimeoutMs = READ_TIMEOUT_DEFAULT;
+    static constexpr DWORD kUpgReopenWaitMs = 8000;   // the device restarts into its boot loader
+    static constexpr int kUpgReopenTries = 10;
+    static constexpr DWORD kUpgReopenPauseMs = 500;
+    static constexpr DWORD kUpgIdleStepMs = 10;       // a step with nothing to do sleeps this long
+    DWORD mUpgAckSince = 0;  // when the block in hand was sent (or last answered NOT_READY)
+
+private:
+    bool UpgSendEnterMode(bool bootloader);  // true unless the device answered NOT_READY
+    std::int32_t UpgSendStart(std::uint8_t group, std::uint8_t subcmd, const std::uint8_t* header);
+    // Reads reports until done() holds, the device answered NOT_READY to (group, subcmd),
+    // or timeoutMs of program time have passed since start. False on NOT_READY.
+    template <class Done>
+    bool UpgAwait(std::uint8_t group, std::uint8_t subcmd, DWORD start, DWORD timeoutMs, Done done);
+    bool UpgReportHasAck(std::uint8_t group, std::uint8_t subcmd, std::uint8_t& code) const;
+    void UpgReleaseImages();
+    void UpgResetReceive();  // empties the ring and restarts the parser
+    std::uint8_t UpgStepSendBlock();
+    std::uint8_t UpgStepReadAck();
+    std::uint8_t UpgFail();  // state UPG_FAIL, step 3; returns the progress
+
+public:
+
     // --- commands (dsp_commands.cpp) ---
     // Tells the device that the PC arrives (1) or leaves (0). No reply is read.
     void PC_Connect(std::uint8_t on);
@@ -248,6 +297,115 @@ private:
 
 public:
     // --- end of DSP commands ---
+
+    // --- scene, system, karaoke and calibration commands ---
+    // Groups 2, 3 and 7 (mcu_commands.cpp) and the calibration and input-channel commands
+    // of group 1 (irc_commands.cpp). Direct builders return the read's result (true when a
+    // reply report arrived), those without a read the send's result; queued builders take
+    // `immediate` (syncMode for the calibration) last. Arguments that would not fit one
+    // command report are refused with a log line and nothing is sent.
+
+    // Group 2: scenes (1 to 10) and the DSP-flash update.
+    bool Flash_Upg_Start_Ctrl(std::uint8_t h0, std::uint8_t h1, std::uint8_t h2, std::uint8_t h3);
+    bool Flash_Upg_Data_Ctrl(std::uint32_t offset, const std::uint8_t* data, std::uint8_t count);  // <= 50, no read
+    bool SaveScene(std::uint8_t scene, std::uint8_t immediately);
+    bool ReadScene(std::uint8_t from, std::uint8_t to);
+    bool DeleteScene(std::uint8_t scene);
+    bool SetSceneName(std::uint8_t scene, const char* name, std::uint8_t len);  // len <= 28, ANSI bytes
+    bool Get_Scene_Name(std::uint8_t scene);
+    bool SetSceneProfile(std::uint8_t scene, std::uint16_t start, const std::uint8_t* data, std::uint8_t len);  // <= 53
+    bool GetSceneProfile(std::uint8_t scene, std::uint16_t start, std::uint8_t len);
+    bool Get_Scene_0D(std::uint8_t scene);
+    bool Get_Current_Scene();
+    bool Get_Scene_Valid();
+
+    // Group 3: the microcontroller. Hand_Connect's reply sets mcu_is_normal_mode and mModel.
+    bool MCU_Enter_Upg_Mode();
+    bool MCU_Upg_Start_Ctrl(std::uint8_t h0, std::uint8_t h1, std::uint8_t h2, std::uint8_t h3);
+    bool Hand_Connect();
+    bool Get_Flash_Version();
+    bool Get_Bootloader_Version();
+    bool SetPWD(const char* pwd, std::uint8_t len, const char* note, std::uint8_t noteLen);  // len + noteLen <= 38
+    bool Get_PWD();
+    bool Get_MCU_41(bool immediate);
+    bool MCU_Reboot_Ctrl();
+    bool MCU_Factory_Default_Ctrl();  // waits up to 30 s for the acknowledgement
+    void Set_Power_Off_Time(std::uint16_t ms, bool immediate);
+    bool Get_Delay_Power_Off_Time();
+    bool MCU_BL_Enter_Upg_Mode();
+    bool MCU_BL_Upg_Start_Ctrl(std::uint8_t h0, std::uint8_t h1, std::uint8_t h2, std::uint8_t h3);
+
+    // Group 7: karaoke effects. Bass and treble gains are signed bytes.
+    void KTV_Mic_Vol_Ctrl(std::uint8_t value, bool immediate);
+    void KTV_Music_Vol_Ctrl(std::uint8_t value, bool immediate);
+    void KTV_Howling_Ctrl(std::uint8_t value, bool immediate);
+    void KTV_Echo_Level_Ctrl(std::uint8_t value, bool immediate);
+    void KTV_Echo_Delay_Ctrl(std::uint16_t delay, bool immediate);
+    void KTV_Reverb_Level_Ctrl(std::uint8_t value, bool immediate);
+    void KTV_Reverb_Time_Ctrl(std::uint8_t value, bool immediate);
+    void KTV_Voice_Changer_Ctrl(std::uint8_t value, bool immediate);
+    void KTV_Bass_Gain_Ctrl(std::uint8_t value, bool immediate);
+    void KTV_Treble_Gain_Ctrl(std::uint8_t value, bool immediate);
+    bool Get_KTV_Mic_Vol();
+    bool Get_KTV_Music_Vol();
+    bool Get_KTV_Howling();
+    bool Get_KTV_Echo_Level();
+    bool Get_KTV_Echo_Delay();
+    bool Get_KTV_Reverb_Level();
+    bool Get_KTV_Reverb_Time();
+    bool Get_KTV_Voice_Changer();
+    bool Get_KTV_Bass_Gain();
+    bool Get_KTV_Treble_Gain();
+
+    // Group 1, room calibration: on 1 start, 0 stop, 2 apply, 3 cancel; ircch a bit mask of
+    // outputs. Channels are outputs, bands 0 to 10, spectrum points 0 to 120.
+    void IRC_Ctrl(std::uint8_t on, std::uint16_t ircch, std::uint8_t irc_eqmode, bool syncMode);
+    bool IRC_Get();
+    bool IRC_Get_Distance(std::uint8_t ch, std::uint8_t ch_end);
+    bool IRC_Get_Trim(std::uint8_t ch, std::uint8_t ch_end);
+    bool IRC_Get_EQ(std::uint8_t ch, std::uint8_t band, std::uint8_t band_end);
+    bool IRC_Get_Spk_Size(std::uint8_t ch, std::uint8_t ch_end);
+    bool IRC_Get_Spk_Phase(std::uint8_t ch, std::uint8_t ch_end);
+    bool IRC_Get_Spk_Level(std::uint8_t ch, std::uint8_t ch_end);
+    bool IRC_Get_Spectrum(std::uint8_t ch, std::uint8_t band, std::uint8_t band_end);
+    bool IRC_Get_Noise_Level(std::uint8_t ch, std::uint8_t ch_end);
+    bool IRC_Get_RTA();
+    void IRC_Set_Test_Mic(std::uint8_t on, bool syncMode);
+    void IRC_Sel_Test_Module(std::uint8_t module, bool syncMode);
+
+    // Group 1, input channels. Value arrays hold entry i for the range's first channel + i
+    // (Input_EQ_Ctrl: for band + i, at most 8 bands). Ranges carry at most 36 inputs, the
+    // mix levels at most 35 outputs or inputs.
+    void Input_Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+                         const std::uint8_t* gain, bool immediate);
+    void Mute_Input_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+                            const std::uint8_t* mute, bool immediate);
+    void Input_Phase_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+                          const std::uint8_t* phase, bool immediate);
+    bool Get_Input_Trim(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
+    bool Get_Mute_Input_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
+    bool Get_Input_Phase(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
+    void Input_EQ_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band,
+                       std::uint8_t band_end, const std::int32_t* freq, const float* q, const float* gain,
+                       bool immediate);
+    bool Get_Input_EQ(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band,
+                      std::uint8_t band_end);
+    void Input_Mix_Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t in_ch, std::uint8_t out_x,
+                             std::uint8_t out_y, const std::uint8_t* trims, bool immediate);
+    bool Get_Input_Mix_CH_Trim(std::uint8_t scene, std::uint8_t source, std::uint8_t in_ch, std::uint8_t out_x,
+                               std::uint8_t out_y);
+    void Input_Ch_Threshold_Ctrl(std::int8_t threshold, bool immediate);
+    bool Get_Input_Threshold(std::uint8_t scene, std::uint8_t source, bool immediate);
+    bool Get_Input_Noise(std::uint8_t ch_x, std::uint8_t ch_y, bool immediate);
+    void Input_Mix_Trim_Out_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t in_x, std::uint8_t in_y,
+                                 std::uint8_t out_ch, const std::uint8_t* trims, bool immediate);
+
+    // Decoder of the calibration replies (irc_replies.cpp): group 1, sub-commands 0x13 to
+    // 0x1B, posted to mIrcWnd as WM_IRC_VALUE. OnDspResponse calls it first for every
+    // group-1 frame and stops when it returns true (the frame was a calibration reply,
+    // decoded or dropped).
+    bool OnIrcResponse(std::uint8_t len, const std::uint8_t* body);
+    // --- end of scene, system, karaoke and calibration commands ---
 
     // --- fields ---
     // Window handles that receive decoded replies; null until set. The dialogs write the
