@@ -1,0 +1,9 @@
+# The toolkit core: windows, message loops, paint manager, layout builder, stock controls,
+# and the message box window, driven through real input on offscreen windows.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+
+vl42_test(toolkit_core_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
+  LIBS vl42_toolkit vl42_platform Qt6::Test Qt6::Widgets
+  LABELS ui)
