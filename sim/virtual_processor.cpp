@@ -187,7 +187,16 @@ struct VirtualProcessor::Impl {
 
         std::vector<std::size_t> cuts;
         if (splitNext) {
-            cuts.push_back(frameStart + 3);  // after the length byte
+            // Every input report is 64 bytes, so a frame continues in the next report only
+            // when its first part ends the report: fill the front with idle zeros (skipped
+            // between frames) so the frame's length byte is the report's last byte.
+            const std::size_t firstPart = frameStart + 3;
+            if (firstPart < kInputReportSize) {
+                bytes.insert(bytes.begin(), kInputReportSize - firstPart, 0);
+                cuts.push_back(kInputReportSize);
+            } else {
+                cuts.push_back(firstPart);
+            }
             splitNext = false;
         }
         const DWORD readyAt = Now() + usbIntervalMs + delayNext;

@@ -188,12 +188,14 @@ TEST_F(VirtualProcessorTest, SplitReplySpansTwoReports) {
     auto second = link.Read();
     ASSERT_EQ(first.size(), 64u);
     ASSERT_EQ(second.size(), 64u);
-    EXPECT_EQ(first[0], 0xAA);
-    EXPECT_EQ(first[1], 0x55);
-    EXPECT_EQ(first[2], 0x07);
-    for (std::size_t i = 3; i < 64; ++i) EXPECT_EQ(first[i], 0) << i;
-    // The first part ends after the length byte; the rest opens the second report.
-    std::vector<std::uint8_t> joined(first.begin(), first.begin() + 3);
+    // The first part ends the first report: the frame's length byte is its last byte.
+    EXPECT_EQ(first[61], 0xAA);
+    EXPECT_EQ(first[62], 0x55);
+    EXPECT_EQ(first[63], 0x07);
+    for (std::size_t i = 0; i < 61; ++i) EXPECT_EQ(first[i], 0) << i;
+    EXPECT_TRUE(FramesIn(first).empty()) << "no whole frame in the first report";
+    // The two reports read one after the other hold exactly one good frame.
+    std::vector<std::uint8_t> joined(first);
     joined.insert(joined.end(), second.begin(), second.end());
     auto frames = FramesIn(joined);
     ASSERT_EQ(frames.size(), 1u);
