@@ -113,6 +113,7 @@ std::array<std::uint8_t, 4> BootLoader::MakeImageHeader(const std::vector<std::u
 
 std::vector<std::uint8_t> MakeImageFile(std::uint8_t kind, std::uint8_t model, const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> file{kind, model};
+    file.reserve(file.size() + 4 + data.size() + 8);
     const auto header = BootLoader::MakeImageHeader(data);
     file.insert(file.end(), header.begin(), header.end());
     file.insert(file.end(), data.begin(), data.end());

@@ -23,6 +23,7 @@ std::uint8_t Byte(int v) { return static_cast<std::uint8_t>(v); }
 Reply Data(const ReceivedFrame& f, std::vector<std::uint8_t> values) {
     if (values.size() > kMaxValues) values.resize(kMaxValues);
     Reply r{f.group, {f.subCommand, kOpData}};
+    r.body.reserve(r.body.size() + values.size());
     r.body.insert(r.body.end(), values.begin(), values.end());
     return r;
 }

@@ -18,6 +18,7 @@ void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
 Reply Data(const ReceivedFrame& f, std::vector<std::uint8_t> values) {
     if (values.size() > kMaxReplyValues) values.resize(kMaxReplyValues);
     Reply r{f.group, {f.subCommand, kOpData}};
+    r.body.reserve(r.body.size() + values.size());
     r.body.insert(r.body.end(), values.begin(), values.end());
     return r;
 }
@@ -42,6 +43,7 @@ bool ProcessorModel::TakeReady() {
 
 Reply ProcessorModel::Ack(const ReceivedFrame& f, std::uint8_t code, std::vector<std::uint8_t> extra) {
     Reply r{f.group, {f.subCommand, kOpAck, code}};
+    r.body.reserve(r.body.size() + extra.size());
     r.body.insert(r.body.end(), extra.begin(), extra.end());
     return r;
 }
