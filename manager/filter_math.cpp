@@ -126,6 +126,8 @@ void DesignCrossoverSections(bool lowPass, double cutoffHz, int order, int famil
                              double* sections) {
     assert(family >= kFamilyQ1 && family <= kFamilyBessel && sections);
     if (family == kFamilyQ1) order = 2;
+    // Every order above 8 ends at 8; holding it there first keeps the raise from overflowing.
+    order = std::min(order, 8);
     if (family == kFamilyLinkwitzRiley && order % 2 != 0) order += 1;
     order = std::clamp(order, 1, 8);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -187,6 +188,9 @@ TEST(CrossoverResponse, OrdersOutsideTheRangeAreHeldToIt) {
         {kFamilyButterworth, 40, 8}, {kFamilyLinkwitzRiley, 3, 4}, {kFamilyLinkwitzRiley, 5, 6},
         {kFamilyLinkwitzRiley, 7, 8}, {kFamilyLinkwitzRiley, 9, 8}, {kFamilyLinkwitzRiley, 1, 2},
         {kFamilyBessel, 0, 1},       {kFamilyBessel, 12, 8},
+        // The largest slope a record can hold, an odd number.
+        {kFamilyLinkwitzRiley, std::numeric_limits<int>::max(), 8},
+        {kFamilyButterworth, std::numeric_limits<int>::max(), 8},
     };
     for (const Case& c : cases) {
         for (bool lowPass : {false, true}) {
