@@ -1,0 +1,376 @@
+// The firmware update engine: UpgradeStart loads the image, puts the device into update
+// mode (reconnecting when it restarts into its boot loader) and sends the start command;
+// the caller's worker then calls UpgradeStep until it returns 101 (done) or 255 (failed).
+//
+// MCU and boot-loader images go in 36-byte packets (offset, 32 data bytes) from the end of
+// the image toward its start, the first block carrying the partial tail; DSP-flash images
+// go in blocks of up to 50 bytes from the start toward the end. Every block is
+// acknowledged; the acknowledgements are decoded inside the reads (OnMcuResponse,
+// OnSceneResponse), which move sys_upg_status and mUpgStep.
+//
+// Nothing here waits without a bound: every read has a time-out on the program clock, a
+// block, the enter-mode and the start command each give the device kUpgAckTimeoutMs to
+// answer, and a read that fails at once (the device has gone) ends the update.
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "device/debug_log.h"
+#include "device/dsp_device.h"
+#include "device/firmware_image.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr std::uint8_t kSubEnterUpgMode = 0x01;  // group 3 (MCU and DSP-flash updates)
+constexpr std::uint8_t kSubMcuStart = 0x02;
+constexpr std::uint8_t kSubMcuBlock = 0x03;
+constexpr std::uint8_t kSubMcuFinish = 0x04;
+constexpr std::uint8_t kSubReboot = 0x8F;
+constexpr std::uint8_t kSubBlEnterUpgMode = 0xA0;
+constexpr std::uint8_t kSubBlStart = 0xA1;
+constexpr std::uint8_t kSubBlBlock = 0xA2;
+constexpr std::uint8_t kSubBlFinish = 0xA3;
+constexpr std::uint8_t kSubFlashStart = 0x03;    // group 2
+constexpr std::uint8_t kSubFlashBlock = 0x04;
+constexpr std::uint8_t kSubFlashFinish = 0x05;
+
+constexpr std::uint32_t kMcuBlockBytes = 32;
+constexpr std::uint8_t kMcuPacketBytes = 36;     // offset and 32 data bytes
+constexpr std::uint32_t kFlashBlockBytes = 50;
+
+void PutU32Be(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
+// A read that returned nothing well before its time-out failed: the device has gone.
+bool FailedEarly(DWORD tookMs, DWORD timeoutMs) { return tookMs * 2 < timeoutMs; }
+
+}  // namespace
+
+// --- helpers ---
+
+std::uint8_t DspDevice::UpgradeProgress() const {
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+    if (IsMcuUpgrade() || IsBootloaderUpgrade()) {
+        total = mMcuDataLen;
+        done = mMcuRemaining <= mMcuDataLen ? mMcuDataLen - mMcuRemaining : 0;
+    } else {
+        total = mDspDataLen;
+        done = mDspSent < mDspDataLen ? mDspSent : mDspDataLen;
+    }
+    if (total == 0) return 100;
+    return static_cast<std::uint8_t>(done * 100 / total);
+}
+
+void DspDevice::UpgReleaseImages() {
+    mMcuImage.reset();
+    mDspImage.reset();
+    mMergedBuf.reset();
+    mMcuDataLen = 0;
+    mDspDataLen = 0;
+    mMcuRemaining = 0;
+    mDspSent = 0;
+    if (mUpgFile) {
+        std::fclose(mUpgFile);
+        mUpgFile = nullptr;
+    }
+}
+
+void DspDevice::UpgResetReceive() {
+    auto lock = LockLink();
+    mRxWriteIndex = 0;
+    mRxReadIndex = 0;
+    mRxFrame.state = 0;  // a frame cut off before the reconnect never completes
+}
+
+std::uint8_t DspDevice::UpgFail() {
+    sys_upg_status.store(UPG_FAIL);
+    mUpgStep.store(3);
+    return UpgradeProgress();
+}
+
+bool DspDevice::UpgReportHasAck(std::uint8_t group, std::uint8_t subcmd, std::uint8_t& code) const {
+    const int n = mBytesRead.load();
+    if (n <= 0) return false;
+    const std::size_t count = static_cast<std::size_t>(n) < frame::kInReportSize ? static_cast<std::size_t>(n)
+                                                                                   : frame::kInReportSize;
+    std::uint8_t state = 0, len = 0, frameGroup = 0;
+    std::uint8_t body[frame::kMaxBody] = {};
+    bool found = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        frame::StepResult result;
+        state = frame::ParseFrameByte(state, mInReport[i], len, frameGroup, body, result);
+        if (result == frame::StepResult::Frame && len >= 4 && frameGroup == group && body[0] == subcmd &&
+            body[1] == OP_ACK) {
+            code = body[2];
+            found = true;
+        }
+    }
+    return found;
+}
+
+template <class Done>
+bool DspDevice::UpgAwait(std::uint8_t group, std::uint8_t subcmd, DWORD start, DWORD timeoutMs, Done done) {
+    for (;;) {
+        std::uint8_t code = 0;
+        if (UpgReportHasAck(group, subcmd, code)) {
+            if (code == ACK_NOT_READY) return false;
+            if (code == ACK_READY) return true;
+        }
+        if (done()) return true;
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= timeoutMs || !IsOpen()) return true;
+        const DWORD remaining = timeoutMs - waited;
+        const DWORD before = GetTickCount();
+        if (!ReadHIDData(mInReport.get(), remaining) && FailedEarly(GetTickCount() - before, remaining))
+            return true;
+    }
+}
+
+bool DspDevice::UpgSendEnterMode(bool bootloader) {
+    const std::uint8_t sub = bootloader ? kSubBlEnterUpgMode : kSubEnterUpgMode;
+    if (!bootloader) LogPrintfW(L"MCU_Enter_Upg_Mode\n");
+    const DWORD start = GetTickCount();
+    SendImmediate(MCMD_MCU, sub, OP_SET, nullptr, 0, kUpgAckTimeoutMs);
+    // An MCU or boot-loader update waits for the state the acknowledgement sets; a
+    // DSP-flash update is in UPG_START from its parse and waits for the answer itself.
+    const bool flash = !bootloader && !IsMcuUpgrade();
+    const bool ready = UpgAwait(MCMD_MCU, sub, start, kUpgAckTimeoutMs,
+                                [this, flash] { return !flash && sys_upg_status.load() == UPG_START; });
+    if (!ready) LogPrintfW(L"enter upgrade mode: ACK_NOT_READY\n");
+    return ready;
+}
+
+std::int32_t DspDevice::UpgSendStart(std::uint8_t group, std::uint8_t subcmd, const std::uint8_t* header) {
+    const DWORD start = GetTickCount();
+    SendImmediate(group, subcmd, OP_SET, header, 4, kUpgAckTimeoutMs);
+    UpgAwait(group, subcmd, start, kUpgAckTimeoutMs, [this] { return sys_upg_status.load() != UPG_START; });
+    const std::int32_t state = sys_upg_status.load();
+    if (state == UPG_SEND_BIN_DATA) {
+        mUpgStep.store(0);
+        return 0;
+    }
+    if (state == UPG_START) LogPrintfW(L"upgrade start not acknowledged\n");
+    return 4;
+}
+
+// --- start ---
+
+std::int32_t DspDevice::StartMcuUpgrade() { return UpgSendStart(MCMD_MCU, kSubMcuStart, mMcuHeader); }
+
+std::int32_t DspDevice::StartBootloaderUpgrade() {
+    const std::int32_t result = UpgSendStart(MCMD_MCU, kSubBlStart, mMcuHeader);
+    if (result != 0) sys_upg_status.store(UPG_FAIL);  // the next step ends the update
+    return result;
+}
+
+std::int32_t DspDevice::StartFlashUpgrade() { return UpgSendStart(MCMD_SCENE, kSubFlashStart, mDspHeader); }
+
+std::int32_t DspDevice::UpgradeStart(const wchar_t* path) {
+    const wchar_t* file = path ? path : L"";
+    const fw::ImageName name = fw::ClassifyImageName(file);
+    LogPrintfW(L"UpgradeStart filename\n");
+    mUpgStep.store(0);
+    auto refuse = [this](std::int32_t result) {
+        UpgReleaseImages();
+        sys_upg_status.store(UPG_IDLE);
+        return result;
+    };
+    if (name == fw::ImageName::Invalid) return refuse(2);
+
+    mDspSent = 0;
+    mMcuRemaining = 0;
+    std::int32_t parsed = 0;
+    switch (name) {
+    case fw::ImageName::Bootloader:
+        parsed = MCUUpgBLParsingFile(file);
+        break;
+    case fw::ImageName::Flash:
+        parsed = FlashUpgParsingFile(file);
+        break;
+    default:
+        parsed = MCUUpgParsingFile(file);
+        break;
+    }
+    if (parsed != 0) return refuse(parsed);
+
+    const bool bootloader = IsBootloaderUpgrade();
+    if (!UpgSendEnterMode(bootloader) || sys_upg_status.load() != UPG_START) return refuse(4);
+
+    // The device restarts into its boot loader: take it up again once it is back.
+    if (mcu_is_normal_mode.load() == 1 && !bootloader) {
+        CloseHIDDevice(false);
+        Sleep(kUpgReopenWaitMs);
+        for (int i = 0; i < kUpgReopenTries; ++i) {
+            OpenHIDDevice();
+            if (IsOpen()) break;
+            Sleep(kUpgReopenPauseMs);
+        }
+    }
+    mBootloaderVersion.store(0);
+    if (!IsOpen()) return refuse(3);
+
+    UpgResetReceive();
+    if (bootloader) {
+        StartBootloaderUpgrade();  // a refusal ends the update at the first step
+    } else if (IsMcuUpgrade()) {
+        if (StartMcuUpgrade() == 4) return refuse(4);
+    } else {
+        if (StartFlashUpgrade() == 4) return refuse(4);
+    }
+    return 0;
+}
+
+// --- steps ---
+
+std::uint8_t DspDevice::UpgStepReadAck() {
+    if (!IsOpen()) return UpgFail();
+    const DWORD now = GetTickCount();
+    const DWORD waited = now - mUpgAckSince;
+    if (waited >= kUpgAckTimeoutMs) {
+        LogPrintfW(L"no acknowledgement within %u ms\n", static_cast<unsigned>(kUpgAckTimeoutMs));
+        return UpgFail();
+    }
+    const DWORD timeout = kUpgAckTimeoutMs - waited;
+    LogTimeStamp();
+    LogPrintfW(L"begain to read data...\n");
+    const bool got = ReadHIDData(mInReport.get(), timeout);
+    LogTimeStamp();
+    if (!got) {
+        LogPrintfW(L"read data error! %d\n", errno);
+        const DWORD took = GetTickCount() - now;
+        if (FailedEarly(took, timeout)) {
+            LogPrintfW(L"the device does not answer any more\n");
+            return UpgFail();
+        }
+        if (GetTickCount() - mUpgAckSince >= kUpgAckTimeoutMs) {
+            LogPrintfW(L"no acknowledgement within %u ms\n", static_cast<unsigned>(kUpgAckTimeoutMs));
+            return UpgFail();
+        }
+        return UpgradeProgress();  // still step 2: the next call reads again
+    }
+
+    const int n = mBytesRead.load();
+    LogPrintfW(L"has send out %d dtata... \n", n);
+    LogPrintfW(L"data return from devices is:\n");
+    std::wstring dump;
+    for (int i = 0; i < n && i < static_cast<int>(frame::kInReportSize); ++i) {
+        wchar_t item[8];
+        std::swprintf(item, 8, L"%02X ", mInReport[static_cast<std::size_t>(i)]);
+        dump += item;
+    }
+    dump += L"\n\r";
+    LogPrintfW(L"%ls", dump.c_str());
+
+    if (sys_upg_status.load() != UPG_WAITING_BIN_DATA_ACK)
+        mUpgStep.store(0);
+    else if (mUpgStep.load() == 1)
+        mUpgAckSince = GetTickCount();  // NOT_READY: the device takes the block later
+    return UpgradeProgress();
+}
+
+std::uint8_t DspDevice::UpgStepSendBlock() {
+    std::memset(mUpgPacket, 0, sizeof mUpgPacket);
+    if (IsMcuUpgrade() || IsBootloaderUpgrade()) {
+        const bool bootloader = IsBootloaderUpgrade();
+        if (!mMcuImage) return UpgFail();
+        if (mMcuRemaining == 0) {
+            if (!SendNoReply(MCMD_MCU, bootloader ? kSubBlFinish : kSubMcuFinish, OP_SET, nullptr, 0)) {
+                LogPrintfW(L"upgrade finish command not sent\n");
+                return UpgFail();
+            }
+            mUpgStep.store(3);
+            sys_upg_status.store(UPG_FINISH);
+            LogTimeStamp();
+            LogPrintfW(bootloader ? L"upgrade mcu bootloader finished!\n" : L"upgrade mcu finished!\n");
+            return UpgradeProgress();
+        }
+        if (!IsOpen()) return UpgFail();
+        std::uint32_t size = kMcuBlockBytes;
+        if (mMcuRemaining == mMcuDataLen && mMcuDataLen % kMcuBlockBytes != 0) size = mMcuDataLen % kMcuBlockBytes;
+        if (size > mMcuRemaining) size = mMcuRemaining;
+        mMcuRemaining -= size;
+        const std::uint32_t offset = mMcuRemaining;
+        PutU32Be(mUpgPacket, offset);
+        std::memcpy(mUpgPacket + 4, mMcuImage.get() + offset, size);
+        if (!SendNoReply(MCMD_MCU, bootloader ? kSubBlBlock : kSubMcuBlock, OP_SET, mUpgPacket, kMcuPacketBytes)) {
+            LogPrintfW(L"upgrade block at %u not sent\n", static_cast<unsigned>(offset));
+            return UpgFail();
+        }
+    } else {
+        if (!mDspImage) return UpgFail();
+        if (mDspSent >= mDspDataLen) {
+            if (!SendNoReply(MCMD_SCENE, kSubFlashFinish, OP_SET, nullptr, 0)) {
+                LogPrintfW(L"upgrade finish command not sent\n");
+                return UpgFail();
+            }
+            mUpgStep.store(3);
+            sys_upg_status.store(UPG_FINISH);
+            LogTimeStamp();
+            LogPrintfW(L"upgrade dsp finished!\n");
+            return UpgradeProgress();
+        }
+        const std::uint32_t offset = mDspSent;
+        const std::uint32_t left = mDspDataLen - mDspSent;
+        const std::uint32_t count = left < kFlashBlockBytes ? left : kFlashBlockBytes;
+        std::memcpy(mUpgPacket, mDspImage.get() + offset, count);
+        mDspSent += count;
+        LogTimeStamp();
+        LogPrintfW(L"Total file len %ld; current read pos: %ld;  has read len %ld.\n", static_cast<long>(mDspDataLen),
+                   static_cast<long>(count), static_cast<long>(mDspSent));
+        if (!IsOpen()) return UpgFail();
+        // The data command: offset (high byte first), count, the bytes.
+        std::uint8_t payload[5 + kFlashBlockBytes] = {};
+        PutU32Be(payload, offset);
+        payload[4] = static_cast<std::uint8_t>(count);
+        std::memcpy(payload + 5, mUpgPacket, count);
+        if (!SendNoReply(MCMD_SCENE, kSubFlashBlock, OP_SET, payload, static_cast<std::uint8_t>(5 + count))) {
+            LogPrintfW(L"upgrade block at %u not sent\n", static_cast<unsigned>(offset));
+            return UpgFail();
+        }
+    }
+    sys_upg_status.store(UPG_WAITING_BIN_DATA_ACK);
+    mUpgStep.store(1);
+    mUpgAckSince = GetTickCount();
+    ParsePendingRxByte();
+    return UpgradeProgress();
+}
+
+std::uint8_t DspDevice::UpgradeStep() {
+    const std::int16_t step = mUpgStep.load();
+    if (step == 1) {  // a pause: the acknowledgement is read on the next call
+        mUpgStep.store(2);
+        return UpgradeProgress();
+    }
+    if (step == 2) return UpgStepReadAck();
+
+    const std::int32_t state = sys_upg_status.load();
+    if (state == UPG_FINISH || state == UPG_FAIL) {
+        if (!IsMcuUpgrade() && !IsBootloaderUpgrade()) {
+            // The new DSP flash runs after a restart.
+            LogPrintfW(L"MCU_Reboot_Ctrl\n");
+            SendImmediate(MCMD_MCU, kSubReboot, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+        }
+        UpgReleaseImages();
+        const std::uint8_t result = state == UPG_FINISH ? 101 : 255;
+        sys_upg_status.store(UPG_IDLE);
+        mUpgStep.store(3);
+        return result;
+    }
+    if (state == UPG_SEND_BIN_DATA) return UpgStepSendBlock();
+
+    // Waiting for something: hand over a byte still in the ring, or read the block's
+    // acknowledgement under its time-out; with nothing in hand, rest a moment.
+    if (ParsePendingRxByte()) return UpgradeProgress();
+    if (state == UPG_WAITING_BIN_DATA_ACK) {
+        mUpgStep.store(2);
+        return UpgradeProgress();
+    }
+    Sleep(kUpgIdleStepMs);
+    return UpgradeProgress();
+}
