@@ -354,6 +354,47 @@ TEST_F(ProfileFiles, LenientValuesTheFormatAllows) {
     EXPECT_EQ(other.channels[3].bands[0].freq, 1000);
 }
 
+TEST_F(ProfileFiles, ValuesAtTheEdgesOfTheirRangesLoad) {
+    // An output switched off (-60 dB), the longest delay, the extreme band values, the last
+    // role, link and output, the widest routing mask.
+    const std::string text = Edit(ProfileJson::SceneFileText(live), [](cJSON* doc) {
+        Set(doc, {"channels", "0", "gain"}, Num(-60));
+        Set(doc, {"channels", "1", "gain"}, Num(0));
+        Set(doc, {"channels", "0", "delay"}, Num(15));
+        Set(doc, {"channels", "2", "eqArray", "0", "eqGain"}, Num(12));
+        Set(doc, {"channels", "2", "eqArray", "1", "eqGain"}, Num(-18));
+        Set(doc, {"channels", "2", "eqArray", "0", "eqFactor"}, Num(9));
+        Set(doc, {"channels", "2", "eqArray", "1", "eqFactor"}, Num(0.5));
+        Set(doc, {"channels", "2", "eqArray", "2", "freq"}, Num(20000));
+        Set(doc, {"channels", "3", "crossover", "hp", "slope"}, Num(8));
+        Set(doc, {"channels", "3", "crossover", "lp", "fs"}, Num(20));
+        Set(doc, {"channels", "7", "eqSize"}, Num(0));
+        cJSON_ReplaceItemInObject(Walk(doc, {"channels", "7"}, 2), "eqArray", cJSON_CreateArray());
+        Set(doc, {"outputs", "0"}, Num(24));
+        Set(doc, {"linkOutputs", "0"}, Num(7));
+        Set(doc, {"currChannel"}, Num(7));
+        Set(doc, {"linkMode"}, Num(1));
+        Set(doc, {"inputs", "6", "7"}, Num(0xFFFF));
+    });
+    ASSERT_TRUE(json.LoadSceneFile(Write("edges.spf", text).c_str(), other));
+    EXPECT_TRUE(recorder.boxes.empty());
+    EXPECT_EQ(other.channels[0].gain, -60.0f);
+    EXPECT_EQ(other.channels[0].delay, 15.0f);
+    EXPECT_EQ(other.channels[2].bands[0].gain, 12.0f);
+    EXPECT_EQ(other.channels[2].bands[1].gain, -18.0f);
+    EXPECT_EQ(other.channels[2].bands[0].q, 9.0f);
+    EXPECT_EQ(other.channels[2].bands[1].q, 0.5f);
+    EXPECT_EQ(other.channels[2].bands[2].freq, 20000);
+    EXPECT_EQ(other.channels[3].crossover.hp.slope, 8);
+    EXPECT_EQ(other.channels[3].crossover.lp.fs, 20);
+    EXPECT_EQ(other.channels[7].eqSize, 0);
+    EXPECT_EQ(other.outputs[0], 24);
+    EXPECT_EQ(other.linkOutputs[0], 7);
+    EXPECT_EQ(other.currChannel, 7);
+    EXPECT_EQ(other.linkMode, 1);
+    EXPECT_EQ(other.inputs[6][7], 0xFFFFu);
+}
+
 struct BadCase {
     const char* name;
     std::function<void(cJSON*)> edit;
