@@ -26,13 +26,11 @@ constexpr std::uint8_t kSubEnterUpgMode = 0x01;  // group 3 (MCU and DSP-flash u
 constexpr std::uint8_t kSubMcuStart = 0x02;
 constexpr std::uint8_t kSubMcuBlock = 0x03;
 constexpr std::uint8_t kSubMcuFinish = 0x04;
-constexpr std::uint8_t kSubReboot = 0x8F;
 constexpr std::uint8_t kSubBlEnterUpgMode = 0xA0;
 constexpr std::uint8_t kSubBlStart = 0xA1;
 constexpr std::uint8_t kSubBlBlock = 0xA2;
 constexpr std::uint8_t kSubBlFinish = 0xA3;
 constexpr std::uint8_t kSubFlashStart = 0x03;    // group 2
-constexpr std::uint8_t kSubFlashBlock = 0x04;
 constexpr std::uint8_t kSubFlashFinish = 0x05;
 
 constexpr std::uint32_t kMcuBlockBytes = 32;
@@ -134,9 +132,11 @@ bool DspDevice::UpgAwait(std::uint8_t group, std::uint8_t subcmd, DWORD start, D
 
 bool DspDevice::UpgSendEnterMode(bool bootloader) {
     const std::uint8_t sub = bootloader ? kSubBlEnterUpgMode : kSubEnterUpgMode;
-    if (!bootloader) LogPrintfW(L"MCU_Enter_Upg_Mode\n");
     const DWORD start = GetTickCount();
-    SendImmediate(MCMD_MCU, sub, OP_SET, nullptr, 0, kUpgAckTimeoutMs);
+    if (bootloader)
+        MCU_BL_Enter_Upg_Mode();
+    else
+        MCU_Enter_Upg_Mode();
     // An MCU or boot-loader update waits for the state the acknowledgement sets; a
     // DSP-flash update is in UPG_START from its parse and waits for the answer itself.
     const bool flash = !bootloader && !IsMcuUpgrade();
@@ -148,7 +148,12 @@ bool DspDevice::UpgSendEnterMode(bool bootloader) {
 
 std::int32_t DspDevice::UpgSendStart(std::uint8_t group, std::uint8_t subcmd, const std::uint8_t* header) {
     const DWORD start = GetTickCount();
-    SendImmediate(group, subcmd, OP_SET, header, 4, kUpgAckTimeoutMs);
+    if (group == MCMD_SCENE)
+        Flash_Upg_Start_Ctrl(header[0], header[1], header[2], header[3]);
+    else if (subcmd == kSubBlStart)
+        MCU_BL_Upg_Start_Ctrl(header[0], header[1], header[2], header[3]);
+    else
+        MCU_Upg_Start_Ctrl(header[0], header[1], header[2], header[3]);
     UpgAwait(group, subcmd, start, kUpgAckTimeoutMs, [this] { return sys_upg_status.load() != UPG_START; });
     const std::int32_t state = sys_upg_status.load();
     if (state == UPG_SEND_BIN_DATA) {
@@ -324,12 +329,7 @@ std::uint8_t DspDevice::UpgStepSendBlock() {
         LogPrintfW(L"Total file len %ld; current read pos: %ld;  has read len %ld.\n", static_cast<long>(mDspDataLen),
                    static_cast<long>(count), static_cast<long>(mDspSent));
         if (!IsOpen()) return UpgFail();
-        // The data command: offset (high byte first), count, the bytes.
-        std::uint8_t payload[5 + kFlashBlockBytes] = {};
-        PutU32Be(payload, offset);
-        payload[4] = static_cast<std::uint8_t>(count);
-        std::memcpy(payload + 5, mUpgPacket, count);
-        if (!SendNoReply(MCMD_SCENE, kSubFlashBlock, OP_SET, payload, static_cast<std::uint8_t>(5 + count))) {
+        if (!Flash_Upg_Data_Ctrl(offset, mUpgPacket, static_cast<std::uint8_t>(count))) {
             LogPrintfW(L"upgrade block at %u not sent\n", static_cast<unsigned>(offset));
             return UpgFail();
         }
@@ -352,9 +352,7 @@ std::uint8_t DspDevice::UpgradeStep() {
     const std::int32_t state = sys_upg_status.load();
     if (state == UPG_FINISH || state == UPG_FAIL) {
         if (!IsMcuUpgrade() && !IsBootloaderUpgrade()) {
-            // The new DSP flash runs after a restart.
-            LogPrintfW(L"MCU_Reboot_Ctrl\n");
-            SendImmediate(MCMD_MCU, kSubReboot, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+            MCU_Reboot_Ctrl();  // the new DSP flash runs after a restart
         }
         UpgReleaseImages();
         const std::uint8_t result = state == UPG_FINISH ? 101 : 255;

@@ -241,6 +241,7 @@ TEST_F(ImageFiles, MergedParserTable) {
     const Bytes dsp = MakeImage(2, 62, MakeData(70, 2));
     Bytes lying = MakeMerged(mcu, dsp);
     lying[6] = 0xFF;  // the DSP size now reaches past the end of the file
+    const Bytes whole = MakeMerged(mcu, dsp);
     Bytes hugeSize = MakeMerged(mcu, dsp);
     hugeSize[3] = 0xFF;  // an MCU size near 4 GiB
     struct Case {
@@ -260,7 +261,7 @@ TEST_F(ImageFiles, MergedParserTable) {
         {"DSP part with a bad checksum", MakeMerged(mcu, FlipBit(dsp, 30)), 2},
         {"DSP size past the end", lying, 2},
         {"MCU size near 4 GiB", hugeSize, 2},
-        {"truncated", Bytes(MakeMerged(mcu, dsp).begin(), MakeMerged(mcu, dsp).end() - 1), 2},
+        {"truncated", Bytes(whole.begin(), whole.end() - 1), 2},
         {"three bytes", Bytes{'s', 's', 2}, 2},
         {"empty", Bytes{}, 2},
     };
