@@ -1,6 +1,7 @@
 // Command builders. Each is one DspDevice method over the helpers of dsp_device.h:
 // SendImmediate for direct requests, SendNoReply for commands without a reply read, Submit
-// for builders with the `immediate` argument. Each writes its own log line first.
+// for builders with the `immediate` argument. A builder that logs writes its line before
+// it sends or queues.
 #include "device/debug_log.h"
 #include "device/dsp_device.h"
 
