@@ -42,12 +42,16 @@ inline QWidget* WidgetOf(HWND hwnd) {
 inline void ClickAt(HWND hwnd, QPoint pt) {
     QWidget* w = WidgetOf(hwnd);
     ASSERT_NE(w, nullptr);
+    // Input goes through the window system, which needs the window shown at its place.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     QTest::mouseMove(w, pt);
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, pt);
 }
 
 inline void ClickControl(HWND hwnd, DuiLib::CControlUI* c) {
     ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->GetManager(), nullptr);
+    c->GetManager()->UpdateLayout();  // positions are known once laid out
     ClickAt(hwnd, Center(c));
 }
 

@@ -92,3 +92,205 @@ TEST_F(WindowTest, ClickOnButtonSendsClickToTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, OptionGroupKeepsOneSelectedAndNotifiesTheNewOne) {
+    RecordingWnd* w = Open();
+    auto* a = static_cast<COptionUI*>(w->Find(L"opt_a"));
+    auto* b = static_cast<COptionUI*>(w->Find(L"opt_b"));
+    auto* chk = static_cast<COptionUI*>(w->Find(L"chk"));
+    ASSERT_TRUE(a && b && chk);
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_FALSE(b->IsSelected());
+
+    tktest::ClickControl(w->GetHWND(), b);
+    EXPECT_FALSE(a->IsSelected());
+    EXPECT_TRUE(b->IsSelected());
+    EXPECT_EQ(w->NotesOf(L"selectchanged"), std::vector<std::wstring>{L"opt_b"});
+    // Clicking the selected member of a group keeps it selected and sends nothing new.
+    tktest::ClickControl(w->GetHWND(), b);
+    EXPECT_TRUE(b->IsSelected());
+    EXPECT_EQ(w->NotesOf(L"selectchanged").size(), 1u);
+
+    // A check box toggles.
+    tktest::ClickControl(w->GetHWND(), chk);
+    EXPECT_TRUE(chk->IsSelected());
+    tktest::ClickControl(w->GetHWND(), chk);
+    EXPECT_FALSE(chk->IsSelected());
+    EXPECT_EQ(w->NotesOf(L"selectchanged"), (std::vector<std::wstring>{L"opt_b", L"chk", L"chk"}));
+
+    // Selected(on, true) changes the state without a notification.
+    w->notes.clear();
+    a->Selected(true, true);
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_FALSE(b->IsSelected());
+    a->Selected(false);
+    EXPECT_EQ(w->NotesOf(L"selectchanged"), std::vector<std::wstring>{L"opt_a"});
+}
+
+TEST_F(WindowTest, ClickFocusesAndTabWalksTheTabStops) {
+    RecordingWnd* w = Open();
+    HWND h = w->GetHWND();
+    QWidget* widget = tktest::WidgetOf(h);
+    tktest::ClickControl(h, w->Find(L"ok_btn"));
+    EXPECT_EQ(w->GetPaintManager().GetFocus(), w->Find(L"ok_btn"));
+    w->notes.clear();
+    // Tab: cancel (the disabled button is skipped), the options, the check box, around.
+    const wchar_t* order[] = {L"cancel_btn", L"opt_a", L"opt_b", L"chk", L"ok_btn"};
+    for (const wchar_t* name : order) {
+        QTest::keyClick(widget, Qt::Key_Tab);
+        EXPECT_EQ(w->GetPaintManager().GetFocus(), w->Find(name)) << "expected " << QString::fromWCharArray(name).toStdString();
+    }
+    QTest::keyClick(widget, Qt::Key_Backtab);
+    EXPECT_EQ(w->GetPaintManager().GetFocus(), w->Find(L"chk"));
+    // Each move is a "killfocus" from the old control, then a "setfocus" to the new one.
+    ASSERT_GE(w->notes.size(), 2u);
+    EXPECT_EQ(w->notes[0].type, L"killfocus");
+    EXPECT_EQ(w->notes[0].sender, L"ok_btn");
+    EXPECT_EQ(w->notes[1].type, L"setfocus");
+    EXPECT_EQ(w->notes[1].sender, L"cancel_btn");
+    // Space on a focused button activates it.
+    QTest::keyClick(widget, Qt::Key_Tab);
+    QTest::keyClick(widget, Qt::Key_Space);
+    EXPECT_EQ(w->NotesOf(L"click"), std::vector<std::wstring>{L"ok_btn"});
+}
+
+TEST_F(WindowTest, TimersFireOnProgramTimeUntilKilled) {
+    platform::ScaledClock fast(50.0);
+    platform::ScopedClock scoped(&fast);
+    RecordingWnd* w = Open();
+    HWND h = w->GetHWND();
+    ASSERT_EQ(::SetTimer(h, 4112, 500, nullptr), 4112u);
+    ASSERT_TRUE(tktest::WaitUntil([&] { return w->messages.size() >= 2; }, 5000));
+    EXPECT_EQ(w->messages[0].msg, static_cast<UINT>(WM_TIMER));
+    EXPECT_EQ(w->messages[0].wParam, 4112u);
+    EXPECT_TRUE(::KillTimer(h, 4112));
+    std::size_t seen = w->messages.size();
+    tktest::WaitUntil([] { return false; }, 1500);
+    EXPECT_EQ(w->messages.size(), seen);
+
+    // Control timers reach the control as UIEVENT_TIMER, which the base turns into "timer".
+    CControlUI* title = w->Find(L"title");
+    ASSERT_TRUE(w->GetPaintManager().SetTimer(title, 7, 100));
+    ASSERT_TRUE(tktest::WaitUntil([&] { return !w->NotesOf(L"timer").empty(); }, 5000));
+    EXPECT_EQ(w->NotesOf(L"timer")[0], L"title");
+    EXPECT_TRUE(w->GetPaintManager().KillTimer(title, 7));
+}
+
+TEST_F(WindowTest, PostedMessagesFromAWorkerArriveInOrderOnTheUiThread) {
+    RecordingWnd* w = Open();
+    HWND h = w->GetHWND();
+    std::thread::id ui = std::this_thread::get_id();
+    bool allOnUi = true;
+    w->onMessage = [&](UINT, WPARAM, LPARAM) { allOnUi = allOnUi && std::this_thread::get_id() == ui; };
+    constexpr int kCount = 500;
+    std::thread worker([h] {
+        for (int i = 0; i < kCount; ++i) ASSERT_TRUE(::PostMessage(h, WM_USER + 210, static_cast<WPARAM>(i), -i));
+    });
+    worker.join();
+    ASSERT_TRUE(tktest::WaitUntil([&] { return w->messages.size() >= static_cast<std::size_t>(kCount); }));
+    ASSERT_EQ(w->messages.size(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(w->messages[static_cast<std::size_t>(i)].wParam, static_cast<WPARAM>(i));
+        EXPECT_EQ(w->messages[static_cast<std::size_t>(i)].lParam, -i);
+    }
+    EXPECT_TRUE(allOnUi);
+    // After the window is gone, posting fails and delivers nothing.
+    w->DestroyWindow();
+    EXPECT_TRUE(w->finalCalled);
+    EXPECT_FALSE(::PostMessage(h, WM_USER + 1, 0, 0));
+    EXPECT_FALSE(IsWindow(h));
+}
+
+const wchar_t* kDialog = LR"(<Window size="200,100"><HorizontalLayout>
+  <Button name="closebtn" width="40"/><Button name="confirm_btn" width="40"/></HorizontalLayout></Window>)";
+
+// A dialog that, when it receives WM_USER, runs whatever the test put in step.
+class Dialog : public RecordingWnd {
+public:
+    Dialog() : RecordingWnd(kDialog) {}
+    std::function<void()> step;
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+        if (uMsg == WM_USER && step) step();
+        return RecordingWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+    }
+};
+
+TEST_F(WindowTest, ShowModalNestsAndReturnsEachCloseResult) {
+    RecordingWnd* owner = Open();
+    HWND ownerHwnd = owner->GetHWND();
+    Dialog outer, inner;
+    ASSERT_NE(outer.Create(ownerHwnd, L"outer", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+    UINT innerResult = 99;
+    bool ownerDisabledInside = false;
+    bool outerDisabledInside = false;
+    // Inside the outer loop: open the inner dialog modally over the outer one.
+    outer.step = [&] {
+        ownerDisabledInside = !IsWindowEnabled(ownerHwnd);
+        ASSERT_NE(inner.Create(outer.GetHWND(), L"inner", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+        ::PostMessage(inner.GetHWND(), WM_USER, 0, 0);
+        innerResult = inner.ShowModal();
+        // Back in the outer loop: close the outer dialog with 3.
+        outer.Close(3);
+    };
+    // Inside the inner loop: messages posted to the owner are still delivered, then the
+    // inner dialog closes with 2.
+    inner.step = [&] {
+        outerDisabledInside = !IsWindowEnabled(outer.GetHWND());
+        ::PostMessage(ownerHwnd, WM_USER + 5, 0, 0);
+        inner.Close(2);
+    };
+    ::PostMessage(outer.GetHWND(), WM_USER, 0, 0);
+    UINT outerResult = outer.ShowModal();
+    EXPECT_EQ(innerResult, 2u);
+    EXPECT_EQ(outerResult, 3u);
+    EXPECT_TRUE(ownerDisabledInside);
+    EXPECT_TRUE(outerDisabledInside);
+    EXPECT_TRUE(IsWindowEnabled(ownerHwnd));
+    ASSERT_EQ(owner->messages.size(), 1u);
+    EXPECT_EQ(owner->messages[0].msg, WM_USER + 5);
+    EXPECT_TRUE(inner.finalCalled);
+    EXPECT_TRUE(outer.finalCalled);
+}
+
+TEST_F(WindowTest, ModalResultIsZeroWithoutACloseRequestAndCloseButtonGivesOne) {
+    RecordingWnd* owner = Open();
+    {
+        Dialog d;
+        ASSERT_NE(d.Create(owner->GetHWND(), L"d", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+        d.step = [&] { d.DestroyWindow(); };
+        ::PostMessage(d.GetHWND(), WM_USER, 0, 0);
+        EXPECT_EQ(d.ShowModal(), 0u);
+    }
+    {
+        // The system close command (title-bar button, Alt+F4) gives 0.
+        Dialog d;
+        ASSERT_NE(d.Create(owner->GetHWND(), L"d", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+        d.step = [&] { tktest::WidgetOf(d.GetHWND())->close(); };
+        ::PostMessage(d.GetHWND(), WM_USER, 0, 0);
+        EXPECT_EQ(d.ShowModal(), 0u);
+    }
+    {
+        // The base click handling closes with 1 for "closebtn".
+        Dialog d;
+        ASSERT_NE(d.Create(owner->GetHWND(), L"d", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+        d.step = [&] { tktest::ClickControl(d.GetHWND(), d.Find(L"closebtn")); };
+        ::PostMessage(d.GetHWND(), WM_USER, 0, 0);
+        EXPECT_EQ(d.ShowModal(), 1u);
+    }
+}
+
+TEST_F(WindowTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop) {
+    RecordingWnd* owner = Open();
+    Dialog d;
+    ASSERT_NE(d.Create(owner->GetHWND(), L"d", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+    d.step = [&] { PostQuitMessage(7); };
+    ::PostMessage(d.GetHWND(), WM_USER, 0, 0);
+    EXPECT_EQ(d.ShowModal(), 0u);
+    EXPECT_TRUE(IsWindow(d.GetHWND()));  // the quit ended the loop, not the window
+    EXPECT_EQ(CPaintManagerUI::MessageLoop(), 7);
+    d.DestroyWindow();
+}
+
+}  // namespace
