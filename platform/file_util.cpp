@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace platform {
@@ -23,17 +25,33 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     return ok;
 }
 
+namespace {
+
+// Creates a new file beside the target with a fresh name and the usual permissions of a
+// user's file (0666 less the umask, applied by the system, so no thread changes the umask).
+int createTempBeside(const std::string& dir, const std::string& name, std::string& tmp) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x%04x", rd(), counter++ & 0xFFFF);
+        tmp = dir + "/." + name + suffix;
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
 bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
     std::string dir = ".";
     auto slash = path.find_last_of('/');
     if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
     std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    std::string tmpl = dir + "/." + name + ".XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = mkstemp(buf.data());
+    std::string tmp;
+    int fd = createTempBeside(dir, name, tmp);
     if (fd < 0) return false;
-    std::string tmp(buf.data());
 
     bool ok = true;
     std::size_t done = 0;
@@ -43,10 +61,6 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
         if (w <= 0) ok = false;
         else done += static_cast<std::size_t>(w);
     }
-    // Keep the usual permissions of a user's file rather than mkstemp's 0600.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (ok && ::fchmod(fd, 0666 & ~mask) != 0) ok = false;
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
