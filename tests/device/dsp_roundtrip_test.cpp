@@ -103,6 +103,14 @@ TEST_F(DspRoundTrip, DeviceWideValues) {
 
     device->Set_Cmd_33(9, true);
     EXPECT_EQ(vp.State().value33, 9);  // no query reads it back
+
+    // The source configuration is only logged.
+    link_test::LogCapture log;
+    ASSERT_TRUE(device->Get_Source_Config());
+    const std::wstring text = log.Text();
+    EXPECT_TRUE(link_test::Contains(text, L"DSP_SOURCE_CONFIG update total source=7 -->\n"));
+    EXPECT_TRUE(link_test::Contains(text, L"source6 = 87\n"));
+    EXPECT_FALSE(link_test::Contains(text, L"dropped"));
 }
 
 TEST_F(DspRoundTrip, Crossover) {
@@ -302,6 +310,9 @@ TEST_F(DspRoundTrip, Compressor) {
     EXPECT_NEAR(r->soft_knee, 12.3f, 1e-4);
     EXPECT_EQ(r->attack_time, 250u);
     EXPECT_EQ(r->release_time, 4000u);
+    // Four outputs fill 50 of the reply's 60 bytes.
+    ASSERT_TRUE(device->Get_Compressor(0, 0, 0, 3));
+    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(Take<DspCompressorRecord>(0x3E)->ch, ch);
 }
 
 // Setters whose replies carry no values change the processor's state.
