@@ -281,6 +281,22 @@ TEST_F(UpgradeSim, NotReadyOnABlockPausesAndTheBlockIsTakenLater) {
     EXPECT_EQ(mVp.UpdateFailure(), "");
 }
 
+TEST_F(UpgradeSim, AcknowledgementSplitOverTwoReportsIsReadOnTheNextStep) {
+    const std::wstring path = mFiles.Write("VL42.10_FLASH_UPG.bin", MakeImage(2, 62, MakeData(100, 6)));
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
+    mVp.SplitNextReply();
+    mDevice->UpgradeStep();  // send
+    mDevice->UpgradeStep();  // pause
+    mDevice->UpgradeStep();  // the first part: no acknowledgement yet
+    EXPECT_EQ(mDevice->mUpgStep.load(), 2) << "read again without sending";
+    EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_WAITING_BIN_DATA_ACK);
+    mDevice->UpgradeStep();  // the rest
+    EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_SEND_BIN_DATA);
+    ASSERT_EQ(RunSteps(*mDevice).final, 101);
+    EXPECT_EQ(FramesOf(MCMD_SCENE, 0x04).size(), 2u);
+    EXPECT_EQ(mVp.UpdateFailure(), "");
+}
+
 // Unplugged while the blocks go: the update fails, through UPG_FAIL, and the link is
 // usable again once the device is back.
 TEST_F(UpgradeSim, UnplugAtFirstMiddleAndLastBlock) {
