@@ -423,7 +423,6 @@ void DspDevice::McuCmdThread(DspDevice* device) {
     }
     while (device->TakeQueuedCommand(cmd)) {  // left over: freed unsent
         LogQueuedCommand(cmd);
-        LogPrintfW(L"\n");
         cmd.cmd_data.reset();
     }
     LogPrintfW(L"McuCmdThread end\n");

@@ -375,8 +375,9 @@ TEST_F(Link, DestroyingTheDeviceStopsTheWorkerWithinOneTimeOut) {
     EXPECT_EQ(fake.Writes().size(), 1u);  // the other two were freed unsent
     std::wstring text = log.Text();
     EXPECT_EQ(CountOf(text, L"get mcmd 0x01 subcmd "), 3u);
-    EXPECT_TRUE(Contains(text, L"get mcmd 0x01 subcmd 0x03 optype 0xbb len 0x01 cmd_data[0](0x00) \n"));
-    EXPECT_TRUE(Contains(text, L"McuCmdThread end\n"));
+    // Each command left over is logged as the worker logs the ones it sends: one line.
+    EXPECT_TRUE(Contains(text, L"len 0x01 cmd_data[0](0x00) \nget mcmd 0x01 subcmd 0x03 optype 0xbb len 0x01 "
+                               L"cmd_data[0](0x00) \nMcuCmdThread end\n"));
 }
 
 TEST_F(Link, CloseFromAnotherThreadWaitsForTheReadInProgress) {
