@@ -185,23 +185,19 @@ struct VirtualProcessor::Impl {
         const std::size_t frameStart = bytes.size();
         bytes.insert(bytes.end(), frame.begin(), frame.end());
 
-        std::vector<std::size_t> cuts;
         if (splitNext) {
             // Every input report is 64 bytes, so a frame continues in the next report only
-            // when its first part ends the report: fill the front with idle zeros (skipped
-            // between frames) so the frame's length byte is the report's last byte.
+            // when its first part ends a report: fill the front with idle zeros (skipped
+            // between frames) so the frame's length byte is the last byte of a report. A
+            // report never ends early, which would put its zero fill inside the frame.
             const std::size_t firstPart = frameStart + 3;
-            if (firstPart < kInputReportSize) {
-                bytes.insert(bytes.begin(), kInputReportSize - firstPart, 0);
-                cuts.push_back(kInputReportSize);
-            } else {
-                cuts.push_back(firstPart);
-            }
+            const std::size_t fill = (kInputReportSize - firstPart % kInputReportSize) % kInputReportSize;
+            bytes.insert(bytes.begin(), fill, 0);
             splitNext = false;
         }
         const DWORD readyAt = Now() + usbIntervalMs + delayNext;
         delayNext = 0;
-        QueueBytes(bytes, readyAt, cuts, restartAfter);
+        QueueBytes(bytes, readyAt, {}, restartAfter);
     }
 
     // Spreads bytes over 64-byte input reports, starting a new report at each cut.

@@ -102,6 +102,20 @@ TEST_F(SimLink, ReplyFaultsCostOnlyTheirFrame) {
     EXPECT_EQ(device->RxStatistics().badChecksum, 1u);
 }
 
+TEST_F(SimLink, SplitReplyAfterLongStrayBytesIsCompletedByTheNextRead) {
+    openDevice();
+    // 70 stray bytes fill the first report and part of the second; the frame still breaks
+    // only at a report's end, after its length byte.
+    vp.PrefixNextReply(std::vector<std::uint8_t>(70, 0x00));
+    vp.SplitNextReply();
+    EXPECT_TRUE(handshake());
+    int reads = 1;
+    while (dispatched() == 0 && reads < 4 && device->ReadHIDData(device->mInReport.get(), 500)) ++reads;
+    EXPECT_EQ(reads, 3);  // stray bytes, stray bytes and the frame's head, the frame's rest
+    EXPECT_EQ(dispatched(), 1u);
+    EXPECT_EQ(device->RxStatistics().badChecksum, 0u);
+}
+
 TEST_F(SimLink, LostReplyCostsTheWholeTimeOut) {
     openDevice();
     vp.DropNextReplies(1);
