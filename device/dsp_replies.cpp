@@ -9,6 +9,7 @@
 // mIrcWnd, mNoiseWnd); when the post fails the decoder frees the record. Decoders run on
 // the reading thread under the link lock: they may change the device's fields (mModel,
 // mcu_is_normal_mode, sys_upg_status, mUpgStep...) and post, but must not send.
+#include <algorithm>
 #include "device/dsp_device.h"
 
 #include <memory>
@@ -343,7 +344,8 @@ void DspReply::Mix() {
 
 // scene, on, then one pair byte per two outputs.
 void DspReply::Link(const wchar_t* line) {
-    const std::size_t pairs = static_cast<std::size_t>(mOutputs / 2);  // at most 8
+    const std::size_t pairs =
+        std::min(static_cast<std::size_t>(mOutputs / 2), std::size(DspLinkRecord{}.pairs));  // at most 8
     if (!Need(4 + pairs) || !SceneAt(2)) return;
     LogPrintfW(line, b[2], b[3]);
     auto r = NewRecord<DspLinkRecord>();
