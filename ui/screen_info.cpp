@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "device/debug_log.h"
+#include "toolkit/window_wnd.h"
 
 namespace {
 
@@ -61,19 +62,14 @@ void CScreenInfo::Refresh() {
 }
 
 void CScreenInfo::Fill(const ScreenLayout& layout) {
-    // Place the primary monitor's corner at (0, 0), as the windows expect.
-    const LONG ox = layout.primary.left;
-    const LONG oy = layout.primary.top;
-    m_MainScreen = RECT{0, 0, layout.primary.right - ox, layout.primary.bottom - oy};
-
-    std::vector<RECT> all;
-    bool primaryListed = false;
-    for (const RECT& m : layout.monitors) {
-        RECT r{m.left - ox, m.top - oy, m.right - ox, m.bottom - oy};
-        if (r == m_MainScreen) primaryListed = true;
-        all.push_back(r);
+    m_MainScreen = layout.primary;
+    std::vector<RECT> all = layout.monitors;
+    auto primary = std::find(all.begin(), all.end(), m_MainScreen);
+    const bool hasPrimary = m_MainScreen.right > m_MainScreen.left && m_MainScreen.bottom > m_MainScreen.top;
+    if (primary == all.end() && hasPrimary) {
+        all.insert(all.begin(), m_MainScreen);
+        primary = all.begin();
     }
-    if (!primaryListed && m_MainScreen.right > 0 && m_MainScreen.bottom > 0) all.insert(all.begin(), m_MainScreen);
     m_nMonitorCount = static_cast<int>(all.size());
 
     m_VirtualScreen = all.empty() ? RECT{0, 0, 0, 0} : all.front();
@@ -85,8 +81,8 @@ void CScreenInfo::Fill(const ScreenLayout& layout) {
     }
 
     m_Monitors.clear();
-    for (const RECT& r : all) {
-        if (!(r.left == 0 && r.top == 0)) m_Monitors.push_back(r);
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (it != primary) m_Monitors.push_back(*it);
     }
     std::stable_sort(m_Monitors.begin(), m_Monitors.end(), [](const RECT& a, const RECT& b) {
         return a.left != b.left ? a.left < b.left : a.top < b.top;
@@ -106,6 +102,14 @@ RECT CScreenInfo::GetLargestScreenRect() const {
         if (r.right - r.left > best.right - best.left) best = r;
     }
     return best;
+}
+
+bool CScreenInfo::MoveWindowToMonitor(HWND hwnd, unsigned index, int dx, int dy) const {
+    DuiLib::CWindowWnd* wnd = DuiLib::CWindowWnd::FromHandle(hwnd);
+    const RECT monitor = GetMonitorRect(index);
+    if (!wnd || monitor.right <= monitor.left) return false;
+    wnd->SetWindowPos(monitor.left + dx, monitor.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    return true;
 }
 
 std::optional<int> ScreenScaleDpi(int width, int height) {

@@ -1,7 +1,10 @@
 // The monitors of the desktop and the program's screen-scale rule.
 //
-// Coordinates follow the desktop convention the windows are written for: the primary
-// monitor's top-left corner is (0, 0) and every other monitor is placed relative to it.
+// Rectangles are in desktop coordinates, the ones windows are moved in. Where the primary
+// monitor's corner is (0, 0), as on the desktops the program was written for, the main
+// screen is (0, 0, width, height) and the listed monitors are the ones not at (0, 0);
+// where a desktop puts the primary elsewhere, the primary is still the main screen and
+// the one left out of the list.
 #pragma once
 
 #include <functional>
@@ -11,8 +14,7 @@
 #include "toolkit/ui_defs.h"
 
 // What the desktop reports: the primary monitor's rectangle and the rectangle of every
-// monitor (the primary included), in any coordinates; CScreenInfo moves them so that
-// the primary's corner is (0, 0).
+// monitor (the primary included).
 struct ScreenLayout {
     RECT primary{0, 0, 0, 0};
     std::vector<RECT> monitors;
@@ -47,13 +49,18 @@ public:
     // The widest monitor; on equal widths the earlier one (the primary first) stays.
     RECT GetLargestScreenRect() const;
 
+    // Moves the window to monitor index's corner plus (dx, dy), keeping its size and Z
+    // order, and shows it. False when the handle is no live toolkit window or the index
+    // names no monitor.
+    bool MoveWindowToMonitor(HWND hwnd, unsigned index, int dx, int dy) const;
+
 private:
     void Fill(const ScreenLayout& layout);
 
     int m_nMonitorCount = 0;
     RECT m_MainScreen{0, 0, 0, 0};
     RECT m_VirtualScreen{0, 0, 0, 0};
-    std::vector<RECT> m_Monitors;  // every monitor but the one at (0, 0), by left then top
+    std::vector<RECT> m_Monitors;  // every monitor but the primary, by left then top
 };
 
 // The screen-scale rule: the DPI to set for the widest monitor's size, or none to keep

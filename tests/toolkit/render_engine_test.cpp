@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "toolkit/image_loader.h"
+#include "toolkit/paint_manager.h"
 
 namespace {
 
@@ -20,13 +20,9 @@ using DuiLib::CRenderEngine;
 constexpr QRgb kBack = 0xFF000000u;
 constexpr DWORD kRed = 0xFFFF0000u;
 
-void EnsureGuiApp() {
-    if (QGuiApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "skin_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
+// Text needs the application's fonts; the toolkit's application serves the window tests
+// of the same program as well.
+void EnsureGuiApp() { DuiLib::CPaintManagerUI::EnsureApplication(); }
 
 // One canvas per test: black, 100 x 100, painted through a QPainter as the windows are.
 class RenderTest : public ::testing::Test {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
+#include "toolkit/paint_manager.h"
+#include "toolkit/window_wnd.h"
+
 #include <optional>
 #include <utility>
 #include <vector>
@@ -51,13 +56,39 @@ TEST(ScreenInfo, MonitorIndicesAndTheVirtualScreen) {
     EXPECT_EQ((RECT{-1, -1, -1, -1}), info.GetMonitorRect(3));        // past the listed ones
 }
 
-TEST(ScreenInfo, ThePrimaryCornerIsTheOrigin) {
-    // A desktop that places the primary monitor right of another one.
+TEST(ScreenInfo, ThePrimaryIsTheMainScreenWhereverTheDesktopPutsIt) {
+    // A desktop that places the primary monitor right of another one: rectangles stay in
+    // desktop coordinates, so a window moved to one lands on it.
     ScreenLayout moved{RECT{1280, 0, 3840, 1440}, {RECT{0, 0, 1280, 1024}, RECT{1280, 0, 3840, 1440}}};
     CScreenInfo info(moved);
-    EXPECT_EQ((RECT{0, 0, 2560, 1440}), info.GetMainScreenRect());
-    EXPECT_EQ((RECT{-1280, 0, 0, 1024}), info.GetMonitorRect(1));
-    EXPECT_EQ((RECT{0, 0, 2560, 1440}), info.GetLargestScreenRect());
+    EXPECT_EQ((RECT{1280, 0, 3840, 1440}), info.GetMainScreenRect());
+    EXPECT_EQ((RECT{0, 0, 1280, 1024}), info.GetMonitorRect(1));
+    EXPECT_EQ((RECT{1280, 0, 3840, 1440}), info.GetLargestScreenRect());
+    EXPECT_EQ((RECT{0, 0, 3840, 1440}), info.GetVirtualScreenRect());
+}
+
+class MoveTestWnd : public DuiLib::CWindowWnd {
+protected:
+    LPCTSTR GetWindowClassName() const override { return L"MoveTestWnd"; }
+};
+
+TEST(ScreenInfo, MovesAWindowToAMonitorKeepingItsSize) {
+    DuiLib::CPaintManagerUI::EnsureApplication();
+    ScreenLayout two{RECT{0, 0, 1920, 1080}, {RECT{0, 0, 1920, 1080}, RECT{1920, 0, 4480, 1440}}};
+    CScreenInfo info(two);
+    MoveTestWnd wnd;
+    ASSERT_NE(nullptr, wnd.Create(nullptr, L"move", WS_POPUP, 0, 10, 10, 200, 100));
+    const RECT before = wnd.GetWindowRect();
+    EXPECT_TRUE(info.MoveWindowToMonitor(wnd.GetHWND(), 1, 30, 40));
+    const RECT after = wnd.GetWindowRect();
+    EXPECT_EQ(1950, after.left);
+    EXPECT_EQ(40, after.top);
+    EXPECT_EQ(before.right - before.left, after.right - after.left);
+    EXPECT_EQ(before.bottom - before.top, after.bottom - after.top);
+    EXPECT_TRUE(wnd.GetWidget()->isVisible());
+    EXPECT_FALSE(info.MoveWindowToMonitor(wnd.GetHWND(), 5, 0, 0));  // no such monitor
+    wnd.DestroyWindow();
+    EXPECT_FALSE(info.MoveWindowToMonitor(wnd.GetHWND(), 1, 0, 0));
 }
 
 TEST(ScreenInfo, TheInstalledSourceFeedsEveryNewInstance) {
