@@ -329,11 +329,15 @@ TEST_F(Link, QueueKeepsOrderPastItsCapacity) {
     fake.SetReplyRule(testing_hid::AckEverything);
     device->EnableCmdQueue();
     constexpr int kCount = 300;
-    for (int i = 0; i < kCount; ++i) {
-        auto p = TestDevice::MakePayload(2);
-        p[0] = static_cast<std::uint8_t>(i >> 8);
-        p[1] = static_cast<std::uint8_t>(i);
-        device->Enqueue(MCMD_DSP, 0x06, OP_SET, std::move(p), 2);
+    {
+        auto busy = device->LockLink();  // a slow device: the worker cannot send meanwhile
+        for (int i = 0; i < kCount; ++i) {
+            auto p = TestDevice::MakePayload(2);
+            p[0] = static_cast<std::uint8_t>(i >> 8);
+            p[1] = static_cast<std::uint8_t>(i);
+            device->Enqueue(MCMD_DSP, 0x06, OP_SET, std::move(p), 2);
+        }
+        EXPECT_GE(device->mCmdQueue.size_approx(), static_cast<std::size_t>(kCount - 1));  // past 256
     }
     ASSERT_TRUE(fake.WaitForWrites(kCount, kLongWaitMs * 10));
     auto writes = fake.Writes();

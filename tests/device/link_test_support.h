@@ -17,6 +17,7 @@ namespace link_test {
 class TestDevice : public DspDevice {
 public:
     using DspDevice::Enqueue;
+    using DspDevice::LockLink;
     using DspDevice::MakePayload;
     using DspDevice::SendImmediate;
     using DspDevice::SendNoReply;
