@@ -10,6 +10,7 @@
 #include "toolkit/dui_trace.h"
 #include "toolkit/label_ui.h"
 #include "toolkit/notify_pump.h"
+#include "toolkit/observer_impl.h"
 #include "toolkit/option_ui.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/progress_ui.h"

@@ -19,8 +19,12 @@ TEST(SmokeTest, MessageBoxShowsInARealWindowAndIsCaptured) {
     std::filesystem::path shot = std::filesystem::path(TOOLKIT_SMOKE_SHOT_DIR) / "smoke_msgbox.png";
     std::error_code ec;
     std::filesystem::remove(shot, ec);
-    std::string cmd = std::string("xvfb-run -a -s '-screen 0 1920x1080x24' env QT_QPA_PLATFORM=xcb '") +
-                      TOOLKIT_SMOKE_HELPER + "' '" + shot.string() + "'";
+    // Under AddressSanitizer the X and D-Bus client libraries keep caches that the leak
+    // check would report; the helper's own code is covered by the offscreen tests.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    std::string cmd = std::string("xvfb-run -a -s '-screen 0 1920x1080x24' env QT_QPA_PLATFORM=xcb ASAN_OPTIONS='") +
+                      asanOptions + "' '" + TOOLKIT_SMOKE_HELPER + "' '" + shot.string() + "'";
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -294,3 +294,34 @@ TEST_F(WindowTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, MainWindowStyleLosesItsMaximiseBoxAndSizingBorder) {
+    auto* w = new RecordingWnd(LR"(<Window size="320,200"><VerticalLayout/></Window>)");
+    mWindows.push_back(w);
+    HWND h = w->Create(nullptr, L"Pelcor DSP Audio", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 1230, 650);
+    ASSERT_NE(h, nullptr);
+    QWidget* widget = tktest::WidgetOf(h);
+    EXPECT_EQ(widget->windowTitle(), QStringLiteral("Pelcor DSP Audio"));
+    EXPECT_TRUE(widget->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_NE(widget->minimumSize(), widget->maximumSize());
+    LONG style = GetWindowLongW(h, GWL_STYLE);
+    EXPECT_EQ(static_cast<DWORD>(style), WS_VISIBLE | WS_OVERLAPPEDWINDOW);
+    SetWindowLongW(h, GWL_STYLE, style & ~static_cast<LONG>(WS_MAXIMIZEBOX | WS_THICKFRAME));
+    EXPECT_FALSE(widget->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(widget->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(widget->isVisible());
+    ASSERT_TRUE(SetWindowPos(h, HWND_TOP, 0, 0, 480, 300, 0));
+    EXPECT_EQ(widget->size(), QSize(480, 300));
+    EXPECT_EQ(widget->minimumSize(), widget->maximumSize());  // fixed size
+    RECT rc{};
+    ASSERT_TRUE(GetClientRect(h, &rc));
+    EXPECT_EQ(rc, (RECT{0, 0, 480, 300}));
+    // The system close command closes and destroys the window.
+    SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_TRUE(w->finalCalled);
+}
+
+}  // namespace
