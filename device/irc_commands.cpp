@@ -22,6 +22,9 @@ constexpr int kMaxInputRangePayload = 40;
 constexpr int kInputEqHead = 5;
 constexpr int kInputEqBandBytes = 6;
 constexpr int kMaxInputEqBands = (57 - kInputEqHead) / kInputEqBandBytes;  // 8
+// Room for one piece of a mix-level log line with every argument at its widest (a byte
+// printed in three digits): swprintf leaves a piece that does not fit unterminated.
+constexpr std::size_t kLogPieceChars = 96;
 
 // Truncates toward zero; NaN gives 0 and values beyond int's range saturate.
 int TruncToInt(float v) {
@@ -256,12 +259,12 @@ void DspDevice::Input_Mix_Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std
     p[2] = in_ch;
     p[3] = out_x;
     p[4] = out_y;
-    wchar_t item[48];
-    std::swprintf(item, 48, L"Input_Mix_Trim_Ctrl: scene(%d), in_channel(%d),", scene, in_ch);
+    wchar_t item[kLogPieceChars];
+    std::swprintf(item, kLogPieceChars, L"Input_Mix_Trim_Ctrl: scene(%d), in_channel(%d),", scene, in_ch);
     std::wstring line = item;
     for (int i = 0; i < count; ++i) {
         p[5 + i] = trims[i];
-        std::swprintf(item, 48, L"in_ch(%d)=trim(%d), ", out_x + i, trims[i]);
+        std::swprintf(item, kLogPieceChars, L"in_ch(%d)=trim(%d), ", out_x + i, trims[i]);
         line += item;
     }
     LogPrintfW(L"%ls\n", line.c_str());
@@ -313,13 +316,13 @@ void DspDevice::Input_Mix_Trim_Out_Ctrl(std::uint8_t scene, std::uint8_t source,
     p[2] = in_x;
     p[3] = in_y;
     p[4] = out_ch;
-    wchar_t item[64];
-    std::swprintf(item, 64, L"Input_Mix_Trim_Ctrl: scene(%d), in_channel(%d to %d),out_ch(%d), ", scene, in_x, in_y,
-                  out_ch);
+    wchar_t item[kLogPieceChars];
+    std::swprintf(item, kLogPieceChars, L"Input_Mix_Trim_Ctrl: scene(%d), in_channel(%d to %d),out_ch(%d), ", scene,
+                  in_x, in_y, out_ch);
     std::wstring line = item;
     for (int i = 0; i < count; ++i) {
         p[5 + i] = trims[i];
-        std::swprintf(item, 64, L"in_ch(%d)=trim(%d), ", in_x + i, trims[i]);
+        std::swprintf(item, kLogPieceChars, L"in_ch(%d)=trim(%d), ", in_x + i, trims[i]);
         line += item;
     }
     LogPrintfW(L"%ls\n", line.c_str());

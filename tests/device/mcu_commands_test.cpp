@@ -385,6 +385,12 @@ TEST_F(Builders, LogLines) {
          L"Input_Mix_Trim_Ctrl: scene(0), in_channel(1),in_ch(2)=trim(7), in_ch(3)=trim(9), \n"},
         {[&](DspDevice& d) { d.Input_Mix_Trim_Out_Ctrl(0, 0, 1, 2, 5, two, true); },
          L"Input_Mix_Trim_Ctrl: scene(0), in_channel(1 to 2),out_ch(5), in_ch(1)=trim(7), in_ch(2)=trim(9), \n"},
+        // Every argument three digits wide: the line is whole, not cut or run on.
+        {[&](DspDevice& d) { d.Input_Mix_Trim_Ctrl(255, 0, 255, 200, 200, two, true); },
+         L"Input_Mix_Trim_Ctrl: scene(255), in_channel(255),in_ch(200)=trim(7), \n"},
+        {[&](DspDevice& d) { d.Input_Mix_Trim_Out_Ctrl(255, 0, 254, 255, 255, two, true); },
+         L"Input_Mix_Trim_Ctrl: scene(255), in_channel(254 to 255),out_ch(255), in_ch(254)=trim(7), "
+         L"in_ch(255)=trim(9), \n"},
         {[](DspDevice& d) { d.Input_Ch_Threshold_Ctrl(-60, true); }, L"Input_Ch_Threshold_Ctrl:threshold(-60)\n"},
         {[](DspDevice& d) { d.Get_Input_Trim(1, 0, 0, 5); }, L"Get_Input_Trim: scene(1), channel(0) to channel(5)\n"},
         {[](DspDevice& d) { d.Get_Mute_Input_Ch(1, 0, 2, 5); }, L"Get_Mute_Input_Ch: scene(1), channel(2)\n"},
