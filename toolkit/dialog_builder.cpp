@@ -10,11 +10,13 @@
 
 #include "toolkit/button_ui.h"
 #include "toolkit/container_ui.h"
+#include "toolkit/edit_ui.h"
 #include "toolkit/label_ui.h"
 #include "toolkit/option_ui.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/progress_ui.h"
 #include "toolkit/resource_manager.h"
+#include "toolkit/slider_ui.h"
 
 namespace DuiLib {
 
@@ -96,6 +98,8 @@ const std::map<std::wstring, Factory>& StockControls() {
         {L"option", [] { return new COptionUI; }},
         {L"checkbox", [] { return new CCheckBoxUI; }},
         {L"progress", [] { return new CProgressUI; }},
+        {L"edit", [] { return new CEditUI; }},
+        {L"slider", [] { return new CSliderUI; }},
     };
     return table;
 }
