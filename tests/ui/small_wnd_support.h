@@ -1,0 +1,99 @@
+// Helpers of the small windows' and controls' tests: the real skin opened as the program
+// opens it, a fixed desktop, a window that builds the program's own layout tags, and a
+// driver that runs a script inside a dialog's modal loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QTimer>
+
+#include "platform/resources.h"
+#include "skin/skin_password.h"
+#include "tests/toolkit/toolkit_test_util.h"
+#include "ui/program_controls.h"
+#include "ui/screen_info.h"
+
+namespace smallwnd {
+
+// The embedded skin, its index and both language tables (English current); a desktop of
+// one 1366 x 768 monitor, so windows keep 100 %.
+inline void OpenSkin() {
+    tktest::EnsureApp();
+    CScreenInfo::SetSource([] {
+        ScreenLayout layout;
+        layout.primary = RECT{0, 0, 1366, 768};
+        layout.monitors = {layout.primary};
+        return layout;
+    });
+    static bool opened = false;
+    if (opened) return;
+    auto bytes = platform::FindResource("ZIPRES", "IDR_ZIPRES");
+    ASSERT_TRUE(DuiLib::CPaintManagerUI::SetResourceZip(bytes.data(), bytes.size(), VL42_SKIN_PASSWORD));
+    auto* rm = DuiLib::CResourceManager::GetInstance();
+    ASSERT_TRUE(rm->LoadResource(L"xml\\res.xml"));
+    ASSERT_TRUE(rm->LoadLanguage(L"lan/lan_cn.xml", L"cn_zh"));
+    ASSERT_TRUE(rm->LoadLanguage(L"lan/lan_en.xml", L"en"));
+    opened = true;
+}
+
+// A recording window whose layout may hold the program's own tags.
+class ProgramWnd : public tktest::RecordingWnd {
+public:
+    using RecordingWnd::RecordingWnd;
+    DuiLib::CControlUI* CreateControl(LPCTSTR pstrClass) override { return CreateProgramControl(pstrClass); }
+};
+
+// The live window of a class, or null.
+inline DuiLib::WindowImplBase* FindWindowOfClass(const std::wstring& cls) {
+    for (HWND h : DuiLib::detail::AllWindows()) {
+        DuiLib::CWindowWnd* w = DuiLib::CWindowWnd::FromHandle(h);
+        if (w && cls == w->GetClassName()) return dynamic_cast<DuiLib::WindowImplBase*>(w);
+    }
+    return nullptr;
+}
+
+// Some rounds of the event loop, so that what was posted is delivered.
+inline void Pump(DWORD ms = 50) {
+    tktest::WaitUntil([] { return false; }, ms);
+}
+
+// Calls open (which runs a dialog's modal loop) and, once a window of class cls exists
+// inside that loop, runs script on it. Should the window still be open a while after the
+// script, it is closed with 99 so that a failing test ends. Returns open's result.
+inline int DriveModal(const std::wstring& cls, const std::function<void(DuiLib::WindowImplBase&)>& script,
+                      const std::function<int()>& open) {
+    QTimer poll;
+    QTimer watchdog;
+    HWND seen = nullptr;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (seen && IsWindow(seen)) {
+            ADD_FAILURE() << "the dialog stayed open after the script";
+            ::PostMessage(seen, WM_CLOSE, 99, 0);
+        }
+    });
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        DuiLib::WindowImplBase* w = FindWindowOfClass(cls);
+        if (!w) return;
+        poll.stop();
+        seen = w->GetHWND();
+        // The window system must have shown it before input reaches it.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(seen)));
+        script(*w);
+        watchdog.start(3000);
+    });
+    poll.start(5);
+    int result = open();
+    EXPECT_NE(seen, nullptr) << "no window of class " << QString::fromStdWString(cls).toStdString();
+    return result;
+}
+
+// The text shown by a control of w, or "<missing>".
+inline std::wstring TextOf(DuiLib::WindowImplBase& w, const wchar_t* name) {
+    DuiLib::CControlUI* c = w.GetPaintManager().FindControl(name);
+    return c ? c->GetText() : L"<missing>";
+}
+
+}  // namespace smallwnd
