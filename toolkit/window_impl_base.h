@@ -50,7 +50,7 @@ class WindowImplBase : public CWindowWnd,
                        public IDialogBuilderCallback {
 public:
     WindowImplBase() = default;
-    ~WindowImplBase() override = default;
+    ~WindowImplBase() override { DestroyFromDestructor(); }
 
     DUI_DECLARE_MESSAGE_MAP(WindowImplBase)
 

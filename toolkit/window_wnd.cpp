@@ -12,6 +12,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
@@ -288,13 +289,29 @@ void PostQuit(int code) {
 
 CWindowWnd::CWindowWnd() = default;
 
-CWindowWnd::~CWindowWnd() {
-    if (m_hWnd) {
-        // Destroyed without DestroyWindow: take the native window and the handle with us.
-        m_bFinalPending = false;
-        m_nDispatchDepth = 1;  // OnFinalMessage must not run from a destructor
-        DestroyWindow();
+CWindowWnd::~CWindowWnd() { DestroyFromDestructor(); }
+
+void CWindowWnd::DestroyFromDestructor() {
+    if (!m_hWnd) return;
+    // Deleted without DestroyWindow: take the native window and the handle along, but
+    // OnFinalMessage must not run on an object being destroyed.
+    ++m_nDispatchDepth;
+    DestroyWindow();
+    m_bFinalPending = false;
+    --m_nDispatchDepth;
+}
+
+bool IsUiThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void RunOnUiThread(const std::function<void()>& fn) {
+    if (IsUiThread() || !QCoreApplication::instance()) {
+        fn();
+        return;
     }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);
 }
 
 CWindowWnd* CWindowWnd::FromHandle(HWND hWnd) {
@@ -315,6 +332,10 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD 
                         int cy, HMENU) {
     if (m_hWnd) return nullptr;
     CPaintManagerUI::EnsureApplication();
+    if (!IsUiThread()) {
+        DuiTrace("CWindowWnd::Create called off the user-interface thread; refused\n");
+        return nullptr;
+    }
     m_dwStyle = dwStyle;
     m_dwExStyle = dwExStyle;
     m_sTitle = pstrName ? pstrName : L"";

@@ -19,9 +19,11 @@
 // WS_EX_TOOLWINDOW); WS_CAPTION gives a title bar with the boxes WS_SYSMENU,
 // WS_MINIMIZEBOX and WS_MAXIMIZEBOX ask for; without WS_THICKFRAME the size is fixed.
 //
-// Everything here but PostMessage runs on the user-interface thread.
+// Everything here but PostMessage runs on the user-interface thread; Create refuses to
+// run on another thread (RunOnUiThread below runs code there).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,6 +117,9 @@ protected:
     // Called inside DestroyWindow after WM_DESTROY, before the native widget goes.
     virtual void OnNativeDestroyed() {}
     LRESULT DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // For destructors of derived windows: destroys a still-live window without calling
+    // OnFinalMessage.
+    void DestroyFromDestructor();
     // The paint manager that paints the native widget and takes its modifier-key state
     // and tooltip requests.
     void BindPaintManager(CPaintManagerUI* pm);
@@ -142,6 +147,13 @@ private:
     bool m_bDestroying = false;
     std::map<UINT_PTR, QTimer*> m_timers;
 };
+
+// True on the thread that runs the QApplication (the user-interface thread).
+bool IsUiThread();
+// Runs fn on the user-interface thread and returns when it has run; runs it at once when
+// called there. A worker that calls this must not be waited for by the user-interface
+// thread meanwhile.
+void RunOnUiThread(const std::function<void()>& fn);
 
 // The message loops of the thread (MessageLoop and ShowModal) and the quit message.
 namespace detail {

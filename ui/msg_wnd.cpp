@@ -31,21 +31,30 @@ CMsgWnd* CMsgWnd::Open(HWND hParent) {
 }
 
 int CMsgWnd::MessageBox(HWND hParent, const std::wstring& title, const std::wstring& text) {
-    CMsgWnd* wnd = Open(hParent);
-    if (!wnd) return 0;
-    wnd->SetTitle(title);
-    wnd->SetMsg(text);
-    return static_cast<int>(wnd->ShowModal());
+    int result = 0;
+    // Windows live on the user-interface thread; a worker's box runs there while it waits.
+    RunOnUiThread([&] {
+        CMsgWnd* wnd = Open(hParent);
+        if (!wnd) return;
+        wnd->SetTitle(title);
+        wnd->SetMsg(text);
+        result = static_cast<int>(wnd->ShowModal());
+    });
+    return result;
 }
 
 int CMsgWnd::MessageBoxWithButtons(HWND hParent, const std::wstring& title, const std::wstring& text,
                                    const std::array<std::wstring, 3>& labels, int count) {
-    CMsgWnd* wnd = Open(hParent);
-    if (!wnd) return 0;
-    wnd->SetTitle(title);
-    wnd->SetMsg(text);
-    wnd->SetButtons(labels, count);
-    return static_cast<int>(wnd->ShowModal());
+    int result = 0;
+    RunOnUiThread([&] {
+        CMsgWnd* wnd = Open(hParent);
+        if (!wnd) return;
+        wnd->SetTitle(title);
+        wnd->SetMsg(text);
+        wnd->SetButtons(labels, count);
+        result = static_cast<int>(wnd->ShowModal());
+    });
+    return result;
 }
 
 void CMsgWnd::SetTitle(const std::wstring& title) {

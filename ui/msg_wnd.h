@@ -1,6 +1,8 @@
 // CMsgWnd: the program's message box, a modal dialog with a title, a text and up to three
 // buttons ("confirm_btn" 1, "cancel_btn" 0, "third_btn" 2; the close button and every
-// other way of closing give 0). Its layout is "XML_MSG".
+// other way of closing give 0). Its layout is "XML_MSG". The opening functions may be
+// called from a worker thread: the box then runs on the user-interface thread and the
+// worker waits for its result.
 #pragma once
 
 #include <array>

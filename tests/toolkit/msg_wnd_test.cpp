@@ -2,6 +2,8 @@
 // embedded archive, its buttons hit at their scaled positions, each way of closing and
 // its result.
 #include <QTimer>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,32 @@ TEST_F(MsgWndTest, AClosePostedFromOutsideEndsTheBoxWithItsResult) {
         ::PostMessage(h, WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(CMsgWnd::MessageBox(mOwner->GetHWND(), L"${tips}", L"${device_plugout}"), 0);
+}
+
+TEST_F(MsgWndTest, ABoxAskedForByAWorkerRunsOnTheUiThreadAndTheWorkerGetsItsResult) {
+    std::atomic<int> result{-1};
+    HWND owner = mOwner->GetHWND();
+    bool uiThreadBox = false;
+    // The box's modal loop runs inside the event processing below, so the click comes
+    // from a timer of the user-interface thread once the box is there.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        HWND box = FindWindowW(nullptr, L"msgwnd");
+        auto* wnd = dynamic_cast<CMsgWnd*>(CWindowWnd::FromHandle(box));
+        if (!wnd) return;
+        poll.stop();
+        uiThreadBox = IsUiThread() && result.load() == -1;  // the worker is still waiting
+        Click(wnd, wnd->GetPaintManager(), L"confirm_btn");
+    });
+    poll.start(5);
+    std::thread worker([&] {
+        result = CMsgWnd::MessageBoxWithButtons(owner, L"${tips}", L"${device_plugout}", {L"${confirm}"}, 1);
+    });
+    bool done = tktest::WaitUntil([&] { return result.load() != -1; });
+    worker.join();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(uiThreadBox);
+    EXPECT_EQ(result.load(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // nested modal loops.
 #include <thread>
 
+#include <QMouseEvent>
+
 #include <gtest/gtest.h>
 
 #include "tests/toolkit/toolkit_test_util.h"
@@ -322,6 +324,66 @@ TEST_F(WindowTest, MainWindowStyleLosesItsMaximiseBoxAndSizingBorder) {
     SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_FALSE(IsWindow(h));
     EXPECT_TRUE(w->finalCalled);
+}
+
+}  // namespace
+
+namespace {
+
+void MoveTo(HWND h, QPoint pt) {
+    QWidget* w = tktest::WidgetOf(h);
+    QMouseEvent move(QEvent::MouseMove, QPointF(pt), QPointF(w->mapToGlobal(pt)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+}
+
+TEST_F(WindowTest, HoverMakesAButtonHotAndShowsItsCursor) {
+    RecordingWnd* w = Open(LR"(<Window size="200,100"><HorizontalLayout>
+        <Button name="hand_btn" width="80" cursor="hand"/><Label name="plain" width="80"/></HorizontalLayout></Window>)");
+    HWND h = w->GetHWND();
+    auto* btn = static_cast<CButtonUI*>(w->Find(L"hand_btn"));
+    w->GetPaintManager().UpdateLayout();
+    MoveTo(h, tktest::Center(btn));
+    EXPECT_EQ(w->GetPaintManager().GetHoverControl(), btn);
+    EXPECT_NE(btn->GetButtonState() & UISTATE_HOT, 0u);
+    EXPECT_EQ(tktest::WidgetOf(h)->cursor().shape(), Qt::PointingHandCursor);
+    MoveTo(h, tktest::Center(w->Find(L"plain")));
+    EXPECT_EQ(btn->GetButtonState() & UISTATE_HOT, 0u);
+    EXPECT_EQ(tktest::WidgetOf(h)->cursor().shape(), Qt::ArrowCursor);
+    // While the button is held it gets the moves and is drawn pushed only over itself.
+    QWidget* widget = tktest::WidgetOf(h);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, tktest::Center(btn));
+    EXPECT_NE(btn->GetButtonState() & UISTATE_PUSHED, 0u);
+    MoveTo(h, tktest::Center(w->Find(L"plain")));
+    EXPECT_EQ(btn->GetButtonState() & UISTATE_PUSHED, 0u);
+    EXPECT_EQ(w->GetPaintManager().GetClickControl(), btn);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, tktest::Center(w->Find(L"plain")));
+    EXPECT_EQ(w->GetPaintManager().GetClickControl(), nullptr);
+    EXPECT_TRUE(w->NotesOf(L"click").empty());
+}
+
+TEST_F(WindowTest, PaintingShowsColoursAndLooksTextsUpAtEveryPaint) {
+    CResourceManager* rm = CResourceManager::GetInstance();
+    rm->Reset();
+    ASSERT_TRUE(rm->LoadLanguage(LR"(<L><Text id="${word}" value="WWWWWWWW"/></L>)", L"cn_zh"));
+    ASSERT_TRUE(rm->LoadLanguage(LR"(<L><Text id="${word}" value="i"/></L>)", L"en"));
+    RecordingWnd* w = Open(LR"(<Window size="200,100"><Font id="0" size="20"/><VerticalLayout bkcolor="#FFFFFFFF">
+        <Control name="red" height="20" bkcolor="#FFFF0000"/>
+        <Label name="word" text="${word}" textcolor="#FF000000"/></VerticalLayout></Window>)");
+    CPaintManagerUI& pm = w->GetPaintManager();
+    QImage english = pm.RenderToImage();
+    EXPECT_EQ(english.pixel(100, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(english.pixel(100, 90), qRgb(255, 255, 255));
+    auto dark = [](const QImage& img) {
+        int n = 0;
+        for (int y = 20; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < 128;
+        return n;
+    };
+    rm->SetLanguage(L"cn_zh");
+    QImage chinese = pm.RenderToImage();
+    EXPECT_GT(dark(chinese), dark(english) * 3);  // the long text in the other language
+    rm->Reset();
 }
 
 }  // namespace
