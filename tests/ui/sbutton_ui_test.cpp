@@ -21,7 +21,8 @@ constexpr QRgb kBlue = 0xFF0000FFu;
 constexpr QRgb kBlack = 0xFF000000u;
 constexpr QRgb kYellow = 0xFFFFFF00u;
 
-const wchar_t* kLayout = LR"(<Window size="300,120">
+const wchar_t* kLayout = LR"(<Window size="300,170">
+  <Font id="0" name="Sans" size="28" bold="true"/>
   <VerticalLayout bkcolor="#FF000000" inset="10,10,10,10" childpadding="10">
     <HorizontalLayout height="40" childpadding="10">
       <SButton name="plain" width="80" bkcolor="#FF0000FF"/>
@@ -33,6 +34,8 @@ const wchar_t* kLayout = LR"(<Window size="300,120">
       <SButton name="two" width="80" selectedstateimage="res='test/states2.png' restype='png'" selectedstatecount="2"/>
       <CircleProgress name="ring" width="40" min="0" max="10" value="5"/>
     </HorizontalLayout>
+    <SButton name="texted" height="40" text="WWWW" font="0" textcolor="#FF0000FF" disabledtextcolor="#FFFFFF00"
+             selectedtextcolor="#FFFF0000" selectedhottextcolor="#FF00FF00"/>
   </VerticalLayout>
 </Window>)";
 
@@ -208,6 +211,49 @@ TEST_F(SButtonTest, DisablingAHotSelectedButtonKeepsTheSelectedLook) {
     // A click on a disabled button sends nothing.
     tktest::ClickControl(wnd->GetHWND(), plain);
     EXPECT_TRUE(wnd->NotesOf(L"click").empty());
+}
+
+// Which of the test colours the text of a control is drawn in: the pixels of the control
+// that are close to each.
+struct TextInk {
+    int red = 0, green = 0, blue = 0, yellow = 0;
+};
+TextInk InkOf(const QImage& img, const RECT& rc) {
+    TextInk ink;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) {
+            QRgb p = img.pixel(x, y);
+            bool r = qRed(p) > 200, g = qGreen(p) > 200, b = qBlue(p) > 200;
+            ink.red += r && !g && !b;
+            ink.green += g && !r && !b;
+            ink.blue += b && !r && !g;
+            ink.yellow += r && g && !b;
+        }
+    return ink;
+}
+
+TEST_F(SButtonTest, SelectedTextColoursByState) {
+    CSButtonUI* b = Button(L"texted");
+    ASSERT_NE(b, nullptr);
+    auto ink = [&] { return InkOf(wnd->GetPaintManager().RenderToImage(), b->GetPos()); };
+    TextInk normal = ink();
+    EXPECT_GT(normal.blue, 20);
+    EXPECT_EQ(normal.red, 0);
+
+    b->Selected(true);
+    TextInk selected = ink();
+    EXPECT_GT(selected.red, 20);
+    EXPECT_EQ(selected.blue, 0);
+
+    QTest::mouseMove(Widget(), tktest::Center(b));
+    TextInk hot = ink();
+    EXPECT_GT(hot.green, 20);
+    EXPECT_EQ(hot.red, 0);
+
+    b->SetEnabled(false);
+    TextInk disabled = ink();
+    EXPECT_GT(disabled.yellow, 20);
+    EXPECT_EQ(disabled.green + disabled.red, 0);
 }
 
 TEST_F(SButtonTest, AttributesRejectBadValues) {
