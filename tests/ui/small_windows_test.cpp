@@ -1,5 +1,7 @@
 // The about box, the loading window and the check-box message box, opened by their
 // openers over an owner window and driven by real input inside their modal loops.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "tests/ui/small_wnd_support.h"
@@ -15,12 +17,22 @@ using smallwnd::TextOf;
 
 namespace {
 
+// The toolkit's diagnostic lines: the layouts must build without any (no unknown tag,
+// attribute or value, no missing image).
+std::vector<std::string>& Traces() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+void RecordTrace(const char* line) { Traces().emplace_back(line); }
+
 const wchar_t* kOwnerLayout = LR"(<Window size="400,300"><VerticalLayout bkcolor="#FF202020"/></Window>)";
 
 class SmallWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         smallwnd::OpenSkin();
+        Traces().clear();
+        DuiLib::SetTraceSink(&RecordTrace);
         CResourceManager::GetInstance()->SetLanguage(L"en");
         owner = new tktest::RecordingWnd(kOwnerLayout);
         ASSERT_NE(owner->Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT),
@@ -32,6 +44,8 @@ protected:
         delete owner;
         SetWebPageOpener({});
         QCoreApplication::processEvents();
+        DuiLib::SetTraceSink(nullptr);
+        for (const std::string& line : Traces()) ADD_FAILURE() << "toolkit: " << line;
     }
     HWND Owner() const { return owner->GetHWND(); }
     static void Click(WindowImplBase& w, const wchar_t* name) {
@@ -42,6 +56,35 @@ protected:
 
     tktest::RecordingWnd* owner = nullptr;
 };
+
+// Each window applies the screen-scale rule before it is sized from its layout.
+TEST_F(SmallWindowsTest, WindowsTakeTheScaleOfTheWidestMonitor) {
+    CScreenInfo::SetSource([] {
+        ScreenLayout layout;
+        layout.primary = RECT{0, 0, 1920, 1080};
+        layout.monitors = {layout.primary};
+        return layout;
+    });
+    struct Case {
+        std::function<WindowImplBase*()> make;
+        LONG width, height;  // the layout's size at 100 %
+    };
+    const Case cases[] = {
+        {[] { return new CAboutWnd; }, 420, 270},
+        {[] { return new CLoadingWnd; }, 320, 170},
+        {[] { return new CMsgCheckBoxWnd; }, 440, 250},
+    };
+    for (const Case& c : cases) {
+        WindowImplBase* w = c.make();
+        ASSERT_NE(w->Create(Owner(), L"scaled", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW), nullptr);
+        SCOPED_TRACE(QString::fromWCharArray(w->GetClassName()).toStdString());
+        EXPECT_EQ(w->GetPaintManager().GetDPIObj()->GetScale(), 150);
+        RECT rc = w->GetClientRect();
+        EXPECT_EQ(rc.right - rc.left, c.width * 3 / 2);
+        EXPECT_EQ(rc.bottom - rc.top, c.height * 3 / 2);
+        w->DestroyWindow();  // the window object deletes itself
+    }
+}
 
 // ---- About box ----
 
