@@ -9,9 +9,11 @@
 #include <QXmlStreamReader>
 
 #include "toolkit/button_ui.h"
+#include "toolkit/combo_ui.h"
 #include "toolkit/container_ui.h"
 #include "toolkit/edit_ui.h"
 #include "toolkit/label_ui.h"
+#include "toolkit/list_ui.h"
 #include "toolkit/option_ui.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/progress_ui.h"
@@ -100,6 +102,12 @@ const std::map<std::wstring, Factory>& StockControls() {
         {L"progress", [] { return new CProgressUI; }},
         {L"edit", [] { return new CEditUI; }},
         {L"slider", [] { return new CSliderUI; }},
+        {L"combo", [] { return new CComboUI; }},
+        {L"list", [] { return new CListUI; }},
+        {L"listheader", [] { return new CListHeaderUI; }},
+        {L"listheaderitem", [] { return new CListHeaderItemUI; }},
+        {L"listlabelelement", [] { return new CListLabelElementUI; }},
+        {L"listcontainerelement", [] { return new CListContainerElementUI; }},
     };
     return table;
 }
