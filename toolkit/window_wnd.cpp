@@ -371,6 +371,8 @@ void CWindowWnd::ApplyStyle() {
         if ((m_dwStyle & WS_SYSMENU) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if ((m_dwStyle & WS_MINIMIZEBOX) != 0) flags |= Qt::WindowMinimizeButtonHint;
         if ((m_dwStyle & WS_MAXIMIZEBOX) != 0) flags |= Qt::WindowMaximizeButtonHint;
+    } else if (IsPopupWindow()) {
+        flags = Qt::Popup | Qt::FramelessWindowHint;
     } else {
         flags = ((m_dwExStyle & WS_EX_TOOLWINDOW) != 0 ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint;
     }

@@ -112,6 +112,10 @@ public:
 protected:
     virtual LPCTSTR GetWindowClassName() const = 0;
     virtual UINT GetClassStyle() const { return 0; }
+    // A pop-up (menu, drop-down list) returns true: it takes the mouse and keyboard while
+    // shown, and a press outside it is the system close command (the window is destroyed
+    // unless its handling keeps it).
+    virtual bool IsPopupWindow() const { return false; }
     // Called once after the window is destroyed; may delete this.
     virtual void OnFinalMessage(HWND hWnd);
     // Called inside DestroyWindow after WM_DESTROY, before the native widget goes.

@@ -387,3 +387,33 @@ TEST_F(WindowTest, PaintingShowsColoursAndLooksTextsUpAtEveryPaint) {
 }
 
 }  // namespace
+
+namespace {
+
+class PopupWnd : public RecordingWnd {
+public:
+    PopupWnd() : RecordingWnd(LR"(<Window size="80,60"><VerticalLayout><Button name="item"/></VerticalLayout></Window>)") {}
+    bool IsPopupWindow() const override { return true; }
+};
+
+TEST_F(WindowTest, APopupIsAQtPopupAndItsCloseDestroysIt) {
+    RecordingWnd* owner = Open();
+    PopupWnd popup;
+    HWND h = popup.Create(owner->GetHWND(), L"menu", WS_POPUP, WS_EX_TOOLWINDOW, 20, 20, CW_USEDEFAULT, CW_USEDEFAULT);
+    ASSERT_NE(h, nullptr);
+    popup.ShowWindow(true, true);
+    QWidget* widget = tktest::WidgetOf(h);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    EXPECT_TRUE(widget->windowFlags() & Qt::Popup);
+    EXPECT_EQ(QApplication::activePopupWidget(), widget);
+    // A click inside reaches the popup's controls.
+    tktest::ClickControl(h, popup.Find(L"item"));
+    EXPECT_EQ(popup.NotesOf(L"click"), std::vector<std::wstring>{L"item"});
+    // Qt closes an active popup on a press outside it (the offscreen platform cannot
+    // press outside a window, so the close comes directly): the window is destroyed.
+    widget->close();
+    EXPECT_TRUE(tktest::WaitUntil([&] { return !IsWindow(h); }));
+    EXPECT_TRUE(popup.finalCalled);
+}
+
+}  // namespace
