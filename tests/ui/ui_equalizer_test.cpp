@@ -13,6 +13,8 @@
 
 #include "manager/filter_math.h"
 #include "tests/ui/curve_test_support.h"
+#include "toolkit/dialog_builder.h"
+#include "ui/ui_equalizer_ac.h"
 
 namespace {
 
@@ -347,6 +349,49 @@ TEST_F(CurveControl, AttributesOfTheSkin) {
     EXPECT_EQ(eq->GetInterface(L"Curve"), static_cast<void*>(eq));
 }
 
+// The windows' CreateControl turns the two tags into the controls.
+class CurveTags : public DuiLib::IDialogBuilderCallback {
+public:
+    DuiLib::CControlUI* CreateControl(LPCTSTR tag) override {
+        if (DuiLib::NameIs(tag, L"Curve")) return new UIEqualizer;
+        if (DuiLib::NameIs(tag, L"CurveAc")) return new UIEqualizerAc;
+        return nullptr;
+    }
+};
+
+TEST(CurveLayout, TheLayoutBuilderSetsTheSkinAttributes) {
+    DuiLib::CPaintManagerUI::SetInstance(nullptr);
+    CurveTags tags;
+    DuiLib::CDialogBuilder builder;
+    std::unique_ptr<DuiLib::CControlUI> root(builder.Create(
+        L"<Container>"
+        L"<Curve name=\"equalizer\" bkcolor=\"#FF101010\" curvecolor=\"#FF112233 #FF445566 #FF778899\" "
+        L"bypassfont=\"2\" font=\"1\" align=\"left\" valign=\"top\" curvelogo=\"logo.png\"/>"
+        L"<CurveAc name=\"chart\" valign=\"bottom\" textcolor=\"#FF00FF00\"/>"
+        L"</Container>",
+        nullptr, &tags));
+    ASSERT_NE(root, nullptr) << builder.GetLastErrorMessage();
+    auto* container = static_cast<DuiLib::CContainerUI*>(root->GetInterface(L"Container"));
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(container->GetCount(), 2);
+    auto* eq = static_cast<UIEqualizer*>(container->GetItemAt(0)->GetInterface(L"Curve"));
+    ASSERT_NE(eq, nullptr);
+    EXPECT_EQ(std::wstring(eq->GetClass()), L"UIEqualizer");
+    EXPECT_EQ(eq->GetCurveColorCount(), 3);
+    EXPECT_EQ(eq->GetCurveColor(2), 0xFF778899u);
+    EXPECT_EQ(eq->GetFont(), 1);
+    EXPECT_EQ(eq->GetBkColor(), 0xFF101010u);
+    EXPECT_EQ(eq->GetCurveLogo(), L"logo.png");
+    EXPECT_EQ(eq->GetTextStyle(), static_cast<UINT>(DT_SINGLELINE));
+    std::wstring value;
+    EXPECT_TRUE(eq->GetAttribute(L"bypassfont", value));
+    EXPECT_EQ(value, L"2");
+    auto* chart = static_cast<UIEqualizerAc*>(container->GetItemAt(1)->GetInterface(L"Curve"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(std::wstring(chart->GetClass()), L"UIEqualizerAc");
+    EXPECT_EQ(chart->GetTextStyle(), static_cast<UINT>(DT_BOTTOM | DT_SINGLELINE));
+}
+
 // ---- What a repaint shows ----
 
 // Eight flat curves, one per output, each at its own gain.
@@ -426,6 +471,32 @@ TEST_F(CurveControl, CurrentCurveIsDrawnEvenWhenHiddenAndWithoutColours) {
     eq->SetCurves(freqs.data(), gains.data(), 0, 0, visible);
     image = wnd->Render();
     EXPECT_TRUE(Near(image.pixel(x, eq->GainToY(kCurveGains[0])), 0xFF646464));
+}
+
+// Pixels of the all-flat text's grey in the band of the plot where it is centred.
+int BypassTextPixels(const QImage& image, const RECT& P) {
+    int n = 0;
+    const int mid = (P.top + 40 + P.bottom) / 2;
+    for (int y = mid - 8; y <= mid + 8; ++y) {
+        for (int x = P.left; x < P.right; ++x) n += Near(image.pixel(x, y), 0xFF777777, 10) ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(CurveControl, FlatBandsShowTheBypassTextUnlessALogoIsSet) {
+    Open();
+    ASSERT_TRUE(eq->SetAttribute(L"bkcolor", L"#FF000000"));
+    ASSERT_TRUE(eq->IsAllFlat());
+    EXPECT_GT(BypassTextPixels(wnd->Render(), eq->GetPlotRect()), 20);
+    bands[4].gain = -0.5f;
+    eq->SetEqData(bands.data(), 31, -1);
+    EXPECT_FALSE(eq->IsAllFlat());
+    EXPECT_EQ(BypassTextPixels(wnd->Render(), eq->GetPlotRect()), 0);
+    eq->SetEqData(bands.data(), 0, -1);  // no bands: flat again, and no point is shown
+    EXPECT_TRUE(eq->IsAllFlat());
+    EXPECT_GT(BypassTextPixels(wnd->Render(), eq->GetPlotRect()), 20);
+    ASSERT_TRUE(eq->SetAttribute(L"curvelogo", L"file='images/no_such_logo.png'"));
+    EXPECT_EQ(BypassTextPixels(wnd->Render(), eq->GetPlotRect()), 0);
 }
 
 }  // namespace
