@@ -162,10 +162,14 @@ protected:
         else if (e->button() == Qt::RightButton) Send(WM_RBUTTONDOWN, mk, ClientPoint(e->position()));
     }
 
+    // Qt delivers the second press of a double click as a double-click event only: it is a
+    // double click for windows whose class asks for them (CS_DBLCLKS), a press otherwise.
     void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (!m_pOwner) return;
         SetKeyState(e->modifiers());
         WPARAM mk = MouseKeys(e->buttons(), e->modifiers());
-        if (e->button() == Qt::LeftButton) Send(WM_LBUTTONDBLCLK, mk, ClientPoint(e->position()));
+        bool dbl = (m_pOwner->GetClassStyle() & CS_DBLCLKS) != 0;
+        if (e->button() == Qt::LeftButton) Send(dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, mk, ClientPoint(e->position()));
         else if (e->button() == Qt::RightButton) Send(WM_RBUTTONDOWN, mk, ClientPoint(e->position()));
     }
 

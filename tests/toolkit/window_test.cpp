@@ -91,6 +91,10 @@ TEST_F(WindowTest, ClickOnButtonSendsClickToTheWindow) {
     QTest::mouseMove(widget, QPoint(5, 190));
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 190));
     EXPECT_EQ(w->NotesOf(L"click"), std::vector<std::wstring>{L"ok_btn"});
+    // A double click is two clicks.
+    w->GetPaintManager().UpdateLayout();
+    QTest::mouseDClick(widget->windowHandle(), Qt::LeftButton, Qt::NoModifier, tktest::Center(w->Find(L"cancel_btn")));
+    EXPECT_EQ(w->NotesOf(L"click"), (std::vector<std::wstring>{L"ok_btn", L"cancel_btn", L"cancel_btn"}));
 }
 
 }  // namespace
