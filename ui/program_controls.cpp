@@ -4,6 +4,8 @@
 
 #include "ui/circle_progress_ui.h"
 #include "ui/sbutton_ui.h"
+#include "ui/ui_equalizer.h"
+#include "ui/ui_equalizer_ac.h"
 
 namespace {
 
@@ -16,6 +18,8 @@ struct ProgramTag {
 constexpr ProgramTag kTags[] = {
     {L"SButton", [] () -> DuiLib::CControlUI* { return new DuiLib::CSButtonUI; }},
     {L"CircleProgress", [] () -> DuiLib::CControlUI* { return new CCircleProgressUI; }},
+    {L"Curve", [] () -> DuiLib::CControlUI* { return new UIEqualizer; }},
+    {L"CurveAc", [] () -> DuiLib::CControlUI* { return new UIEqualizerAc; }},
 };
 
 }  // namespace
