@@ -14,6 +14,7 @@
 #include "toolkit/edit_ui.h"
 #include "toolkit/label_ui.h"
 #include "toolkit/list_ui.h"
+#include "toolkit/menu_wnd.h"
 #include "toolkit/option_ui.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/progress_ui.h"
@@ -108,6 +109,8 @@ const std::map<std::wstring, Factory>& StockControls() {
         {L"listheaderitem", [] { return new CListHeaderItemUI; }},
         {L"listlabelelement", [] { return new CListLabelElementUI; }},
         {L"listcontainerelement", [] { return new CListContainerElementUI; }},
+        {L"menu", [] { return new CMenuUI; }},
+        {L"menuelement", [] { return new CMenuElementUI; }},
     };
     return table;
 }

@@ -559,8 +559,8 @@ std::vector<CPopupWnd*>& Popups() {
 
 }  // namespace
 
-// Watches the application's input while pop-ups are open: a press outside them, Escape,
-// or the application going inactive dismisses them.
+// Watches the application's input while pop-ups are open: a press outside them or Escape
+// dismisses them.
 class CPopupTracker : public QObject {
 public:
     static CPopupTracker* Get() {
@@ -598,9 +598,6 @@ protected:
                     Popups().back()->OnDismiss();
                     return true;
                 }
-                break;
-            case QEvent::ApplicationStateChange:
-                if (QGuiApplication::applicationState() != Qt::ApplicationActive) DismissAll();
                 break;
             default:
                 break;

@@ -185,7 +185,7 @@ public:
     void ItemEvent(TEventUI& event) override;
     void DoEvent(TEventUI& event) override;
 
-private:
+protected:
     void Reindex();
     std::vector<CControlUI*> Rows() const;
 
@@ -240,8 +240,8 @@ private:
     int m_nScroll = 0;
 };
 
-// A frameless pop-up window around a CPopupBodyUI. It closes itself on Escape, on a press
-// outside every open pop-up, and when the application loses the focus; the press that
+// A frameless pop-up window around a CPopupBodyUI. It closes itself on Escape and on a
+// press outside every open pop-up (in any window of the program); the press that
 // closed it goes on to its target unless it landed on the pop-up's opener rectangle
 // (so a second click on a combo box closes its drop-down and does not reopen it).
 class CPopupWnd : public CWindowWnd {

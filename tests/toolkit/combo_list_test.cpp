@@ -37,7 +37,7 @@ const wchar_t* kLayout = LR"(<?xml version="1.0" encoding="utf-8"?>
 class ComboListTest : public tktest::InputWindowTest {
 protected:
     void SetUp() override {
-        w = Open(kLayout, 100, 100);
+        w = Open(kLayout, 100, 100, true);
         combo = static_cast<CComboUI*>(w->Find(L"combo"));
         list = static_cast<CListUI*>(w->Find(L"listview"));
         ASSERT_NE(combo, nullptr);

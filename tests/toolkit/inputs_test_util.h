@@ -18,12 +18,21 @@ inline void WheelAt(QWidget* widget, QPoint pt, bool up) {
     QApplication::sendEvent(widget, &ev);
 }
 
+// A recording window whose class takes double clicks (CS_DBLCLKS), as list windows do.
+class DblClickWnd : public RecordingWnd {
+public:
+    using RecordingWnd::RecordingWnd;
+
+protected:
+    UINT GetClassStyle() const override { return CS_DBLCLKS; }
+};
+
 class InputWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureApp(); }
 
-    RecordingWnd* Open(const wchar_t* layout, int x = 0, int y = 0) {
-        auto* w = new RecordingWnd(layout);
+    RecordingWnd* Open(const wchar_t* layout, int x = 0, int y = 0, bool doubleClicks = false) {
+        RecordingWnd* w = doubleClicks ? new DblClickWnd(layout) : new RecordingWnd(layout);
         mWindows.push_back(w);
         HWND h = w->Create(nullptr, L"test", WS_POPUP | WS_VISIBLE, 0, x, y, CW_USEDEFAULT, CW_USEDEFAULT);
         EXPECT_NE(h, nullptr);
