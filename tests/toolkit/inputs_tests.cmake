@@ -9,3 +9,22 @@ vl42_test(toolkit_inputs_tests
     ${CMAKE_CURRENT_LIST_DIR}/menu_test.cpp
   LIBS vl42_toolkit vl42_platform Qt6::Test Qt6::Widgets
   LABELS ui)
+
+# The smoke test starts this helper under Xvfb (xcb); it is not a test of its own.
+if(NOT VL42_TSAN)
+  add_executable(toolkit_inputs_smoke_box ${CMAKE_CURRENT_LIST_DIR}/inputs_smoke_main.cpp)
+  target_compile_options(toolkit_inputs_smoke_box PRIVATE ${VL42_WARNINGS})
+  target_include_directories(toolkit_inputs_smoke_box PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(toolkit_inputs_smoke_box PRIVATE vl42_toolkit vl42_platform Qt6::Test Qt6::Widgets)
+endif()
+
+vl42_test(toolkit_inputs_smoke_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/inputs_smoke_test.cpp
+  LIBS Qt6::Gui
+  LABELS ui)
+if(TARGET toolkit_inputs_smoke_tests)
+  add_dependencies(toolkit_inputs_smoke_tests toolkit_inputs_smoke_box)
+  target_compile_definitions(toolkit_inputs_smoke_tests PRIVATE
+    INPUTS_SMOKE_HELPER="$<TARGET_FILE:toolkit_inputs_smoke_box>"
+    INPUTS_SMOKE_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+endif()
