@@ -4,11 +4,15 @@
 #pragma once
 
 #include "toolkit/button_ui.h"
+#include "toolkit/combo_ui.h"
 #include "toolkit/container_ui.h"
 #include "toolkit/control_ui.h"
 #include "toolkit/dialog_builder.h"
 #include "toolkit/dui_trace.h"
+#include "toolkit/edit_ui.h"
 #include "toolkit/label_ui.h"
+#include "toolkit/list_ui.h"
+#include "toolkit/menu_wnd.h"
 #include "toolkit/notify_pump.h"
 #include "toolkit/observer_impl.h"
 #include "toolkit/option_ui.h"
@@ -16,6 +20,7 @@
 #include "toolkit/progress_ui.h"
 #include "toolkit/render_engine.h"
 #include "toolkit/resource_manager.h"
+#include "toolkit/slider_ui.h"
 #include "toolkit/ui_defs.h"
 #include "toolkit/win_api.h"
 #include "toolkit/window_impl_base.h"

@@ -34,9 +34,10 @@
 
 #include "toolkit/list_ui.h"
 
-namespace DuiLib {
-
+// The menu-click message (see above); the windows that open menus use this one.
 constexpr UINT WM_MENU_CLICK = WM_USER + 3;
+
+namespace DuiLib {
 
 // The record of a menu click (see above).
 struct MenuCmd {
