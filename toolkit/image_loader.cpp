@@ -1,6 +1,7 @@
 #include "toolkit/image_loader.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +13,9 @@ namespace DuiLib {
 
 int DpiToScalePercent(int dpi) {
     if (dpi <= 0) return 100;
-    return (dpi * 100 + 48) / 96;
+    // Wide arithmetic: dpi * 100 need not fit an int.
+    const long long percent = (static_cast<long long>(dpi) * 100 + 48) / 96;
+    return percent > INT_MAX ? INT_MAX : static_cast<int>(percent);
 }
 
 CImageLoader& CImageLoader::Shared() {

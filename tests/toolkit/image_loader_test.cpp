@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QColor>
 
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,7 +51,8 @@ TEST(ImageLoader, ScaledFileNames) {
 
 TEST(ImageLoader, DpiToScalePercent) {
     const std::pair<int, int> cases[] = {{77, 80}, {96, 100}, {144, 150}, {192, 200}, {288, 300}, {120, 125},
-                                         {0, 100}, {-5, 100}};
+                                         {0, 100}, {-5, 100},
+                                         {30000000, 31250000}, {INT_MAX, INT_MAX}};
     for (auto [dpi, percent] : cases) EXPECT_EQ(percent, DuiLib::DpiToScalePercent(dpi)) << dpi;
 }
 
