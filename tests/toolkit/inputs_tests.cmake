@@ -28,3 +28,12 @@ if(TARGET toolkit_inputs_smoke_tests)
     INPUTS_SMOKE_HELPER="$<TARGET_FILE:toolkit_inputs_smoke_box>"
     INPUTS_SMOKE_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 endif()
+
+# The main window's menu layouts, read from the real skin archive.
+vl42_test(toolkit_menu_layout_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/menu_layouts_test.cpp
+  LIBS vl42_toolkit vl42_platform Qt6::Test Qt6::Widgets
+  LABELS ui)
+if(TARGET toolkit_menu_layout_tests)
+  vl42_embed_skin(toolkit_menu_layout_tests)
+endif()
