@@ -635,12 +635,15 @@ bool CPopupWnd::Open(HWND owner, CContainerUI* source, POINT screenPt, SIZE size
     if (GetHWND() || !source) return false;
     m_pBody = new CPopupBodyUI(source);
     if (dpiFrom) m_pPm->GetDPIObj()->SetScale(dpiFrom->GetDPIObj()->GetDPI());
-    if (!Create(owner, L"popup", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, screenPt.x, screenPt.y,
-                size.cx, size.cy)) {
+    if (!Create(owner, L"popup", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, screenPt.x, screenPt.y, size.cx,
+                size.cy)) {
         return false;
     }
     Popups().push_back(this);
     CPopupTracker::Get()->Watch(true);
+    // Shown without taking the focus, as a menu is: the owner keeps the keyboard (an open
+    // edit included); Escape reaches the pop-up through the tracker.
+    ShowWindow(true, false);
     return true;
 }
 

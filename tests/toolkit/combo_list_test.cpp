@@ -100,6 +100,17 @@ TEST_F(ComboListTest, ItemChosenWithTheMouseInTheDropDown) {
     EXPECT_EQ(SelectParams().size(), 2u);
 }
 
+TEST_F(ComboListTest, DropBoxSizeSetsTheDropDownsSize) {
+    combo->SetDropBoxSize(SIZE{120, 16 * 4});
+    OpenDropDown();
+    EXPECT_EQ(Popup()->size(), QSize(120, 64));
+    combo->CloseDropDown();
+    // At 150 % the size is scaled like every layout size.
+    w->GetPaintManager().SetDPI(144);
+    OpenDropDown();
+    EXPECT_EQ(Popup()->size(), QSize(180, 96));
+}
+
 TEST_F(ComboListTest, SelectItemNotifiesOnlyAChangeAndRefusesHiddenAndMissingItems) {
     EXPECT_TRUE(combo->SelectItem(0));
     EXPECT_TRUE(combo->SelectItem(0));

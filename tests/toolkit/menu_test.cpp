@@ -186,6 +186,19 @@ TEST_F(MenuTest, EscapeOrAPressElsewhereClosesWithoutAClick) {
     EXPECT_EQ(got.count, 0);
 }
 
+TEST_F(MenuTest, RightAndBottomAlignmentPutTheMenusCornerAtThePoint) {
+    RECT wr = w->GetWindowRect();
+    POINT pt{wr.left + 280, wr.top + 180};
+    menu = std::make_unique<CMenuWnd>();
+    ASSERT_TRUE(menu->Init(nullptr, kMenu, pt, &w->GetPaintManager(), nullptr,
+                           eMenuAlignment_Right | eMenuAlignment_Bottom));
+    QWidget* mw = tktest::WidgetOf(menu->GetHWND());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mw));
+    ASSERT_TRUE(tktest::WaitUntil([&] { return mw->height() == 5 * 24 + 2; }));
+    EXPECT_EQ(mw->pos().x() + mw->width(), pt.x);
+    EXPECT_EQ(mw->pos().y() + mw->height(), pt.y);
+}
+
 TEST_F(MenuTest, OpeningASecondMenuReplacesTheFirst) {
     OpenMenu();
     HWND first = menu->GetHWND();
