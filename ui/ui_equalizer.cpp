@@ -226,7 +226,8 @@ bool UIEqualizer::TakePlot() {
 }
 
 void UIEqualizer::FollowPosition() {
-    if (!mLayoutReady) return;
+    // Also before the first drawable layout: the owner may hand the bands over before the
+    // window's layout has placed the control.
     if (GetPos() == mPlotRect && ScalePercent() == mLayoutScale) return;
     UpdateLayout();
 }

@@ -499,4 +499,22 @@ TEST_F(CurveControl, FlatBandsShowTheBypassTextUnlessALogoIsSet) {
     EXPECT_EQ(BypassTextPixels(wnd->Render(), eq->GetPlotRect()), 0);
 }
 
+// The manager hands the bands over while the window is still being built, before the
+// layout has given the control its place.
+TEST(CurveControlBeforeLayout, BandsHandedOverFirstAreFoundWhereTheLayoutPutsThem) {
+    auto* eq = new UIEqualizer;
+    std::vector<EqBand> bands = Bands31();
+    eq->SetEqData(bands.data(), 31, -1);
+    CurveWindow wnd(eq, kLayoutPos, kLayoutSize);
+    ASSERT_EQ(eq->GetPos(), kLayoutPos);
+    curve::CurveGeometry plot;
+    ASSERT_TRUE(plot.SetPlot(kLayoutPos, 100));
+    const POINT p7{plot.FreqToX(static_cast<float>(bands[7].freq)), plot.GainToY(bands[7].gain)};
+    // The pointer reaches the band before the first repaint.
+    wnd.Move(p7);
+    EXPECT_EQ(eq->GetCurrentBand(), 7);
+    ASSERT_EQ(wnd.recorder.Count(L"equalizer_eq"), 1);
+    EXPECT_EQ(wnd.recorder.notices.back().userData, L"7");
+}
+
 }  // namespace
