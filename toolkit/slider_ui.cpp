@@ -51,8 +51,20 @@ void CSliderUI::SetEnabled(bool enabled) {
     if (!IsEnabled()) m_uButtonState = 0;
 }
 
+bool CSliderUI::IsHeld() {
+    if ((m_uButtonState & UISTATE_CAPTURED) == 0) return false;
+    // The window lost the mouse (it was deactivated mid-drag) without a release.
+    if (!m_pManager || m_pManager->GetClickControl() != this) {
+        m_uButtonState &= ~UISTATE_CAPTURED;
+        m_bMoveReported = false;
+        Invalidate();
+        return false;
+    }
+    return true;
+}
+
 void CSliderUI::SetValue(int value) {
-    if ((m_uButtonState & UISTATE_CAPTURED) != 0) return;
+    if (IsHeld()) return;
     if (value < m_nMin || value > m_nMax || value == m_nValue) return;
     m_nValue = value;
     Invalidate();
@@ -169,7 +181,7 @@ void CSliderUI::DoEvent(TEventUI& event) {
             return;
         }
         case UIEVENT_MOUSEMOVE: {
-            if ((m_uButtonState & UISTATE_CAPTURED) != 0) {
+            if (IsHeld()) {
                 Trace(L"on UIEVENT_MOUSEMOVE x(%d) y(%d)\n\n", event.ptMouse.x, event.ptMouse.y);
                 if (TakeValue(ValueAtPoint(event.ptMouse)) && m_bSendMove) {
                     m_bMoveReported = true;

@@ -37,7 +37,8 @@ public:
     void SetEnabled(bool enabled = true) override;
 
     // Sets the value; a value outside min .. max, or any value while the user holds the
-    // thumb, leaves the slider as it is. No notification.
+    // thumb, leaves the slider as it is. No notification. A hold that the window lost
+    // (deactivated during a drag, so no release came) ends here.
     void SetValue(int value);
     int GetChangeStep() const { return m_nStep; }
     void SetChangeStep(int step);
@@ -69,6 +70,8 @@ private:
     // Takes candidate as the value when it lies in the range and differs; returns whether
     // the value changed.
     bool TakeValue(int candidate);
+    // Whether the user holds the thumb now (a capture the window lost is dropped).
+    bool IsHeld();
     void UpdateText();
     void Trace(const wchar_t* format, ...);
 

@@ -10,6 +10,7 @@
 #include "tests/toolkit/inputs_test_util.h"
 #include "toolkit/edit_ui.h"
 #include "toolkit/slider_ui.h"
+#include "toolkit/win_api.h"
 
 using namespace DuiLib;
 using tktest::RecordingWnd;
@@ -297,6 +298,18 @@ TEST_F(EditSliderTest, DragWithSendMoveReportsEachMoveAndNothingMoreAtTheRelease
     Release(QPoint(s->GetThumbRect().right + 20, MidY(s)));  // beside the thumb: one step
     EXPECT_EQ(s->GetValue(), 31);
     EXPECT_EQ(Count(L"valuechanged"), 1u);
+}
+
+TEST_F(EditSliderTest, HoldLostWithTheWindowsFocusNoLongerBlocksSetValue) {
+    CSliderUI* s = Slider(L"hs");
+    Press(QPoint(108, MidY(s)));
+    s->SetValue(3);
+    EXPECT_EQ(s->GetValue(), 10);
+    // The window is deactivated before the release arrives.
+    ::SendMessage(w->GetHWND(), WM_KILLFOCUS, 0, 0);
+    s->SetValue(3);
+    EXPECT_EQ(s->GetValue(), 3);
+    EXPECT_EQ(s->GetButtonState() & UISTATE_CAPTURED, 0u);
 }
 
 TEST_F(EditSliderTest, SetValueIgnoresValuesOutsideTheRange) {
