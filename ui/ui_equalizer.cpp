@@ -428,6 +428,8 @@ void UIEqualizer::DoEvent(TEventUI& event) {
 }
 
 void UIEqualizer::OnButtonDown(POINT pt) {
+    // A drag whose release was lost with the mouse ends before the new press starts.
+    if (mCaptureState != NOT_CAPTURED) FinishDrag(mLastDragPoint);
     mPressPoint = pt;
     mLastDragPoint = pt;
     mDragMoved = false;

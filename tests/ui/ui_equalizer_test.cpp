@@ -300,6 +300,26 @@ TEST_F(CurveControl, LosingTheMouseEndsTheDrag) {
     EXPECT_FLOAT_EQ(eq->GetEqData()[6].gain, dragged);
 }
 
+TEST_F(CurveControl, APressAfterTheMouseWasLostEndsTheOldDragFirst) {
+    Open();
+    eq->SetDragAllDirection(false);
+    const POINT p = eq->GetBandPoint(6);
+    wnd->Press(p);
+    wnd->Move(POINT{p.x, p.y - 30}, true);
+    const float dragged = eq->GetEqData()[6].gain;
+    const int before = EqNotices();
+    wnd->Send(WM_KILLFOCUS, 0, POINT{0, 0});
+    // The pointer has not moved since: the next message is a press on another band.
+    const POINT q = eq->GetBandPoint(9);
+    wnd->Press(q);
+    EXPECT_EQ(EqNotices(), before + 1);  // the lost drag's closing notice
+    EXPECT_EQ(wnd->recorder.notices.back().userData, L"6");
+    EXPECT_FLOAT_EQ(eq->GetEqData()[6].gain, dragged);
+    EXPECT_EQ(eq->GetCaptureState(), UIEqualizer::INDEX_CAPTURED);
+    EXPECT_EQ(eq->GetCurrentBand(), 9);
+    wnd->Release(q);
+}
+
 TEST_F(CurveControl, OwnerThatPushesTheBandsBackDuringTheDrag) {
     // The manager's way: every notice stores the band (gain to a tenth of a dB) and hands
     // the whole table back with the band as the current one.
