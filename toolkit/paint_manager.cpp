@@ -206,6 +206,26 @@ CPaintManagerUI::~CPaintManagerUI() {
     m_pRoot = nullptr;
     delete root;
     m_names.clear();
+    if (m_pRelayDestroyed) {
+        // Destroyed from inside one of the relay's callbacks: the relay is still delivering
+        // it, so it goes later, and nothing queued on it runs any more.
+        *m_pRelayDestroyed = true;
+        QObject* relay = m_pRelay.release();
+        QCoreApplication::removePostedEvents(relay);
+        relay->deleteLater();
+    }
+}
+
+void CPaintManagerUI::RunFromRelay(const std::function<void()>& fn) {
+    bool destroyed = false;
+    bool* outer = m_pRelayDestroyed;
+    m_pRelayDestroyed = &destroyed;
+    CWindowWnd::DispatchFor(m_hWndPaint, fn);  // may delete this
+    if (destroyed) {
+        if (outer) *outer = true;
+        return;
+    }
+    m_pRelayDestroyed = outer;
 }
 
 void CPaintManagerUI::Init(HWND hWnd, QWidget* widget, LPCTSTR name) {
@@ -471,7 +491,8 @@ bool CPaintManagerUI::SetTimer(CControlUI* control, UINT id, UINT elapse) {
     auto* timer = new QTimer(m_pRelay.get());
     auto real = platform::CurrentClock().RealDuration(elapse);
     timer->setInterval(std::max<int>(1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(real).count())));
-    QObject::connect(timer, &QTimer::timeout, m_pRelay.get(), [this, control, id] { OnTimer(control, id); });
+    QObject::connect(timer, &QTimer::timeout, m_pRelay.get(),
+                     [this, control, id] { RunFromRelay([this, control, id] { OnTimer(control, id); }); });
     m_timers.push_back(TimerInfo{control, id, timer});
     timer->start();
     return true;
@@ -534,7 +555,7 @@ void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool async) {
     if (msg.pSender && msg.sVirtualWnd.empty()) msg.sVirtualWnd = msg.pSender->GetVirtualWnd();
     if (async) {
         m_asyncNotify.push_back(msg);
-        QTimer::singleShot(0, m_pRelay.get(), [this] { FireAsyncNotifies(); });
+        QTimer::singleShot(0, m_pRelay.get(), [this] { RunFromRelay([this] { FireAsyncNotifies(); }); });
         return;
     }
     std::vector<INotifyUI*> notifiers = m_notifiers;

@@ -23,6 +23,7 @@
 // Everything here runs on the user-interface thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -308,6 +309,10 @@ private:
     void PaintTo(HDC hDC, const RECT& rcPaint);
     void FireAsyncNotifies();
     void OnTimer(CControlUI* control, UINT id);
+    // Runs a callback of the relay (a control timer, the queued notifications) as part of
+    // the window's message handling, so that a window destroyed by it, and this manager
+    // with it, goes only after the callback.
+    void RunFromRelay(const std::function<void()>& fn);
     void CollectNames(CControlUI* control);
 
     HWND m_hWndPaint = nullptr;
@@ -325,6 +330,7 @@ private:
     bool m_bFiringAsync = false;
     WORD m_wKeyState = 0;
     std::unique_ptr<QObject> m_pRelay;  // context of timers and queued notifications
+    bool* m_pRelayDestroyed = nullptr;  // set while a relay callback runs; the destructor marks it
     std::map<std::wstring, std::vector<COptionUI*>> m_optionGroups;
     POINT m_ptLastMousePos{-1, -1};
     HCURSOR m_hCursor = IDC_ARROW;

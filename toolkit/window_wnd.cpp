@@ -466,6 +466,17 @@ LRESULT CWindowWnd::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return r;
 }
 
+void CWindowWnd::DispatchFor(HWND hWnd, const std::function<void()>& fn) {
+    CWindowWnd* w = FromHandle(hWnd);
+    if (!w) {
+        fn();
+        return;
+    }
+    ++w->m_nDispatchDepth;
+    fn();
+    w->EndDispatch();  // may delete w
+}
+
 bool CWindowWnd::PostMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return ::PostMessage(m_hWnd, uMsg, wParam, lParam);
 }

@@ -109,6 +109,12 @@ public:
     // their base; CWindowWnd's passes everything to DefWindowProc.
     virtual LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
 
+    // Runs fn as part of the message handling of the window hWnd: a DestroyWindow inside
+    // fn leaves the object (and its controls) alive until fn has returned, and only then
+    // calls OnFinalMessage. For work that does not come through SendMessage (control
+    // timers, queued notifications). Runs fn plainly when hWnd is no live window.
+    static void DispatchFor(HWND hWnd, const std::function<void()>& fn);
+
 protected:
     virtual LPCTSTR GetWindowClassName() const = 0;
     virtual UINT GetClassStyle() const { return 0; }

@@ -421,3 +421,62 @@ TEST_F(WindowTest, APopupIsAQtPopupAndItsCloseDestroysIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog that deletes itself when its window is gone and destroys its window, at once,
+// from inside the handling of one kind of notification.
+class SelfDeletingWnd : public RecordingWnd {
+public:
+    SelfDeletingWnd(std::wstring destroyOn, bool* gone)
+        : RecordingWnd(LR"(<Window size="120,60"><VerticalLayout><Label name="lbl"/></VerticalLayout></Window>)"),
+          mDestroyOn(std::move(destroyOn)),
+          mGone(gone) {}
+
+protected:
+    void Notify(TNotifyUI& msg) override {
+        RecordingWnd::Notify(msg);
+        if (msg.sType == mDestroyOn) DestroyWindow();
+    }
+    void OnFinalMessage(HWND hWnd) override {
+        RecordingWnd::OnFinalMessage(hWnd);
+        *mGone = true;
+        delete this;
+    }
+
+private:
+    std::wstring mDestroyOn;
+    bool* mGone;
+};
+
+TEST_F(WindowTest, AWindowDestroyedFromAControlTimerOrALaterNotificationGoesAfterTheHandling) {
+    platform::ScaledClock fast(50.0);
+    platform::ScopedClock scoped(&fast);
+    for (const wchar_t* type : {L"timer", L"later"}) {
+        SCOPED_TRACE(QString::fromWCharArray(type).toStdString());
+        bool gone = false;
+        auto* w = new SelfDeletingWnd(type, &gone);
+        HWND h = w->Create(nullptr, L"selfdeleting", WS_POPUP | WS_VISIBLE, 0);
+        ASSERT_NE(h, nullptr);
+        // A second listener after the window, so the notification goes on after the
+        // window's own handling.
+        struct Listener : INotifyUI {
+            int seen = 0;
+            void Notify(TNotifyUI&) override { ++seen; }
+        } listener;
+        w->GetPaintManager().AddNotifier(&listener);
+        CControlUI* lbl = w->Find(L"lbl");
+        if (std::wstring(type) == L"timer") {
+            ASSERT_TRUE(w->GetPaintManager().SetTimer(lbl, 3, 100));
+        } else {
+            w->GetPaintManager().SendNotify(lbl, L"later", 0, 0, true);
+        }
+        ASSERT_TRUE(tktest::WaitUntil([&] { return gone; }, 5000));
+        EXPECT_FALSE(IsWindow(h));
+        EXPECT_EQ(listener.seen, 1);
+        // Nothing of the deleted window runs afterwards.
+        tktest::WaitUntil([] { return false; }, 300);
+    }
+}
+
+}  // namespace
