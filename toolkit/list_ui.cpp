@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 
 #include "toolkit/paint_manager.h"
@@ -559,8 +560,8 @@ std::vector<CPopupWnd*>& Popups() {
 
 }  // namespace
 
-// Watches the application's input while pop-ups are open: a press outside them or Escape
-// dismisses them.
+// Watches the application's input while pop-ups are open: a press outside them, Escape, or
+// the program losing the focus to another one dismisses them.
 class CPopupTracker : public QObject {
 public:
     static CPopupTracker* Get() {
@@ -597,6 +598,14 @@ protected:
                 if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && obj->isWidgetType() && !Popups().empty()) {
                     Popups().back()->OnDismiss();
                     return true;
+                }
+                break;
+            case QEvent::ApplicationStateChange:
+                // Another program took the focus (checked once the change has settled).
+                if (obj == QCoreApplication::instance() && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+                    QTimer::singleShot(0, this, [] {
+                        if (QGuiApplication::applicationState() != Qt::ApplicationActive) DismissAll();
+                    });
                 }
                 break;
             default:

@@ -240,8 +240,9 @@ private:
     int m_nScroll = 0;
 };
 
-// A frameless pop-up window around a CPopupBodyUI. It closes itself on Escape and on a
-// press outside every open pop-up (in any window of the program); the press that
+// A frameless pop-up window around a CPopupBodyUI, shown without taking the focus. It
+// closes itself on Escape, on a press outside every open pop-up (in any window of the
+// program), and when another program takes the focus; the press that
 // closed it goes on to its target unless it landed on the pop-up's opener rectangle
 // (so a second click on a combo box closes its drop-down and does not reopen it).
 class CPopupWnd : public CWindowWnd {

@@ -22,8 +22,8 @@
 // state is read from the table (by item name) when the menu opens and written back on the
 // click. The record carries the state after the click.
 //
-// The menus close on a click on an item, Escape (the innermost menu), and a press outside
-// every menu in any window of the program. The menu windows are destroyed then;
+// The menus close on a click on an item, Escape (the innermost menu), a press outside
+// every menu in any window of the program, and another program taking the focus. The menu windows are destroyed then;
 // the root CMenuWnd object stays until its owner deletes it (submenu objects belong to
 // their parent menu).
 #pragma once
