@@ -283,24 +283,37 @@ bool CControlUI::GetAttribute(LPCTSTR name, std::wstring& value) const {
 }
 
 bool CControlUI::ApplyAttributeList(LPCTSTR list) {
+    // The whole list is read first, so a malformed one changes nothing.
+    std::vector<std::pair<std::wstring, std::wstring>> entries;
     std::wstring_view s(list ? list : L"");
     while (true) {
         while (!s.empty() && std::iswspace(s.front())) s.remove_prefix(1);
-        if (s.empty()) return true;
+        if (s.empty()) break;
         std::size_t eq = s.find(L'=');
-        if (eq == std::wstring_view::npos) return false;
-        std::wstring name(Trim(s.substr(0, eq)));
-        s.remove_prefix(eq + 1);
-        while (!s.empty() && std::iswspace(s.front())) s.remove_prefix(1);
-        if (s.empty() || (s.front() != L'"' && s.front() != L'\'')) return false;
-        wchar_t quote = s.front();
-        s.remove_prefix(1);
-        std::size_t end = s.find(quote);
-        if (end == std::wstring_view::npos) return false;
-        std::wstring value(s.substr(0, end));
+        bool ok = eq != std::wstring_view::npos;
+        std::wstring name(ok ? Trim(s.substr(0, eq)) : std::wstring_view());
+        if (ok) {
+            s.remove_prefix(eq + 1);
+            while (!s.empty() && std::iswspace(s.front())) s.remove_prefix(1);
+            ok = !s.empty() && (s.front() == L'"' || s.front() == L'\'');
+        }
+        std::size_t end = std::wstring_view::npos;
+        if (ok) {
+            wchar_t quote = s.front();
+            s.remove_prefix(1);
+            end = s.find(quote);
+            ok = end != std::wstring_view::npos;
+        }
+        if (!ok) {
+            DuiTrace("%ls: malformed attribute list \"%ls\" ignored\n", GetClass(), list ? list : L"");
+            return false;
+        }
+        entries.emplace_back(std::move(name), std::wstring(s.substr(0, end)));
         s.remove_prefix(end + 1);
-        SetAttribute(name.c_str(), value.c_str());
     }
+    bool all = true;
+    for (auto& [name, value] : entries) all = SetAttribute(name.c_str(), value.c_str()) && all;
+    return all;
 }
 
 void CControlUI::SetName(LPCTSTR name) {

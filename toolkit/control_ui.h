@@ -192,7 +192,8 @@ public:
     // The current value of a registered attribute; false when the name is unknown.
     bool GetAttribute(LPCTSTR name, std::wstring& value) const;
     // Applies a list of the form name="value" name2="value2" (the Default elements of a
-    // layout); stops at the first malformed entry and returns false.
+    // layout). A malformed list changes nothing and returns false; otherwise each entry
+    // goes through SetAttribute, and the result is false when any was refused.
     bool ApplyAttributeList(LPCTSTR list);
 
     // Tree walk: calls proc on this control (and, for containers, its children) as the

@@ -83,6 +83,28 @@ TEST(AttributeTest, UnknownNamesAndBadValuesAreRefusedAndChangeNothing) {
     EXPECT_EQ(l.GetBkColor(), 0u);
 }
 
+TEST(AttributeTest, AMalformedAttributeListChangesNothing) {
+    const wchar_t* malformed[] = {
+        LR"(width="40" height="30)",     // the last value is not closed
+        LR"(width="40" height=30)",      // an unquoted value
+        LR"(width="40" height)",         // a name without a value
+    };
+    for (const wchar_t* list : malformed) {
+        SCOPED_TRACE(QString::fromWCharArray(list).toStdString());
+        CLabelUI l;
+        EXPECT_FALSE(l.ApplyAttributeList(list));
+        EXPECT_EQ(l.GetFixedWidth(), 0);
+        EXPECT_EQ(l.GetFixedHeight(), 0);
+    }
+    // A well-formed list applies every entry it can and reports the one it refused.
+    CLabelUI l;
+    EXPECT_TRUE(l.ApplyAttributeList(LR"( width="40" textcolor='#FF00FF00' )"));
+    EXPECT_EQ(l.GetFixedWidth(), 40);
+    EXPECT_FALSE(l.ApplyAttributeList(LR"(height="30" width="x")"));
+    EXPECT_EQ(l.GetFixedHeight(), 30);
+    EXPECT_EQ(l.GetFixedWidth(), 40);
+}
+
 // A custom tag the window creates itself.
 class Meter : public CControlUI {
 public:
