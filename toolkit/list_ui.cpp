@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -565,7 +566,8 @@ std::vector<CPopupWnd*>& Popups() {
 class CPopupTracker : public QObject {
 public:
     static CPopupTracker* Get() {
-        static CPopupTracker* tracker = nullptr;
+        // Lives with the application (and is made again for a new one).
+        static QPointer<CPopupTracker> tracker;
         if (!tracker) tracker = new CPopupTracker(QCoreApplication::instance());
         return tracker;
     }
