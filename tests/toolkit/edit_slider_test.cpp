@@ -152,6 +152,43 @@ TEST_F(EditSliderTest, TabMovesToTheNextEditAndFocusLossClosesTheNativeEdit) {
     EXPECT_EQ(NativeOf(b), nullptr);
 }
 
+// A window that moves the focus on Enter, as the band editors do.
+class FocusMovingWnd : public RecordingWnd {
+public:
+    using RecordingWnd::RecordingWnd;
+
+protected:
+    void Notify(TNotifyUI& msg) override {
+        RecordingWnd::Notify(msg);
+        if (msg.sType == L"return" && msg.pSender && msg.pSender->GetName() == L"edit_a") {
+            if (CControlUI* next = m_pm.FindControl(L"edit_b")) next->SetFocus();
+        }
+    }
+};
+
+TEST_F(EditSliderTest, EnterHandlerThatMovesTheFocusOpensTheNextEdit) {
+    auto* mover = new FocusMovingWnd(kLayout);
+    mWindows.push_back(mover);
+    ASSERT_NE(mover->Create(nullptr, L"mover", WS_POPUP | WS_VISIBLE, 0, 420, 0), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(mover->GetHWND())));
+    auto* a = static_cast<CEditUI*>(mover->Find(L"edit_a"));
+    auto* b = static_cast<CEditUI*>(mover->Find(L"edit_b"));
+    tktest::ClickControl(mover->GetHWND(), a);
+    QLineEdit* native = NativeOf(a);
+    ASSERT_NE(native, nullptr);
+    QTest::keyClicks(native, QStringLiteral("5"));
+    QTest::keyClick(native, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mover->GetPaintManager().GetFocus(), b);
+    EXPECT_EQ(NativeOf(a), nullptr);
+    EXPECT_EQ(a->GetText(), L"5");
+    ASSERT_NE(NativeOf(b), nullptr);
+    EXPECT_TRUE(NativeOf(b)->hasFocus());
+    QTest::keyClicks(NativeOf(b), QStringLiteral("x"));
+    EXPECT_EQ(b->GetText(), L"x");
+    EXPECT_EQ(mover->NotesOf(L"killfocus"), std::vector<std::wstring>{L"edit_a"});
+}
+
 TEST_F(EditSliderTest, MaximumLengthAndNumberOnlyFilterTyping) {
     CEditUI* b = Edit(L"edit_b");
     tktest::ClickControl(w->GetHWND(), b);
