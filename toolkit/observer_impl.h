@@ -29,10 +29,11 @@ public:
         m_receivers.erase(std::remove(m_receivers.begin(), m_receivers.end(), receiver), m_receivers.end());
     }
     // Hands param to each receiver until one answers false (or a value that converts to
-    // false).
+    // false). A receiver removed by an earlier one during the broadcast is skipped.
     void Broadcast(ParamT param) {
         std::vector<Receiver*> receivers = m_receivers;
         for (Receiver* r : receivers) {
+            if (std::find(m_receivers.begin(), m_receivers.end(), r) == m_receivers.end()) continue;
             if (!static_cast<bool>(r->Receive(param))) break;
         }
     }
