@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -481,6 +482,24 @@ void CPopupBodyUI::SetHotItem(CControlUI* item) {
     Invalidate();
 }
 
+CControlUI* CPopupBodyUI::MoveHot(int step) {
+    std::vector<CControlUI*> items;
+    for (CControlUI* c : Items())
+        if (c->IsEnabled()) items.push_back(c);
+    if (items.empty()) return nullptr;
+    auto it = std::find(items.begin(), items.end(), m_pHot);
+    int n = static_cast<int>(items.size());
+    int i = it == items.end() ? (step > 0 ? 0 : n - 1)
+                              : (static_cast<int>(it - items.begin()) + step % n + n) % n;
+    CControlUI* next = items[static_cast<std::size_t>(i)];
+    SetHotItem(next);
+    LayoutItems();
+    const RECT& rc = next->GetPos();
+    if (rc.top < m_rcItem.top + 1) ScrollBy(rc.top - m_rcItem.top - 1);
+    else if (rc.bottom > m_rcItem.bottom - 1) ScrollBy(rc.bottom - m_rcItem.bottom + 1);
+    return next;
+}
+
 void CPopupBodyUI::ScrollBy(int pixels) {
     int room = std::max(0, ContentHeight() + 2 - (m_rcItem.bottom - m_rcItem.top));
     int next = std::clamp(m_nScroll + pixels, 0, room);
@@ -596,12 +615,22 @@ protected:
                 DismissAll();
                 return swallow;
             }
-            case QEvent::KeyPress:
-                if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && obj->isWidgetType() && !Popups().empty()) {
+            case QEvent::KeyPress: {
+                if (!obj->isWidgetType() || Popups().empty()) break;
+                int key = static_cast<QKeyEvent*>(e)->key();
+                if (key == Qt::Key_Escape) {
                     Popups().back()->OnDismiss();
                     return true;
                 }
+                int vk = key == Qt::Key_Up       ? VK_UP
+                         : key == Qt::Key_Down   ? VK_DOWN
+                         : key == Qt::Key_Left   ? VK_LEFT
+                         : key == Qt::Key_Right  ? VK_RIGHT
+                         : (key == Qt::Key_Return || key == Qt::Key_Enter) ? VK_RETURN
+                                                                          : 0;
+                if (vk != 0) return Popups().back()->OnKey(vk);
                 break;
+            }
             case QEvent::ApplicationStateChange:
                 // Another program took the focus (checked once the change has settled).
                 if (obj == QCoreApplication::instance() && QGuiApplication::applicationState() != Qt::ApplicationActive) {
@@ -656,6 +685,22 @@ bool CPopupWnd::Open(HWND owner, CContainerUI* source, POINT screenPt, SIZE size
     // edit included); Escape reaches the pop-up through the tracker.
     ShowWindow(true, false);
     return true;
+}
+
+bool CPopupWnd::OnKey(int vk) {
+    if (!m_pBody) return false;
+    switch (vk) {
+        case VK_UP:
+        case VK_DOWN:
+            m_pBody->MoveHot(vk == VK_DOWN ? 1 : -1);
+            return true;
+        case VK_RETURN:
+            // Last: choosing may close this window.
+            if (CControlUI* hot = m_pBody->GetHotItem()) OnItemClick(hot);
+            return true;
+        default:
+            return false;
+    }
 }
 
 LRESULT CPopupWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {

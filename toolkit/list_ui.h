@@ -219,6 +219,9 @@ public:
     CControlUI* ItemAt(POINT pt) const;
     CControlUI* GetHotItem() const { return m_pHot; }
     void SetHotItem(CControlUI* item);
+    // Makes the next (step 1) or previous (step -1) enabled item hot, wrapping around, and
+    // scrolls it into view; returns it (null when no item is enabled).
+    CControlUI* MoveHot(int step);
     void ScrollBy(int pixels);
 
     std::function<void(CControlUI*)> onHover;  // the pointer came onto an item (or null)
@@ -240,7 +243,8 @@ private:
     int m_nScroll = 0;
 };
 
-// A frameless pop-up window around a CPopupBodyUI, shown without taking the focus. It
+// A frameless pop-up window around a CPopupBodyUI, shown without taking the focus (its
+// keys come through OnKey). It
 // closes itself on Escape, on a press outside every open pop-up (in any window of the
 // program), and when another program takes the focus; the press that
 // closed it goes on to its target unless it landed on the pop-up's opener rectangle
@@ -259,6 +263,10 @@ public:
     void SetOpenerRect(RECT screenRect) { m_rcOpener = screenRect; }
     // Every open pop-up, oldest first.
     static std::vector<CPopupWnd*> OpenPopups();
+    // A key pressed in the program while this is the newest pop-up (the owner keeps the
+    // focus, so the pop-up sees its keys here): Up and Down move the hot item, Enter
+    // chooses it. Returns true when the key is used (it then goes no further).
+    virtual bool OnKey(int vk);
 
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 

@@ -337,6 +337,26 @@ void CMenuWnd::OnItemHover(CControlUI* item) {
     }
 }
 
+bool CMenuWnd::OnKey(int vk) {
+    CPopupBodyUI* body = GetBody();
+    if (!body) return false;
+    if (vk == VK_LEFT) {
+        if (m_pParentMenu) DestroyWindow();
+        return true;
+    }
+    if (vk == VK_RIGHT || vk == VK_RETURN) {
+        CControlUI* hot = body->GetHotItem();
+        auto* element = hot ? static_cast<CMenuElementUI*>(hot->GetInterface(L"MenuElement")) : nullptr;
+        if (element && element->HasSubMenu()) {
+            OpenSubMenu(element);
+            if (m_pSubMenu && m_pSubMenu->GetBody()) m_pSubMenu->GetBody()->MoveHot(1);
+            return true;
+        }
+        if (vk == VK_RIGHT) return true;
+    }
+    return CPopupWnd::OnKey(vk);
+}
+
 void CMenuWnd::OnItemClick(CControlUI* item) {
     auto* element = static_cast<CMenuElementUI*>(item->GetInterface(L"MenuElement"));
     if (!element || !element->IsEnabled() || element->IsLine()) return;

@@ -22,6 +22,9 @@
 // state is read from the table (by item name) when the menu opens and written back on the
 // click. The record carries the state after the click.
 //
+// Keys while a menu is open go to the innermost menu: Up and Down move, Enter chooses,
+// Right opens a submenu, Left closes one.
+//
 // The menus close on a click on an item, Escape (the innermost menu), a press outside
 // every menu in any window of the program, and another program taking the focus. The menu windows are destroyed then;
 // the root CMenuWnd object stays until its owner deletes it (submenu objects belong to
@@ -132,6 +135,9 @@ protected:
     void OnDismiss() override;
     void OnItemHover(CControlUI* item) override;
     void OnItemClick(CControlUI* item) override;
+    // Up and Down move, Enter chooses, Right opens the hot item's submenu, Left closes this
+    // submenu.
+    bool OnKey(int vk) override;
 
 private:
     void OpenSubMenu(CMenuElementUI* element);

@@ -100,6 +100,28 @@ TEST_F(ComboListTest, ItemChosenWithTheMouseInTheDropDown) {
     EXPECT_EQ(SelectParams().size(), 2u);
 }
 
+TEST_F(ComboListTest, ArrowKeysAndEnterChooseInTheOpenDropDown) {
+    OpenDropDown();
+    QWidget* main = tktest::WidgetOf(w->GetHWND());
+    // The keys reach the drop-down although the main window keeps the focus.
+    QTest::keyClick(main, Qt::Key_Down);
+    QTest::keyClick(main, Qt::Key_Down);
+    EXPECT_EQ(combo->GetDropWindow()->GetBody()->GetHotItem(), w->Find(L"source_coax"));
+    QTest::keyClick(main, Qt::Key_Down);  // over the hidden item
+    EXPECT_EQ(combo->GetDropWindow()->GetBody()->GetHotItem(), w->Find(L"source_hi"));
+    QTest::keyClick(main, Qt::Key_Return);
+    EXPECT_EQ(combo->GetDropWindow(), nullptr);
+    EXPECT_EQ(combo->GetCurSel(), 3);
+    EXPECT_EQ(SelectParams(), std::vector<WPARAM>{3});
+    // Opened again, the chosen item is the hot one; Up wraps to it from the first.
+    OpenDropDown();
+    EXPECT_EQ(combo->GetDropWindow()->GetBody()->GetHotItem(), w->Find(L"source_hi"));
+    QTest::keyClick(main, Qt::Key_Down);
+    EXPECT_EQ(combo->GetDropWindow()->GetBody()->GetHotItem(), w->Find(L"source_opt"));
+    QTest::keyClick(main, Qt::Key_Up);
+    EXPECT_EQ(combo->GetDropWindow()->GetBody()->GetHotItem(), w->Find(L"source_hi"));
+}
+
 TEST_F(ComboListTest, DropBoxSizeSetsTheDropDownsSize) {
     combo->SetDropBoxSize(SIZE{120, 16 * 4});
     OpenDropDown();

@@ -161,6 +161,27 @@ TEST_F(MenuTest, SubmenusOpenOnPointingAndTheirItemsAreReported) {
     EXPECT_TRUE(CPopupWnd::OpenPopups().empty());
 }
 
+TEST_F(MenuTest, KeysWalkTheMenusAndEnterChooses) {
+    OpenMenu();
+    menu->FindMenuItem(L"option_item_reset_default")->SetEnabled(false);
+    QWidget* main = tktest::WidgetOf(w->GetHWND());
+    for (int i = 0; i < 4; ++i) QTest::keyClick(main, Qt::Key_Down);  // about, hidden, check, front
+    EXPECT_EQ(menu->GetBody()->GetHotItem(), menu->FindMenuItem(L"output_menu_front"));
+    QTest::keyClick(main, Qt::Key_Right);
+    ASSERT_NE(menu->GetSubMenu(), nullptr);
+    EXPECT_EQ(menu->GetSubMenu()->GetBody()->GetHotItem(), menu->FindMenuItem(L"output_menu_front_left"));
+    // Left closes the submenu again; Right reopens it.
+    QTest::keyClick(main, Qt::Key_Left);
+    EXPECT_EQ(CPopupWnd::OpenPopups().size(), 1u);
+    QTest::keyClick(main, Qt::Key_Right);
+    QTest::keyClick(main, Qt::Key_Right);
+    ASSERT_EQ(CPopupWnd::OpenPopups().size(), 3u);
+    QTest::keyClick(main, Qt::Key_Return);
+    ASSERT_TRUE(tktest::WaitUntil([&] { return got.count == 1; }));
+    EXPECT_EQ(got.name, L"output_menu_front_left_high");
+    EXPECT_TRUE(CPopupWnd::OpenPopups().empty());
+}
+
 TEST_F(MenuTest, CheckItemFollowsAndUpdatesTheCheckTable) {
     std::map<std::wstring, bool> checks{{L"option_item_check", true}};
     OpenMenu(&checks);
