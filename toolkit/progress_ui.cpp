@@ -1,5 +1,6 @@
 #include "toolkit/progress_ui.h"
 
+#include <algorithm>
 #include <string>
 
 #include "toolkit/paint_manager.h"
@@ -31,12 +32,14 @@ void CProgressUI::SetHorizontal(bool horizontal) {
 void CProgressUI::SetMinValue(int min) {
     if (min == m_nMin) return;
     m_nMin = min;
+    SetValue(m_nValue);  // keeps the value inside the new range
     Invalidate();
 }
 
 void CProgressUI::SetMaxValue(int max) {
     if (max == m_nMax) return;
     m_nMax = max;
+    SetValue(m_nValue);
     Invalidate();
 }
 
@@ -54,7 +57,7 @@ RECT CProgressUI::GetFillRect() const {
     RECT rc = m_rcItem;
     if (m_nMax <= m_nMin) return RECT{rc.left, rc.top, rc.left, rc.top};
     long long range = static_cast<long long>(m_nMax) - m_nMin;
-    long long done = static_cast<long long>(m_nValue) - m_nMin;
+    long long done = std::clamp(static_cast<long long>(m_nValue) - m_nMin, 0LL, range);
     if (m_bHorizontal) {
         rc.right = rc.left + static_cast<LONG>((rc.right - rc.left) * done / range);
     } else {

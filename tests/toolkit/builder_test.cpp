@@ -105,6 +105,30 @@ TEST(AttributeTest, AMalformedAttributeListChangesNothing) {
     EXPECT_EQ(l.GetFixedWidth(), 40);
 }
 
+// The bar's filled part, as painted.
+struct ProgressProbe : CProgressUI {
+    using CProgressUI::GetFillRect;
+};
+
+TEST(ProgressTest, ANarrowedRangeKeepsTheValueInsideAndTheFillInsideTheBar) {
+    ProgressProbe p;
+    p.SetPos(RECT{0, 0, 200, 10}, false);
+    p.SetValue(80);
+    EXPECT_EQ(p.GetFillRect(), (RECT{0, 0, 160, 10}));
+    p.SetMaxValue(50);
+    EXPECT_EQ(p.GetValue(), 50);
+    EXPECT_EQ(p.GetFillRect(), (RECT{0, 0, 200, 10}));
+    p.SetMinValue(60);  // min above max: no range, nothing filled
+    EXPECT_EQ(p.GetFillRect().right, 0);
+    p.SetMaxValue(100);
+    EXPECT_EQ(p.GetValue(), 60);
+    EXPECT_EQ(p.GetFillRect(), (RECT{0, 0, 0, 10}));
+    p.SetValue(250);
+    EXPECT_EQ(p.GetValue(), 100);
+    p.SetValue(-5);
+    EXPECT_EQ(p.GetValue(), 60);
+}
+
 // A custom tag the window creates itself.
 class Meter : public CControlUI {
 public:
