@@ -221,6 +221,8 @@ void CEditUI::SetInternVisible(bool visible) {
 void CEditUI::SetPos(RECT rc, bool needInvalidate) {
     CLabelUI::SetPos(rc, needInvalidate);
     if (m_pWindow && m_pWindow->GetLineEdit()) {
+        // A new layout may come from a new scale: the font follows it.
+        if (m_pManager) m_pWindow->GetLineEdit()->setFont(m_pManager->GetFont(m_iFont));
         RECT r = NativeEditRect();
         m_pWindow->GetLineEdit()->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
