@@ -482,8 +482,16 @@ bool CWindowWnd::PostMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWindowWnd::DispatchPosted(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == WM_CLOSE && m_pModalResult) *m_pModalResult = static_cast<UINT>(wParam);
-    SendMessage(uMsg, wParam, lParam);
+    if (uMsg != WM_CLOSE || !m_pModalResult) {
+        SendMessage(uMsg, wParam, lParam);
+        return;
+    }
+    // The modal result is the value of the close request that really closed the window;
+    // one that the window's handling refused leaves it as it was.
+    UINT* result = m_pModalResult;  // lives in the ShowModal frame below this one
+    HWND self = m_hWnd;
+    SendMessage(uMsg, wParam, lParam);  // may delete this
+    if (!IsWindow(self)) *result = static_cast<UINT>(wParam);
 }
 
 void CWindowWnd::Close(UINT nRet) { PostMessage(WM_CLOSE, nRet, 0); }

@@ -287,6 +287,43 @@ TEST_F(WindowTest, ModalResultIsZeroWithoutACloseRequestAndCloseButtonGivesOne) 
     }
 }
 
+// A dialog that refuses the close requests it is told to refuse.
+class StubbornDialog : public Dialog {
+public:
+    int refuse = 0;
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+        if (uMsg == WM_CLOSE && refuse > 0) {
+            --refuse;
+            bHandled = true;
+            return 0;
+        }
+        return Dialog::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+    }
+};
+
+TEST_F(WindowTest, ACloseRequestThatWasRefusedIsNotTheModalResult) {
+    RecordingWnd* owner = Open();
+    {
+        // Refused with 5, then gone without a request: 0.
+        StubbornDialog d;
+        d.refuse = 1;
+        ASSERT_NE(d.Create(owner->GetHWND(), L"d", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+        d.Close(5);
+        d.step = [&] { d.DestroyWindow(); };
+        ::PostMessage(d.GetHWND(), WM_USER, 0, 0);
+        EXPECT_EQ(d.ShowModal(), 0u);
+    }
+    {
+        // Refused with 5, then closed with 2: 2.
+        StubbornDialog d;
+        d.refuse = 1;
+        ASSERT_NE(d.Create(owner->GetHWND(), L"d", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+        d.Close(5);
+        d.Close(2);
+        EXPECT_EQ(d.ShowModal(), 2u);
+    }
+}
+
 TEST_F(WindowTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop) {
     RecordingWnd* owner = Open();
     Dialog d;
