@@ -506,7 +506,9 @@ TEST_F(WindowTest, AWindowDestroyedFromAControlTimerOrALaterNotificationGoesAfte
         if (std::wstring(type) == L"timer") {
             ASSERT_TRUE(w->GetPaintManager().SetTimer(lbl, 3, 100));
         } else {
+            // Two queued: the second's delivery is still pending when the window goes.
             w->GetPaintManager().SendNotify(lbl, L"later", 0, 0, true);
+            w->GetPaintManager().SendNotify(lbl, L"later", 1, 0, true);
         }
         ASSERT_TRUE(tktest::WaitUntil([&] { return gone; }, 5000));
         EXPECT_FALSE(IsWindow(h));
