@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <regex>
 #include <set>
 #include <string>
 
@@ -147,3 +148,41 @@ TEST(SkinArchive, ScaledImagesHaveTheScaledSize) {
 }
 
 }  // namespace
+
+namespace {
+
+std::set<std::string> KeysIn(const std::string& text, const std::regex& pattern) {
+    std::set<std::string> keys;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
+        keys.insert((*it)[1].str());
+    }
+    return keys;
+}
+
+}  // namespace
+
+TEST(SkinArchive, EveryKeyALayoutShowsIsInBothLanguageTables) {
+    DuiLib::CSkinArchive archive;
+    auto bytes = SkinBytes();
+    ASSERT_TRUE(archive.Open(bytes.data(), bytes.size(), VL42_SKIN_PASSWORD));
+    std::string cn, en;
+    ASSERT_TRUE(archive.ReadEntry(std::string_view("lan/lan_cn.xml"), cn));
+    ASSERT_TRUE(archive.ReadEntry(std::string_view("lan/lan_en.xml"), en));
+    const std::regex tableId(R"re(<Text\s+id="(\$\{[^}"]*\})")re");
+    const std::set<std::string> cnKeys = KeysIn(cn, tableId), enKeys = KeysIn(en, tableId);
+    EXPECT_EQ(cnKeys, enKeys) << "both tables hold the same keys";
+
+    const std::regex used(R"re("(\$\{[^}"]*\})")re");
+    int layouts = 0;
+    for (const std::string& name : archive.EntryNames()) {
+        if (name.rfind("xml/", 0) != 0 || name == "xml/res.xml") continue;
+        std::string layout;
+        ASSERT_TRUE(archive.ReadEntry(std::string_view(name), layout)) << name;
+        ++layouts;
+        for (const std::string& key : KeysIn(layout, used)) {
+            EXPECT_TRUE(cnKeys.count(key)) << name << " shows " << key << ", missing in lan_cn.xml";
+            EXPECT_TRUE(enKeys.count(key)) << name << " shows " << key << ", missing in lan_en.xml";
+        }
+    }
+    EXPECT_GE(layouts, 8) << "the message box, three small windows and four menus at least";
+}
