@@ -794,6 +794,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     lRes = 0;
     std::vector<IMessageFilterUI*> filters = m_filters;
     for (IMessageFilterUI* f : filters) {
+        // A filter removed by an earlier one sees nothing more.
+        if (std::find(m_filters.begin(), m_filters.end(), f) == m_filters.end()) continue;
         bool handled = false;
         LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
         if (handled) {

@@ -1,6 +1,7 @@
 // Windows, layouts and input: a layout built into a window, controls found by name,
 // clicks at control positions, option groups, focus order, timers, posted messages and
 // nested modal loops.
+#include <memory>
 #include <thread>
 
 #include <QMouseEvent>
@@ -516,6 +517,41 @@ TEST_F(WindowTest, AWindowDestroyedFromAControlTimerOrALaterNotificationGoesAfte
         // Nothing of the deleted window runs afterwards.
         tktest::WaitUntil([] { return false; }, 300);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A message filter that records what it sees and may run something first.
+struct Filter : IMessageFilterUI {
+    std::vector<UINT> seen;
+    std::function<void()> first;
+    LRESULT MessageHandler(UINT uMsg, WPARAM, LPARAM, bool& bHandled) override {
+        seen.push_back(uMsg);
+        if (first) first();
+        bHandled = false;
+        return 0;
+    }
+};
+
+TEST(PaintManagerTest, AMessageFilterRemovedAndDeletedByAnEarlierOneIsNotCalled) {
+    tktest::EnsureApp();
+    CPaintManagerUI pm;
+    Filter a;
+    auto b = std::make_unique<Filter>();
+    pm.AddMessageFilter(&a);
+    pm.AddMessageFilter(b.get());
+    LRESULT r = 0;
+    pm.MessageHandler(WM_USER + 1, 0, 0, r);
+    EXPECT_EQ(a.seen.size(), 1u);
+    ASSERT_EQ(b->seen.size(), 1u);
+    a.first = [&] {
+        pm.RemoveMessageFilter(b.get());
+        b.reset();
+    };
+    pm.MessageHandler(WM_USER + 2, 0, 0, r);
+    EXPECT_EQ(a.seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
 }
 
 }  // namespace
