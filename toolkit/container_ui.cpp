@@ -257,31 +257,56 @@ void* CVerticalLayoutUI::GetInterface(LPCTSTR name) {
     return CContainerUI::GetInterface(name);
 }
 
-void CVerticalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
-    CControlUI::SetPos(rc, needInvalidate);
+namespace {
+
+// Sizes and rectangles seen along a layout's axis: "main" is the stacking direction,
+// "cross" the other one.
+struct AxisView {
+    bool vertical;
+    int& Main(SIZE& s) const { return vertical ? s.cy : s.cx; }
+    int& Cross(SIZE& s) const { return vertical ? s.cx : s.cy; }
+    int MainLead(const RECT& r) const { return vertical ? r.top : r.left; }
+    int MainTrail(const RECT& r) const { return vertical ? r.bottom : r.right; }
+    int CrossLead(const RECT& r) const { return vertical ? r.left : r.top; }
+    int CrossTrail(const RECT& r) const { return vertical ? r.right : r.bottom; }
+    RECT Make(int mainPos, int crossPos, SIZE sz) const {
+        return vertical ? RECT{crossPos, mainPos, crossPos + sz.cx, mainPos + sz.cy}
+                        : RECT{mainPos, crossPos, mainPos + sz.cx, crossPos + sz.cy};
+    }
+};
+
+}  // namespace
+
+void CContainerUI::LayoutStacked(bool vertical, UINT crossAlign) {
+    const AxisView axis{vertical};
     RECT inner = GetInsetRect();
-    int width = inner.right - inner.left;
-    int height = inner.bottom - inner.top;
-    int childPadding = Scale(m_iChildPadding);
+    const int width = inner.right - inner.left;
+    const int height = inner.bottom - inner.top;
+    const int mainExtent = vertical ? height : width;
+    const int crossExtent = vertical ? width : height;
+    const UINT crossCentre = vertical ? DT_CENTER : DT_VCENTER;
+    const UINT crossEnd = vertical ? DT_RIGHT : DT_BOTTOM;
+    const int childPadding = Scale(m_iChildPadding);
 
     int adjustables = 0, fixedSum = 0, counted = 0;
     for (CControlUI* c : m_items) {
         if (!c->IsVisible() || c->IsFloat()) continue;
         RECT pad = ScaleRect(c->GetPadding());
         SIZE sz = c->EstimateSize(SIZE{width, height});
-        if (sz.cy == 0) {
+        if (axis.Main(sz) == 0) {
             ++adjustables;
         } else {
-            fixedSum += ClampSize(c, sz).cy;
+            SIZE clamped = ClampSize(c, sz);
+            fixedSum += axis.Main(clamped);
         }
-        fixedSum += pad.top + pad.bottom;
+        fixedSum += axis.MainLead(pad) + axis.MainTrail(pad);
         ++counted;
     }
     if (counted > 1) fixedSum += (counted - 1) * childPadding;
-    int expand = adjustables > 0 ? std::max(0, (height - fixedSum) / adjustables) : 0;
-    int remainder = adjustables > 0 ? std::max(0, height - fixedSum - expand * adjustables) : 0;
+    const int expand = adjustables > 0 ? std::max(0, (mainExtent - fixedSum) / adjustables) : 0;
+    const int remainder = adjustables > 0 ? std::max(0, mainExtent - fixedSum - expand * adjustables) : 0;
 
-    int y = inner.top;
+    int pos = axis.MainLead(inner);
     int adjusted = 0;
     for (CControlUI* c : m_items) {
         if (!c->IsVisible()) continue;
@@ -291,23 +316,27 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
         }
         RECT pad = ScaleRect(c->GetPadding());
         SIZE sz = c->EstimateSize(SIZE{width, height});
-        if (sz.cy == 0) {
+        if (axis.Main(sz) == 0) {
             ++adjusted;
-            sz.cy = expand + (adjusted == adjustables ? remainder : 0);
+            axis.Main(sz) = expand + (adjusted == adjustables ? remainder : 0);
         }
-        int avail = width - pad.left - pad.right;
-        if (sz.cx == 0 || sz.cx > avail) sz.cx = std::max(0, avail);
+        const int avail = crossExtent - axis.CrossLead(pad) - axis.CrossTrail(pad);
+        if (axis.Cross(sz) == 0 || axis.Cross(sz) > avail) axis.Cross(sz) = std::max(0, avail);
         sz = ClampSize(c, sz);
-        int x = inner.left + pad.left;
-        if (m_uChildAlign == DT_CENTER) {
-            x = inner.left + (width - sz.cx) / 2;
-        } else if (m_uChildAlign == DT_RIGHT) {
-            x = inner.right - pad.right - sz.cx;
+        int cross = axis.CrossLead(inner) + axis.CrossLead(pad);
+        if (crossAlign == crossCentre) {
+            cross = axis.CrossLead(inner) + (crossExtent - axis.Cross(sz)) / 2;
+        } else if (crossAlign == crossEnd) {
+            cross = axis.CrossTrail(inner) - axis.CrossTrail(pad) - axis.Cross(sz);
         }
-        RECT r{x, y + pad.top, x + sz.cx, y + pad.top + sz.cy};
-        c->SetPos(r, false);
-        y += pad.top + sz.cy + pad.bottom + childPadding;
+        c->SetPos(axis.Make(pos + axis.MainLead(pad), cross, sz), false);
+        pos += axis.MainLead(pad) + axis.Main(sz) + axis.MainTrail(pad) + childPadding;
     }
+}
+
+void CVerticalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
+    CControlUI::SetPos(rc, needInvalidate);
+    LayoutStacked(true, m_uChildAlign);
 }
 
 void* CHorizontalLayoutUI::GetInterface(LPCTSTR name) {
@@ -317,55 +346,7 @@ void* CHorizontalLayoutUI::GetInterface(LPCTSTR name) {
 
 void CHorizontalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
     CControlUI::SetPos(rc, needInvalidate);
-    RECT inner = GetInsetRect();
-    int width = inner.right - inner.left;
-    int height = inner.bottom - inner.top;
-    int childPadding = Scale(m_iChildPadding);
-
-    int adjustables = 0, fixedSum = 0, counted = 0;
-    for (CControlUI* c : m_items) {
-        if (!c->IsVisible() || c->IsFloat()) continue;
-        RECT pad = ScaleRect(c->GetPadding());
-        SIZE sz = c->EstimateSize(SIZE{width, height});
-        if (sz.cx == 0) {
-            ++adjustables;
-        } else {
-            fixedSum += ClampSize(c, sz).cx;
-        }
-        fixedSum += pad.left + pad.right;
-        ++counted;
-    }
-    if (counted > 1) fixedSum += (counted - 1) * childPadding;
-    int expand = adjustables > 0 ? std::max(0, (width - fixedSum) / adjustables) : 0;
-    int remainder = adjustables > 0 ? std::max(0, width - fixedSum - expand * adjustables) : 0;
-
-    int x = inner.left;
-    int adjusted = 0;
-    for (CControlUI* c : m_items) {
-        if (!c->IsVisible()) continue;
-        if (c->IsFloat()) {
-            PlaceFloatChild(c);
-            continue;
-        }
-        RECT pad = ScaleRect(c->GetPadding());
-        SIZE sz = c->EstimateSize(SIZE{width, height});
-        if (sz.cx == 0) {
-            ++adjusted;
-            sz.cx = expand + (adjusted == adjustables ? remainder : 0);
-        }
-        int avail = height - pad.top - pad.bottom;
-        if (sz.cy == 0 || sz.cy > avail) sz.cy = std::max(0, avail);
-        sz = ClampSize(c, sz);
-        int y = inner.top + pad.top;
-        if (m_uChildVAlign == DT_VCENTER) {
-            y = inner.top + (height - sz.cy) / 2;
-        } else if (m_uChildVAlign == DT_BOTTOM) {
-            y = inner.bottom - pad.bottom - sz.cy;
-        }
-        RECT r{x + pad.left, y, x + pad.left + sz.cx, y + sz.cy};
-        c->SetPos(r, false);
-        x += pad.left + sz.cx + pad.right + childPadding;
-    }
+    LayoutStacked(false, m_uChildVAlign);
 }
 
 CTabLayoutUI::CTabLayoutUI() {

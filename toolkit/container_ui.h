@@ -60,6 +60,11 @@ protected:
     void PlaceFloatChild(CControlUI* child);
     // Clamps a child's size to its min/max (scaled).
     SIZE ClampSize(CControlUI* child, SIZE sz) const;
+    // Stacks the visible, non-float children along one axis (top to bottom when vertical,
+    // left to right otherwise): fixed sizes first, the rest shared out, the last adjustable
+    // child taking the remainder; across the axis each child is aligned by crossAlign
+    // (DT_CENTER/DT_RIGHT when vertical, DT_VCENTER/DT_BOTTOM otherwise).
+    void LayoutStacked(bool vertical, UINT crossAlign);
 
     std::vector<CControlUI*> m_items;
     RECT m_rcInset{0, 0, 0, 0};

@@ -215,6 +215,42 @@ TEST_F(BuilderTest, SizesPaddingAndFloatPositionsScaleWithTheDpi) {
     w.DestroyWindow();
 }
 
+TEST_F(BuilderTest, VerticalAndHorizontalLayoutsStackTheSameWayAlongTheirAxis) {
+    // The same three children once down a column and once along a row: a fixed one,
+    // then two that share what is left (the last takes the odd pixel), child padding 1,
+    // the third with 2 of leading padding, and every child centred across the axis.
+    tktest::RecordingWnd column(LR"(<Window size="100,103">
+        <VerticalLayout childpadding="1" childalign="center">
+          <Control name="a" width="30" height="20"/>
+          <Control name="b"/>
+          <Control name="c" padding="0,2,0,0"/>
+        </VerticalLayout></Window>)");
+    tktest::RecordingWnd row(LR"(<Window size="103,100">
+        <HorizontalLayout childpadding="1" childvalign="vcenter">
+          <Control name="a" width="20" height="30"/>
+          <Control name="b"/>
+          <Control name="c" padding="2,0,0,0"/>
+        </HorizontalLayout></Window>)");
+    ASSERT_NE(column.Create(nullptr, L"c", WS_POPUP, 0), nullptr);
+    ASSERT_NE(row.Create(nullptr, L"r", WS_POPUP, 0), nullptr);
+    column.GetPaintManager().UpdateLayout();
+    row.GetPaintManager().UpdateLayout();
+    struct Case {
+        const wchar_t* name;
+        RECT inColumn, inRow;
+    } cases[] = {
+        {L"a", {35, 0, 65, 20}, {0, 35, 20, 65}},
+        {L"b", {0, 21, 100, 60}, {21, 0, 60, 100}},
+        {L"c", {0, 63, 100, 103}, {63, 0, 103, 100}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(column.Find(c.name)->GetPos(), c.inColumn) << "column";
+        EXPECT_EQ(row.Find(c.name)->GetPos(), c.inRow) << "row";
+    }
+    column.DestroyWindow();
+    row.DestroyWindow();
+}
+
 TEST_F(BuilderTest, TextsThatAreLanguageKeysAreLookedUpAtEveryRead) {
     CResourceManager* rm = CResourceManager::GetInstance();
     rm->Reset();
