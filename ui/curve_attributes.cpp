@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "toolkit/control_ui.h"
+
 namespace curve {
 namespace {
 
@@ -99,6 +101,34 @@ int ParseCurveColors(std::wstring_view value, DWORD* colors, int maxColors) {
         value.remove_prefix(cut + 2);
     }
     return count;
+}
+
+void RegisterTextStyleAttributes(const AttributeRegistrar& registerAttribute, UINT& style) {
+    UINT* st = &style;
+    auto flagText = [st](UINT flag) { return DuiLib::BoolText((*st & flag) != 0); };
+    registerAttribute(
+        L"align",
+        [st] { return std::wstring((*st & DT_RIGHT) ? L"right" : (*st & DT_CENTER) ? L"center" : L"left"); },
+        [st](std::wstring_view v) { return ApplyAlign(v, *st); });
+    registerAttribute(
+        L"valign",
+        [st] { return std::wstring((*st & DT_BOTTOM) ? L"bottom" : (*st & DT_VCENTER) ? L"vcenter" : L"top"); },
+        [st](std::wstring_view v) { return ApplyVAlign(v, *st); });
+    registerAttribute(L"endellipsis", [flagText] { return flagText(DT_END_ELLIPSIS); },
+                      [st](std::wstring_view v) {
+                          ApplyFlag(v, DT_END_ELLIPSIS, *st);
+                          return true;
+                      });
+    registerAttribute(L"wordbreak", [flagText] { return flagText(DT_WORDBREAK); },
+                      [st](std::wstring_view v) {
+                          ApplyWordBreak(v, *st);
+                          return true;
+                      });
+    registerAttribute(L"noprefix", [flagText] { return flagText(DT_NOPREFIX); },
+                      [st](std::wstring_view v) {
+                          ApplyFlag(v, DT_NOPREFIX, *st);
+                          return true;
+                      });
 }
 
 }  // namespace curve

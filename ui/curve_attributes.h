@@ -1,6 +1,8 @@
 // Attribute value rules shared by the curve controls' label-style attributes.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "toolkit/ui_defs.h"
@@ -24,5 +26,12 @@ bool ParseHexColor(std::wstring_view value, DWORD& color);
 // every blank followed by "#"; each piece is read as ParseHexColor reads it (0 when it
 // has no digit). Writes at most maxColors colours and returns how many pieces it kept.
 int ParseCurveColors(std::wstring_view value, DWORD* colors, int maxColors);
+
+// Registers the label-style text attributes both curve controls take ("align", "valign",
+// "endellipsis", "wordbreak", "noprefix") on style, through the control's own
+// registration call (CControlUI::RegisterAttribute is protected, so the control passes it).
+using AttributeRegistrar = std::function<void(LPCTSTR name, std::function<std::wstring()> getter,
+                                              std::function<bool(std::wstring_view)> setter)>;
+void RegisterTextStyleAttributes(const AttributeRegistrar& registerAttribute, UINT& style);
 
 }  // namespace curve

@@ -44,28 +44,9 @@ bool Hit(const RECT& rc, POINT pt) { return PtInRect(&rc, pt); }
 UIEqualizer::UIEqualizer() : mCurves(new EqCurve[kMaxCurves]()) {
     for (int i = 0; i < kMaxBands; ++i) mLabels[i] = std::to_wstring(i + 1);
 
-    RegisterAttribute(
-        L"align", [this] { return std::wstring((mTextStyle & DT_RIGHT) ? L"right" : (mTextStyle & DT_CENTER) ? L"center" : L"left"); },
-        [this](std::wstring_view v) { return curve::ApplyAlign(v, mTextStyle); });
-    RegisterAttribute(
-        L"valign",
-        [this] { return std::wstring((mTextStyle & DT_BOTTOM) ? L"bottom" : (mTextStyle & DT_VCENTER) ? L"vcenter" : L"top"); },
-        [this](std::wstring_view v) { return curve::ApplyVAlign(v, mTextStyle); });
-    RegisterAttribute(L"endellipsis", [this] { return DuiLib::BoolText((mTextStyle & DT_END_ELLIPSIS) != 0); },
-                      [this](std::wstring_view v) {
-                          curve::ApplyFlag(v, DT_END_ELLIPSIS, mTextStyle);
-                          return true;
-                      });
-    RegisterAttribute(L"wordbreak", [this] { return DuiLib::BoolText((mTextStyle & DT_WORDBREAK) != 0); },
-                      [this](std::wstring_view v) {
-                          curve::ApplyWordBreak(v, mTextStyle);
-                          return true;
-                      });
-    RegisterAttribute(L"noprefix", [this] { return DuiLib::BoolText((mTextStyle & DT_NOPREFIX) != 0); },
-                      [this](std::wstring_view v) {
-                          curve::ApplyFlag(v, DT_NOPREFIX, mTextStyle);
-                          return true;
-                      });
+    curve::RegisterTextStyleAttributes(
+        [this](LPCTSTR name, Getter getter, Setter setter) { RegisterAttribute(name, std::move(getter), std::move(setter)); },
+        mTextStyle);
     RegisterAttribute(L"font", [this] { return std::to_wstring(mFont); },
                       DuiLib::IntSetter([this](int v) { SetFont(v); }));
     RegisterAttribute(L"textcolor", [this] { return DuiLib::FormatColor(mTextColor); },

@@ -24,28 +24,9 @@ constexpr float kPenWidth = 2.0f;
 
 UIEqualizerAc::UIEqualizerAc()
     : mEqCurves(new EqCurve[kMaxCurves]()), mSpectrumCurves(new SpectrumCurve[kMaxCurves]()) {
-    RegisterAttribute(
-        L"align", [this] { return std::wstring((mTextStyle & DT_RIGHT) ? L"right" : (mTextStyle & DT_CENTER) ? L"center" : L"left"); },
-        [this](std::wstring_view v) { return curve::ApplyAlign(v, mTextStyle); });
-    RegisterAttribute(
-        L"valign",
-        [this] { return std::wstring((mTextStyle & DT_BOTTOM) ? L"bottom" : (mTextStyle & DT_VCENTER) ? L"vcenter" : L"top"); },
-        [this](std::wstring_view v) { return curve::ApplyVAlign(v, mTextStyle); });
-    RegisterAttribute(L"endellipsis", [this] { return DuiLib::BoolText((mTextStyle & DT_END_ELLIPSIS) != 0); },
-                      [this](std::wstring_view v) {
-                          curve::ApplyFlag(v, DT_END_ELLIPSIS, mTextStyle);
-                          return true;
-                      });
-    RegisterAttribute(L"wordbreak", [this] { return DuiLib::BoolText((mTextStyle & DT_WORDBREAK) != 0); },
-                      [this](std::wstring_view v) {
-                          curve::ApplyWordBreak(v, mTextStyle);
-                          return true;
-                      });
-    RegisterAttribute(L"noprefix", [this] { return DuiLib::BoolText((mTextStyle & DT_NOPREFIX) != 0); },
-                      [this](std::wstring_view v) {
-                          curve::ApplyFlag(v, DT_NOPREFIX, mTextStyle);
-                          return true;
-                      });
+    curve::RegisterTextStyleAttributes(
+        [this](LPCTSTR name, Getter getter, Setter setter) { RegisterAttribute(name, std::move(getter), std::move(setter)); },
+        mTextStyle);
     RegisterAttribute(L"font", [this] { return std::to_wstring(mFont); }, DuiLib::IntSetter([this](int v) {
                           mFont = v;
                           Invalidate();
