@@ -114,8 +114,10 @@ bool CComboUI::SelectItem(int index, bool takeFocus) {
     if (index == m_iCurSel) return index >= 0;
     CControlUI* item = nullptr;
     if (index >= 0) {
+        // A hidden item can still be selected from code (it keeps its index and shows in
+        // the box); the user is offered only the shown ones.
         item = CContainerUI::GetItemAt(index);
-        if (!item || !item->IsVisible() || !item->IsEnabled()) return false;
+        if (!item || !item->IsEnabled()) return false;
     } else if (index != -1) {
         return false;
     }

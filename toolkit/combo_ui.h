@@ -1,7 +1,8 @@
 // CComboUI: a box that shows its selected item and opens a drop-down list of its items
 // in a pop-up window (CComboWnd). The items are its children (list elements, usually
 // ListLabelElement), found by name through the window's paint manager like any control;
-// a hidden item stays in the list (keeping its index) and is not offered.
+// a hidden item stays in the list (keeping its index) and is not offered in the drop-down
+// nor by the arrow keys, but SelectItem still selects it.
 //
 // Notifications: "dropdown" when the list opens; "itemselect" (sender = the combo,
 // wParam = new index, lParam = old index) when the selected index changes, by a click in
@@ -51,7 +52,7 @@ public:
     TListInfoUI* GetListInfo() override { return &m_info; }
     int GetCurSel() const override { return m_iCurSel; }
     // Selects item index (-1 clears); "itemselect" only when the index changes. False for
-    // an index out of range or a hidden or disabled item.
+    // an index out of range or a disabled item; a hidden item is selected.
     bool SelectItem(int index, bool takeFocus = false) override;
     void ItemEvent(TEventUI& event) override;
 

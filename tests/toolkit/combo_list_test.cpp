@@ -133,21 +133,23 @@ TEST_F(ComboListTest, DropBoxSizeSetsTheDropDownsSize) {
     EXPECT_EQ(Popup()->size(), QSize(180, 96));
 }
 
-TEST_F(ComboListTest, SelectItemNotifiesOnlyAChangeAndRefusesHiddenAndMissingItems) {
+TEST_F(ComboListTest, SelectItemNotifiesOnlyAChangeAndRefusesMissingAndDisabledItems) {
     EXPECT_TRUE(combo->SelectItem(0));
     EXPECT_TRUE(combo->SelectItem(0));
     EXPECT_EQ(SelectParams(), std::vector<WPARAM>{0});
-    EXPECT_FALSE(combo->SelectItem(2));  // hidden
     EXPECT_FALSE(combo->SelectItem(4));
     EXPECT_FALSE(combo->SelectItem(-5));
+    w->Find(L"source_coax")->SetEnabled(false);
+    EXPECT_FALSE(combo->SelectItem(1));
+    w->Find(L"source_coax")->SetEnabled(true);
     EXPECT_EQ(combo->GetCurSel(), 0);
-    // Shown again, it can be chosen.
-    w->Find(L"source_aux")->SetVisible(true);
+    // A hidden item is selected from code (a window shows a stored value whose item the
+    // user is not offered at present): the box shows it and the change is reported.
     EXPECT_TRUE(combo->SelectItem(2));
+    EXPECT_EQ(combo->GetCurSel(), 2);
     EXPECT_EQ(combo->GetText(), L"Aux");
     EXPECT_EQ(SelectParams(), (std::vector<WPARAM>{0, 2}));
     // Up and Down on the focused combo step over hidden items.
-    w->Find(L"source_aux")->SetVisible(false);
     combo->SelectItem(1);
     tktest::ClickControl(w->GetHWND(), w->Find(L"other"));
     combo->SetFocus();
