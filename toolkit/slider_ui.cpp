@@ -181,12 +181,13 @@ void CSliderUI::DoEvent(TEventUI& event) {
             return;
         }
         case UIEVENT_MOUSEMOVE: {
+            bool report = false;
             if (IsHeld()) {
                 Trace(L"on UIEVENT_MOUSEMOVE x(%d) y(%d)\n\n", event.ptMouse.x, event.ptMouse.y);
                 if (TakeValue(ValueAtPoint(event.ptMouse)) && m_bSendMove) {
                     m_bMoveReported = true;
                     UpdateText();
-                    if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_MOVEVALUECHANGED);
+                    report = true;
                 }
                 Invalidate();
             }
@@ -196,6 +197,8 @@ void CSliderUI::DoEvent(TEventUI& event) {
                 m_uButtonState = (m_uButtonState & ~UISTATE_HOT) | hot;
                 Invalidate();
             }
+            // Last: the window's handler may do anything, remove this slider included.
+            if (report && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_MOVEVALUECHANGED);
             return;
         }
         case UIEVENT_BUTTONUP:

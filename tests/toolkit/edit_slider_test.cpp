@@ -337,6 +337,31 @@ TEST_F(EditSliderTest, DragWithSendMoveReportsEachMoveAndNothingMoreAtTheRelease
     EXPECT_EQ(Count(L"valuechanged"), 1u);
 }
 
+// A window may rebuild its controls from a notification: the slider touches nothing of
+// itself after "movevaluechanged" (caught by the address sanitizer).
+TEST_F(EditSliderTest, MoveHandlerThatRemovesTheSliderEndsTheDragSafely) {
+    struct RemoveOnMove : INotifyUI {
+        CSliderUI* slider = nullptr;
+        int moves = 0;
+        void Notify(TNotifyUI& msg) override {
+            if (msg.sType != L"movevaluechanged" || msg.pSender != slider) return;
+            ++moves;
+            static_cast<CContainerUI*>(slider->GetParent())->Remove(slider);
+        }
+    } remover;
+    remover.slider = Slider(L"hs_move");
+    int y = MidY(remover.slider);
+    w->GetPaintManager().AddNotifier(&remover);
+    Press(QPoint(15, y));
+    MoveTo(QPoint(200, y));
+    EXPECT_EQ(remover.moves, 1);
+    EXPECT_EQ(w->Find(L"hs_move"), nullptr);
+    MoveTo(QPoint(250, y));
+    Release(QPoint(250, y));
+    w->GetPaintManager().RemoveNotifier(&remover);
+    EXPECT_EQ(remover.moves, 1);
+}
+
 TEST_F(EditSliderTest, HoldLostWithTheWindowsFocusNoLongerBlocksSetValue) {
     CSliderUI* s = Slider(L"hs");
     Press(QPoint(108, MidY(s)));
