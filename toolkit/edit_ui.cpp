@@ -392,8 +392,13 @@ void CEditUI::DoEvent(TEventUI& event) {
         case UIEVENT_DBLCLICK:
         case UIEVENT_RBUTTONDOWN:
             // The press gave the focus; a press on a focused edit whose native edit was
-            // closed (the user had clicked outside the window) opens it again.
-            if (IsEnabled() && IsFocused() && !m_pWindow) OpenNativeEdit();
+            // closed (the user had clicked outside the window) opens it again. A press on
+            // the edit's padding or border took the keyboard from the open native edit to
+            // the window: it goes back, so the native edit stays open.
+            if (IsEnabled() && IsFocused()) {
+                if (!m_pWindow) OpenNativeEdit();
+                else if (QLineEdit* e = m_pWindow->GetLineEdit()) e->setFocus(Qt::MouseFocusReason);
+            }
             return;
         case UIEVENT_BUTTONUP:
         case UIEVENT_MOUSEMOVE:

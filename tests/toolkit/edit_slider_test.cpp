@@ -189,6 +189,29 @@ TEST_F(EditSliderTest, EnterHandlerThatMovesTheFocusOpensTheNextEdit) {
     EXPECT_EQ(mover->NotesOf(L"killfocus"), std::vector<std::wstring>{L"edit_a"});
 }
 
+TEST_F(EditSliderTest, PressOnTheEditsPaddingKeepsTheNativeEditOpen) {
+    const wchar_t* padded = LR"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,120">
+  <VerticalLayout inset="10,10,10,10">
+    <Edit name="edit_pad" height="30" width="200" textpadding="6,6,6,6" text="12"/>
+    <Control/>
+  </VerticalLayout>
+</Window>)";
+    RecordingWnd* pw = Open(padded, 420, 0);
+    auto* e = static_cast<CEditUI*>(pw->Find(L"edit_pad"));
+    tktest::ClickControl(pw->GetHWND(), e);
+    ASSERT_NE(NativeOf(e), nullptr);
+    QTest::keyClicks(NativeOf(e), QStringLiteral("5"));
+    // Inside the control, outside the native edit's rectangle.
+    tktest::ClickAt(pw->GetHWND(), QPoint(e->GetPos().left + 2, e->GetPos().top + 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pw->GetPaintManager().GetFocus(), e);
+    ASSERT_NE(NativeOf(e), nullptr);
+    EXPECT_TRUE(NativeOf(e)->hasFocus());
+    QTest::keyClicks(NativeOf(e), QStringLiteral("6"));
+    EXPECT_EQ(e->GetText(), L"56");
+}
+
 TEST_F(EditSliderTest, MaximumLengthAndNumberOnlyFilterTyping) {
     CEditUI* b = Edit(L"edit_b");
     tktest::ClickControl(w->GetHWND(), b);
