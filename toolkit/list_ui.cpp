@@ -631,6 +631,20 @@ protected:
                 if (vk != 0) return Popups().back()->OnKey(vk);
                 break;
             }
+            case QEvent::WindowActivate: {
+                // Another window of the program came up (a dialog, a message box): the
+                // pop-ups go, as they do for another program. Their own windows and their
+                // owners' do not count.
+                if (!obj->isWidgetType() || !static_cast<QWidget*>(obj)->isWindow() || Popups().empty()) break;
+                QWidget* activated = static_cast<QWidget*>(obj);
+                for (CPopupWnd* p : Popups()) {
+                    if (p->GetWidget() == activated) return false;
+                    CWindowWnd* owner = CWindowWnd::FromHandle(p->GetOwner());
+                    if (owner && owner->GetWidget() == activated) return false;
+                }
+                DismissAll();
+                break;
+            }
             case QEvent::ApplicationStateChange:
                 // Another program took the focus (checked once the change has settled).
                 if (obj == QCoreApplication::instance() && QGuiApplication::applicationState() != Qt::ApplicationActive) {

@@ -246,7 +246,8 @@ private:
 // A frameless pop-up window around a CPopupBodyUI, shown without taking the focus (its
 // keys come through OnKey). It
 // closes itself on Escape, on a press outside every open pop-up (in any window of the
-// program), and when another program takes the focus; the press that
+// program), when another window of the program than its owner is activated, and when
+// another program takes the focus; the press that
 // closed it goes on to its target unless it landed on the pop-up's opener rectangle
 // (so a second click on a combo box closes its drop-down and does not reopen it).
 class CPopupWnd : public CWindowWnd {

@@ -26,7 +26,8 @@
 // Right opens a submenu, Left closes one.
 //
 // The menus close on a click on an item, Escape (the innermost menu), a press outside
-// every menu in any window of the program, and another program taking the focus. The menu windows are destroyed then;
+// every menu in any window of the program, another window of the program than the owner
+// coming up, and another program taking the focus. The menu windows are destroyed then;
 // the root CMenuWnd object stays until its owner deletes it (submenu objects belong to
 // their parent menu).
 #pragma once

@@ -178,6 +178,23 @@ TEST_F(ComboListTest, DropDownClosesOnEscapeAndOnAPressElsewhere) {
     EXPECT_EQ(w->GetPaintManager().FindControl(POINT{20, 60}), w->Find(L"other"));
 }
 
+TEST_F(ComboListTest, DropDownClosesWhenAnotherWindowOfTheProgramIsActivated) {
+    combo->SelectItem(0);
+    w->notes.clear();
+    OpenDropDown();
+    // The owner taking the focus back keeps it open.
+    w->ShowWindow(true, true);
+    QCoreApplication::processEvents();
+    ASSERT_NE(combo->GetDropWindow(), nullptr);
+    // A window that comes up over it (a message box posted from elsewhere) closes it, so
+    // no item can be chosen behind that window's back.
+    RecordingWnd* box = Open(LR"(<Window size="120,60"><Control/></Window>)", 500, 300);
+    box->ShowWindow(true, true);
+    ASSERT_TRUE(tktest::WaitUntil([&] { return combo->GetDropWindow() == nullptr; }));
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    EXPECT_TRUE(SelectParams().empty());
+}
+
 TEST_F(ComboListTest, ListRowClickSelectsAndDoubleClickActivates) {
     EXPECT_EQ(list->GetCount(), 3);
     ASSERT_NE(list->GetHeader(), nullptr);
