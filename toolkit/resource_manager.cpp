@@ -88,7 +88,7 @@ void ReplaceLineBreaks(std::wstring& text) {
 std::string Narrow(const std::wstring& w) { return QString::fromStdWString(w).toStdString(); }
 
 // One conversion of a format.
-struct Spec {
+struct Conversion {
     std::wstring flags;
     int width = -1;
     int precision = -1;
@@ -98,9 +98,9 @@ struct Spec {
 
 // Parses the conversion after a '%' at format[pos] (pos just past the '%'). Advances pos
 // past it. Returns false on anything the formatter does not accept.
-bool ParseSpec(std::wstring_view format, std::size_t& pos, Spec& spec) {
+bool ParseConversion(std::wstring_view format, std::size_t& pos, Conversion& piece) {
     auto at = [&](std::size_t i) -> wchar_t { return i < format.size() ? format[i] : L'\0'; };
-    while (std::wcschr(L"-+ #0", at(pos)) && at(pos) != L'\0') spec.flags += format[pos++];
+    while (std::wcschr(L"-+ #0", at(pos)) && at(pos) != L'\0') piece.flags += format[pos++];
     auto number = [&](int& out) {
         if (!(at(pos) >= L'0' && at(pos) <= L'9')) return true;
         long v = 0;
@@ -111,11 +111,11 @@ bool ParseSpec(std::wstring_view format, std::size_t& pos, Spec& spec) {
         out = static_cast<int>(v);
         return true;
     };
-    if (!number(spec.width)) return false;
+    if (!number(piece.width)) return false;
     if (at(pos) == L'.') {
         ++pos;
-        spec.precision = 0;
-        if (!number(spec.precision)) return false;
+        piece.precision = 0;
+        if (!number(piece.precision)) return false;
     }
     // Length modifiers: accepted and ignored (the argument kinds decide).
     if (at(pos) == L'h' || at(pos) == L'l') {
@@ -125,13 +125,13 @@ bool ParseSpec(std::wstring_view format, std::size_t& pos, Spec& spec) {
     wchar_t c = at(pos);
     if (c == L'\0') return false;
     ++pos;
-    spec.conv = c;
+    piece.conv = c;
     if (std::wcschr(L"diuxXoc", c)) {
-        spec.kind = L'd';
+        piece.kind = L'd';
     } else if (std::wcschr(L"fFeEgG", c)) {
-        spec.kind = L'f';
+        piece.kind = L'f';
     } else if (c == L's') {
-        spec.kind = L's';
+        piece.kind = L's';
     } else {
         return false;
     }
@@ -139,7 +139,7 @@ bool ParseSpec(std::wstring_view format, std::size_t& pos, Spec& spec) {
 }
 
 bool ForEachPiece(std::wstring_view format, const std::function<void(std::wstring_view)>& literal,
-                  const std::function<void(const Spec&)>& conversion) {
+                  const std::function<void(const Conversion&)>& conversion) {
     std::size_t pos = 0;
     while (pos < format.size()) {
         std::size_t pct = format.find(L'%', pos);
@@ -154,17 +154,17 @@ bool ForEachPiece(std::wstring_view format, const std::function<void(std::wstrin
             ++pos;
             continue;
         }
-        Spec spec;
-        if (!ParseSpec(format, pos, spec)) return false;
-        if (conversion) conversion(spec);
+        Conversion piece;
+        if (!ParseConversion(format, pos, piece)) return false;
+        if (conversion) conversion(piece);
     }
     return true;
 }
 
-std::wstring Pad(std::wstring body, const Spec& spec) {
-    if (spec.width > 0 && body.size() < static_cast<std::size_t>(spec.width)) {
-        std::size_t fill = static_cast<std::size_t>(spec.width) - body.size();
-        if (spec.flags.find(L'-') != std::wstring::npos) {
+std::wstring Pad(std::wstring body, const Conversion& piece) {
+    if (piece.width > 0 && body.size() < static_cast<std::size_t>(piece.width)) {
+        std::size_t fill = static_cast<std::size_t>(piece.width) - body.size();
+        if (piece.flags.find(L'-') != std::wstring::npos) {
             body.append(fill, L' ');
         } else {
             body.insert(0, fill, L' ');
@@ -173,38 +173,38 @@ std::wstring Pad(std::wstring body, const Spec& spec) {
     return body;
 }
 
-std::wstring FormatOne(const Spec& spec, const CFormatArg& arg) {
-    if (spec.kind == L's') {
+std::wstring FormatOne(const Conversion& piece, const CFormatArg& arg) {
+    if (piece.kind == L's') {
         std::wstring s = arg.GetString();
-        if (spec.precision >= 0 && s.size() > static_cast<std::size_t>(spec.precision)) s.resize(spec.precision);
-        return Pad(std::move(s), spec);
+        if (piece.precision >= 0 && s.size() > static_cast<std::size_t>(piece.precision)) s.resize(piece.precision);
+        return Pad(std::move(s), piece);
     }
-    std::wstring f = L"%" + spec.flags;
-    if (spec.width >= 0) f += std::to_wstring(spec.width);
-    if (spec.precision >= 0) f += L"." + std::to_wstring(spec.precision);
+    std::wstring f = L"%" + piece.flags;
+    if (piece.width >= 0) f += std::to_wstring(piece.width);
+    if (piece.precision >= 0) f += L"." + std::to_wstring(piece.precision);
     wchar_t buf[kMaxFormatWidth + 400];
     int n = -1;
-    if (spec.kind == L'f') {
+    if (piece.kind == L'f') {
         double v = arg.GetKind() == CFormatArg::Kind::Real ? arg.GetReal() : static_cast<double>(arg.GetInt());
-        if (spec.conv == L'f' || spec.conv == L'F') {
+        if (piece.conv == L'f' || piece.conv == L'F') {
             // Very large values would need hundreds of digits; they are shown in exponent form.
             if (v > 1e300 || v < -1e300) {
                 f += L'e';
             } else {
-                f += spec.conv;
+                f += piece.conv;
             }
         } else {
-            f += spec.conv;
+            f += piece.conv;
         }
         n = std::swprintf(buf, sizeof buf / sizeof buf[0], f.c_str(), v);
-    } else if (spec.conv == L'c') {
+    } else if (piece.conv == L'c') {
         f += L"lc";
         n = std::swprintf(buf, sizeof buf / sizeof buf[0], f.c_str(), static_cast<wint_t>(arg.GetInt()));
     } else {
         long long v = arg.GetInt();
-        if (spec.conv == L'd' || spec.conv == L'i') {
+        if (piece.conv == L'd' || piece.conv == L'i') {
             f += L"ll";
-            f += spec.conv;
+            f += piece.conv;
             n = std::swprintf(buf, sizeof buf / sizeof buf[0], f.c_str(), v);
         } else {
             // Unsigned conversions read a 32-bit value when it fits, as for a C int.
@@ -212,7 +212,7 @@ std::wstring FormatOne(const Spec& spec, const CFormatArg& arg) {
                                        ? static_cast<unsigned long long>(static_cast<std::uint32_t>(v))
                                        : static_cast<unsigned long long>(v);
             f += L"ll";
-            f += spec.conv;
+            f += piece.conv;
             n = std::swprintf(buf, sizeof buf / sizeof buf[0], f.c_str(), u);
         }
     }
@@ -223,7 +223,7 @@ std::wstring FormatOne(const Spec& spec, const CFormatArg& arg) {
 
 bool ParseFormatConversions(std::wstring_view format, std::wstring& conversions) {
     std::wstring out;
-    bool ok = ForEachPiece(format, nullptr, [&](const Spec& s) { out += s.kind; });
+    bool ok = ForEachPiece(format, nullptr, [&](const Conversion& s) { out += s.kind; });
     if (!ok) return false;
     conversions = std::move(out);
     return true;
@@ -245,7 +245,7 @@ bool FormatText(std::wstring_view format, const std::vector<CFormatArg>& args, s
     std::size_t next = 0;
     ForEachPiece(
         format, [&](std::wstring_view lit) { if (result.size() < maxChars) result.append(lit); },
-        [&](const Spec& s) { if (result.size() < maxChars) result += FormatOne(s, args[next]); ++next; });
+        [&](const Conversion& s) { if (result.size() < maxChars) result += FormatOne(s, args[next]); ++next; });
     if (result.size() > maxChars) result.resize(maxChars);
     out = std::move(result);
     return true;
