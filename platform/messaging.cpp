@@ -1,5 +1,6 @@
 #include "platform/messaging.h"
 
+#include <atomic>
 #include <chrono>
 #include <unordered_map>
 
@@ -35,7 +36,20 @@ void UnregisterTarget(HWND hwnd) {
 
 QueueTarget::QueueTarget() : mHwnd(RegisterTarget(this)) {}
 
-QueueTarget::~QueueTarget() { UnregisterTarget(mHwnd); }
+QueueTarget::~QueueTarget() {
+    UnregisterTarget(mHwnd);
+    for (const Message& m : mQueue) DiscardMessage(m.msg, m.wParam, m.lParam);
+}
+
+namespace {
+std::atomic<DiscardedMessageHandler> gDiscardHandler{nullptr};
+}  // namespace
+
+void SetDiscardedMessageHandler(DiscardedMessageHandler handler) { gDiscardHandler.store(handler); }
+
+void DiscardMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (DiscardedMessageHandler h = gDiscardHandler.load()) h(msg, wParam, lParam);
+}
 
 void QueueTarget::Post(UINT msg, WPARAM wParam, LPARAM lParam) {
     {

@@ -42,7 +42,7 @@ public:
     };
 
     QueueTarget();
-    ~QueueTarget() override;  // unregisters; messages still queued are dropped
+    ~QueueTarget() override;  // unregisters; messages still queued go to DiscardMessage
 
     HWND hwnd() const { return mHwnd; }
     void Post(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -59,6 +59,16 @@ private:
     std::condition_variable mCond;
     std::deque<Message> mQueue;
 };
+
+// A message that was posted (PostMessage returned true) but will never be delivered,
+// because its target went away first, is handed to this handler, so that whatever lParam
+// owns can be freed. The program installs one that knows its message numbers; without one
+// such messages are simply dropped. Called on the thread that drops the message.
+using DiscardedMessageHandler = void (*)(UINT msg, WPARAM wParam, LPARAM lParam);
+void SetDiscardedMessageHandler(DiscardedMessageHandler handler);
+
+// For targets: passes an undeliverable message to the installed handler, if any.
+void DiscardMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace platform
 

@@ -43,12 +43,19 @@ int g_quitCode = 0;
 
 const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// A posted message on its way to a window. One that is never delivered (its window was
+// destroyed first, or the application ended) is handed to the program's discard handler
+// when Qt deletes it, so a record it carries is not lost.
 class CPostedEvent : public QEvent {
 public:
     CPostedEvent(UINT m, WPARAM w, LPARAM l) : QEvent(kPostedMessage), msg(m), wParam(w), lParam(l) {}
+    ~CPostedEvent() override {
+        if (!delivered) platform::DiscardMessage(msg, wParam, lParam);
+    }
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+    bool delivered = false;
 };
 
 WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
@@ -240,7 +247,10 @@ public:
     bool event(QEvent* e) override {
         if (e->type() == kPostedMessage) {
             auto* pe = static_cast<CPostedEvent*>(e);
-            if (m_pWnd) m_pWnd->DispatchPosted(pe->msg, pe->wParam, pe->lParam);
+            if (m_pWnd) {
+                pe->delivered = true;
+                m_pWnd->DispatchPosted(pe->msg, pe->wParam, pe->lParam);
+            }
             return true;
         }
         return QObject::event(e);

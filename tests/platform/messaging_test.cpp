@@ -52,6 +52,28 @@ TEST(Messaging, MessagesArriveInPostingOrderFromSeveralThreads) {
     EXPECT_EQ(count, kThreads * kEach);
 }
 
+std::vector<LPARAM> g_discarded;
+void RecordDiscarded(UINT, WPARAM, LPARAM lParam) { g_discarded.push_back(lParam); }
+
+TEST(Messaging, MessagesLeftInAQueueTargetReachTheDiscardHandler) {
+    g_discarded.clear();
+    platform::SetDiscardedMessageHandler(&RecordDiscarded);
+    {
+        platform::QueueTarget target;
+        PostMessage(target.hwnd(), WM_USER, 0, 10);
+        PostMessage(target.hwnd(), WM_USER, 0, 11);
+        PostMessage(target.hwnd(), WM_USER, 0, 12);
+        ASSERT_TRUE(target.TryTake().has_value());  // taken: not discarded
+    }
+    platform::SetDiscardedMessageHandler(nullptr);
+    EXPECT_EQ(g_discarded, (std::vector<LPARAM>{11, 12}));
+    {
+        platform::QueueTarget target;  // without a handler nothing is called
+        PostMessage(target.hwnd(), WM_USER, 0, 13);
+    }
+    EXPECT_EQ(g_discarded.size(), 2u);
+}
+
 TEST(Messaging, TakeWaitsForAPostFromAnotherThread) {
     platform::QueueTarget target;
     std::thread poster([&] { PostMessage(target.hwnd(), WM_USER + 7, 3, 4); });

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/messaging.h"
 #include "tests/toolkit/toolkit_test_util.h"
 
 using namespace DuiLib;
@@ -208,6 +209,28 @@ TEST_F(WindowTest, PostedMessagesFromAWorkerArriveInOrderOnTheUiThread) {
     EXPECT_TRUE(w->finalCalled);
     EXPECT_FALSE(::PostMessage(h, WM_USER + 1, 0, 0));
     EXPECT_FALSE(IsWindow(h));
+}
+
+// Records what the discard handler is given.
+std::vector<std::pair<UINT, LPARAM>> g_discarded;
+void RecordDiscarded(UINT msg, WPARAM, LPARAM lParam) { g_discarded.emplace_back(msg, lParam); }
+
+TEST_F(WindowTest, MessagesStillQueuedWhenTheWindowGoesReachTheDiscardHandler) {
+    g_discarded.clear();
+    platform::SetDiscardedMessageHandler(&RecordDiscarded);
+    RecordingWnd* w = Open();
+    HWND h = w->GetHWND();
+    ASSERT_TRUE(::PostMessage(h, WM_USER + 7, 0, 1));
+    ASSERT_TRUE(tktest::WaitUntil([&] { return !w->messages.empty(); }));
+    ASSERT_TRUE(::PostMessage(h, WM_USER + 8, 0, 2));
+    ASSERT_TRUE(::PostMessage(h, WM_USER + 9, 0, 3));
+    w->DestroyWindow();  // before the two later messages were delivered
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    platform::SetDiscardedMessageHandler(nullptr);
+    ASSERT_EQ(w->messages.size(), 1u) << "only the first message was delivered";
+    const std::vector<std::pair<UINT, LPARAM>> expected{{WM_USER + 8, 2}, {WM_USER + 9, 3}};
+    EXPECT_EQ(g_discarded, expected) << "the delivered one is not discarded, the others are, in order";
 }
 
 const wchar_t* kDialog = LR"(<Window size="200,100"><HorizontalLayout>
