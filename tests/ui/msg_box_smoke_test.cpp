@@ -16,7 +16,7 @@ bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") =
 
 TEST(SmokeTest, MessageBoxShowsInARealWindowAndIsCaptured) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
-    std::filesystem::path shot = std::filesystem::path(TOOLKIT_SMOKE_SHOT_DIR) / "smoke_msgbox.png";
+    std::filesystem::path shot = std::filesystem::path(MSG_BOX_SMOKE_SHOT_DIR) / "smoke_msgbox.png";
     std::error_code ec;
     std::filesystem::remove(shot, ec);
     // Under AddressSanitizer the X and D-Bus client libraries keep caches that the leak
@@ -24,7 +24,7 @@ TEST(SmokeTest, MessageBoxShowsInARealWindowAndIsCaptured) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
     std::string cmd = std::string("xvfb-run -a -s '-screen 0 1920x1080x24' env QT_QPA_PLATFORM=xcb ASAN_OPTIONS='") +
-                      asanOptions + "' '" + TOOLKIT_SMOKE_HELPER + "' '" + shot.string() + "'";
+                      asanOptions + "' '" + MSG_BOX_SMOKE_HELPER + "' '" + shot.string() + "'";
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
