@@ -4,6 +4,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" bench -DCMAKE_BUILD_TYPE=Release -DVL42_TESTS=OFF -DVL42_BENCH=ON
+# The curve-control benchmark needs a Qt platform; without a display use the offscreen one.
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+fi
 for b in "$root"/build/bench/bench/bench_*; do
   [[ -x "$b" ]] || continue
   echo "== $(basename "$b")"

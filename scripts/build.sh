@@ -5,5 +5,5 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=$1
 shift
-cmake -S "$root" -B "$root/build/$name" -G Ninja "$@" >/dev/null
+cmake -S "$root" -B "$root/build/$name" -G Ninja "$@"
 cmake --build "$root/build/$name" -j"$(nproc)"

@@ -286,12 +286,15 @@ CommandOutcome ProcessorModel::HandleScene(const ReceivedFrame& f) {
         switch (f.subCommand) {
             case 0x0B: {
                 if (p.empty()) return {};
-                std::vector<std::uint8_t> v{p[0]};
+                // The reply is the scene number and its name slot (all 0xFF for a number
+                // out of range). The vector is sized once and the name copied into place:
+                // GCC 12 at -O2 wrongly reports an out-of-bounds move (-Warray-bounds)
+                // when a one-element vector is grown by an insert here.
+                std::vector<std::uint8_t> v(1 + kSceneNameSize, 0xFF);
+                v[0] = p[0];
                 if (validScene(p[0])) {
                     const auto& name = s.sceneNames[p[0] - 1];
-                    v.insert(v.end(), name.begin(), name.end());
-                } else {
-                    v.insert(v.end(), kSceneNameSize, 0xFF);
+                    std::copy(name.begin(), name.end(), v.begin() + 1);
                 }
                 return One(Data(f, v));
             }

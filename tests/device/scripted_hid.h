@@ -3,6 +3,7 @@
 // handle (a call after Close, Close during another call) is counted.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,10 +21,17 @@ namespace testing_hid {
 using Bytes = std::vector<std::uint8_t>;
 
 // A complete frame: AA 55 L group body K.
+// The frame is sized once and filled in place: GCC 12 at -O3 wrongly reports an
+// out-of-bounds copy (-Warray-bounds) when a four-byte vector is grown by an insert.
 inline Bytes MakeFrame(std::uint8_t group, const Bytes& body) {
-    Bytes f = {frame::kHead0, frame::kHead1, static_cast<std::uint8_t>(body.size() + 1), group};
-    f.insert(f.end(), body.begin(), body.end());
-    f.push_back(CalcFrameChecksum(static_cast<std::uint8_t>(body.size() + 1), group, body.data()));
+    const auto length = static_cast<std::uint8_t>(body.size() + 1);
+    Bytes f(4 + body.size() + 1);
+    f[0] = frame::kHead0;
+    f[1] = frame::kHead1;
+    f[2] = length;
+    f[3] = group;
+    std::copy(body.begin(), body.end(), f.begin() + 4);
+    f.back() = CalcFrameChecksum(length, group, body.data());
     return f;
 }
 
