@@ -20,6 +20,7 @@
 #include "toolkit/progress_ui.h"
 #include "toolkit/render_engine.h"
 #include "toolkit/resource_manager.h"
+#include "toolkit/sbutton_ui.h"
 #include "toolkit/slider_ui.h"
 #include "toolkit/ui_defs.h"
 #include "toolkit/win_api.h"

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "toolkit/sbutton_ui.h"
 #include "ui/circle_progress_ui.h"
-#include "ui/sbutton_ui.h"
 #include "ui/ui_equalizer.h"
 #include "ui/ui_equalizer_ac.h"
 

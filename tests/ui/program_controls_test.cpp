@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "toolkit/sbutton_ui.h"
 #include "ui/circle_progress_ui.h"
-#include "ui/sbutton_ui.h"
 #include "ui/ui_equalizer.h"
 #include "ui/ui_equalizer_ac.h"
 

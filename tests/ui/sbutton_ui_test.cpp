@@ -8,8 +8,8 @@
 
 #include "tests/ui/small_wnd_support.h"
 #include "toolkit/image_loader.h"
+#include "toolkit/sbutton_ui.h"
 #include "ui/circle_progress_ui.h"
-#include "ui/sbutton_ui.h"
 
 using namespace DuiLib;
 

@@ -1,4 +1,4 @@
-#include "ui/sbutton_ui.h"
+#include "toolkit/sbutton_ui.h"
 
 #include <cstdio>
 

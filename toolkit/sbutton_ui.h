@@ -1,6 +1,7 @@
-// CSButtonUI (layout tag "SButton"): a push button with a selected state and its own look
-// for that state. The button never selects itself: a click sends "click" and the window
-// decides, calling Selected. While it is not selected it looks exactly like a button.
+// CSButtonUI (layout tag "SButton", which the program's windows make in CreateControl): a
+// push button with a selected state and its own look for that state. The button never
+// selects itself: a click sends "click" and the window decides, calling Selected. While it
+// is not selected it looks exactly like a button.
 //
 // Selected look (attributes, names in any case):
 //   selected              "true" selects the button
