@@ -390,6 +390,10 @@ CControlUI* CPaintManagerUI::FindControl(const std::wstring& name) const {
     return it == m_names.end() ? nullptr : it->second;
 }
 
+void CPaintManagerUI::TraceWrongControlType(const CControlUI* control, const std::wstring& name) {
+    DuiTrace("FindControlAs: control \"%ls\" is a %ls, not the class asked for\n", name.c_str(), control->GetClass());
+}
+
 CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
     if (!m_pRoot) return nullptr;
     return m_pRoot->FindControl(&FindControlFromPoint, &pt, UIFIND_VISIBLE | UIFIND_HITTEST | UIFIND_TOP_FIRST);

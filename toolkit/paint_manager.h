@@ -216,6 +216,22 @@ public:
     // Control by name (exact) among those attached; null when none.
     CControlUI* FindControl(const std::wstring& name) const;
     CControlUI* FindControl(LPCTSTR name) const { return FindControl(std::wstring(name ? name : L"")); }
+    // Control by name as a T (a control class or one of its bases): null when no control
+    // has the name, and null with a trace line when the one that has it is not a T (the
+    // layout and the code disagree). Windows bind their controls once with it:
+    //     mOkBtn = m_pm.FindControlAs<CButtonUI>(L"ok_btn");
+    template <class T>
+    T* FindControlAs(const std::wstring& name) const {
+        CControlUI* control = FindControl(name);
+        if (!control) return nullptr;
+        T* typed = dynamic_cast<T*>(control);
+        if (!typed) TraceWrongControlType(control, name);
+        return typed;
+    }
+    template <class T>
+    T* FindControlAs(LPCTSTR name) const {
+        return FindControlAs<T>(std::wstring(name ? name : L""));
+    }
     // Topmost visible, mouse-enabled control at a client point.
     CControlUI* FindControl(POINT pt) const;
     CControlUI* FindSubControlByName(CControlUI* parent, const std::wstring& name) const;
@@ -302,6 +318,7 @@ public:
     void ShowToolTip(POINT clientPt, int globalX, int globalY);
 
 private:
+    static void TraceWrongControlType(const CControlUI* control, const std::wstring& name);
     void DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam);
     void DispatchKey(UINT uMsg, WPARAM wParam, LPARAM lParam);
     void SendEvent(CControlUI* control, int type, POINT pt, WPARAM wParam = 0, LPARAM lParam = 0,

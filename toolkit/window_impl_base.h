@@ -4,28 +4,44 @@
 //
 // How to write a window
 // ---------------------
-//     class CAboutWnd : public DuiLib::WindowImplBase {
+//     class CVolumeWnd : public DuiLib::WindowImplBase {
 //     public:
-//         DUI_DECLARE_MESSAGE_MAP(CAboutWnd)
+//         DUI_DECLARE_MESSAGE_MAP(CVolumeWnd)
 //     protected:
-//         LPCTSTR GetWindowClassName() const override { return L"AboutWnd"; }
-//         std::wstring GetSkinFile() override { return L"XML_ABOUT"; }  // layout id of res.xml
-//         void InitWindow() override;            // layout built: find controls here
+//         LPCTSTR GetWindowClassName() const override { return L"VolumeWnd"; }
+//         std::wstring GetSkinFile() override { return L"XML_VOLUME"; }  // layout id of res.xml
+//         void InitWindow() override;            // layout built: bind controls here
 //         void OnClick(DuiLib::TNotifyUI& msg) override;
 //         void OnFinalMessage(HWND hWnd) override { WindowImplBase::OnFinalMessage(hWnd); delete this; }
+//     private:
+//         DuiLib::CButtonUI* mOkBtn = nullptr;
+//         DuiLib::CSliderUI* mVolume = nullptr;
 //     };
-//     DUI_BEGIN_MESSAGE_MAP(CAboutWnd, DuiLib::WindowImplBase)
+//     DUI_BEGIN_MESSAGE_MAP(CVolumeWnd, DuiLib::WindowImplBase)
 //         DUI_ON_MSGTYPE(DUI_MSGTYPE_CLICK, OnClick)
 //     DUI_END_MESSAGE_MAP()
 //
-//     auto* wnd = new CAboutWnd;
-//     wnd->Create(parent, L"msgwnd", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW);
+//     void CVolumeWnd::InitWindow() {
+//         // Once, by type and name: null when the layout lacks the control or holds
+//         // another kind under that name (the paint manager then logs the mismatch).
+//         mOkBtn = m_pm.FindControlAs<DuiLib::CButtonUI>(L"ok_btn");
+//         mVolume = m_pm.FindControlAs<DuiLib::CSliderUI>(L"volume");
+//         if (mVolume) mVolume->SetValue(50);
+//     }
+//     void CVolumeWnd::OnClick(DuiLib::TNotifyUI& msg) {
+//         if (msg.pSender && msg.pSender == mOkBtn) Close(1);   // compare pointers, not names
+//     }
+//
+//     auto* wnd = new CVolumeWnd;
+//     wnd->Create(parent, L"volumewnd", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW);
 //     wnd->CenterWindow();
 //     UINT result = wnd->ShowModal();           // n of the Close(n) that ended it
 //
-// In InitWindow bind controls once: static_cast<DuiLib::CButtonUI*>(m_pm.FindControl(L"ok")).
-// Custom layout tags come from CreateControl. A layout that cannot be loaded ends the
-// program with the toolkit's error box.
+// Never static_cast what FindControl returns: a renamed or retyped control in a layout
+// would then be used as the wrong class. Custom layout tags come from CreateControl. A
+// layout that cannot be loaded ends the program with the toolkit's error box. (The
+// program's own windows derive from a base that does the scale, the title-bar buttons and
+// the self-deletion once: ui/program_wnd.h.)
 //
 // Message order: HandleMessage gives each message to its slot handler (OnCreate,
 // OnClose, OnDestroy, OnSize, OnChar, OnSysCommand, OnKeyDown, OnKillFocus, OnSetFocus,

@@ -267,6 +267,58 @@ TEST_F(BuilderTest, TextsThatAreLanguageKeysAreLookedUpAtEveryRead) {
     rm->Reset();
 }
 
+std::vector<std::string>& BuilderTraces() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+void RecordBuilderTrace(const char* line) { BuilderTraces().emplace_back(line); }
+
+// Collects the toolkit's trace lines while it lives.
+struct TraceCapture {
+    TraceCapture() {
+        BuilderTraces().clear();
+        SetTraceSink(&RecordBuilderTrace);
+    }
+    ~TraceCapture() { SetTraceSink(nullptr); }
+    const std::vector<std::string>& lines() const { return BuilderTraces(); }
+};
+
+TEST_F(BuilderTest, TypedLookupGivesTheControlOnlyAsAClassItIs) {
+    tktest::RecordingWnd w(LR"(<Window size="100,100"><VerticalLayout name="root">
+        <Button name="b"/><CheckBox name="c"/><Slider name="s"/><Label name="l"/></VerticalLayout></Window>)");
+    ASSERT_NE(w.Create(nullptr, L"w", WS_POPUP, 0), nullptr);
+    CPaintManagerUI& pm = w.GetPaintManager();
+    TraceCapture trace;
+    // The class itself and each of its bases find it.
+    EXPECT_EQ(pm.FindControlAs<CButtonUI>(L"b"), pm.FindControl(L"b"));
+    EXPECT_EQ(pm.FindControlAs<CLabelUI>(L"b"), pm.FindControl(L"b"));
+    EXPECT_EQ(pm.FindControlAs<COptionUI>(L"c"), pm.FindControl(L"c"));
+    EXPECT_EQ(pm.FindControlAs<CButtonUI>(L"c"), pm.FindControl(L"c"));
+    EXPECT_EQ(pm.FindControlAs<CProgressUI>(L"s"), pm.FindControl(L"s"));
+    EXPECT_EQ(pm.FindControlAs<CContainerUI>(std::wstring(L"root")), pm.FindControl(L"root"));
+    EXPECT_EQ(pm.FindControlAs<CControlUI>(L"l"), pm.FindControl(L"l"));
+    EXPECT_TRUE(trace.lines().empty());
+    // A missing name is no mistake of the layout: null, nothing logged.
+    EXPECT_EQ(pm.FindControlAs<CButtonUI>(L"nothing"), nullptr);
+    EXPECT_EQ(pm.FindControlAs<CButtonUI>(static_cast<LPCTSTR>(nullptr)), nullptr);
+    EXPECT_TRUE(trace.lines().empty());
+    // Another class under the name: null, and the mismatch is logged.
+    const std::pair<const wchar_t*, std::function<void*()>> wrong[] = {
+        {L"l", [&] { return pm.FindControlAs<CButtonUI>(L"l"); }},
+        {L"b", [&] { return pm.FindControlAs<COptionUI>(L"b"); }},
+        {L"c", [&] { return pm.FindControlAs<CSliderUI>(L"c"); }},
+        {L"root", [&] { return pm.FindControlAs<CHorizontalLayoutUI>(L"root"); }},
+    };
+    for (auto& [name, find] : wrong) {
+        SCOPED_TRACE(QString::fromWCharArray(name).toStdString());
+        BuilderTraces().clear();
+        EXPECT_EQ(find(), nullptr);
+        ASSERT_EQ(trace.lines().size(), 1u);
+        EXPECT_NE(trace.lines()[0].find(QString::fromWCharArray(name).toStdString()), std::string::npos);
+    }
+    w.DestroyWindow();
+}
+
 TEST_F(BuilderTest, TabLayoutShowsOneChildAndReportsTheChange) {
     tktest::RecordingWnd w(LR"(<Window size="100,100"><TabLayout name="tabs" selectedid="1">
         <Label name="t0"/><Label name="t1"/><Label name="t2"/></TabLayout></Window>)");
