@@ -17,6 +17,15 @@ bool IsFolderName(const char* name) {
     return n.back() == '/';
 }
 
+// The skin is protected with the traditional zip password. Any other method (AES, the
+// strong-encryption methods) is refused before libzip is asked to open the entry: libzip
+// builds a chain of sources for it, and for a method it cannot decrypt it fails without
+// freeing that chain.
+bool IsReadableMethod(const zip_stat_t& st) {
+    if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) return false;
+    return st.encryption_method == ZIP_EM_NONE || st.encryption_method == ZIP_EM_TRAD_PKWARE;
+}
+
 // Reads the entry at index completely; libzip checks the entry's CRC when the end of
 // the data is reached, which is what proves a traditional zip password.
 bool ReadIndex(zip_t* za, zip_uint64_t index, std::string& out) {
@@ -24,6 +33,11 @@ bool ReadIndex(zip_t* za, zip_uint64_t index, std::string& out) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return false;
+    if (!IsReadableMethod(st)) {
+        DuiTrace("skin entry %s refused: encryption method 0x%04x\n", st.name ? st.name : "?",
+                 (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? static_cast<unsigned>(st.encryption_method) : 0xFFFFu);
+        return false;
+    }
     if (st.size > CSkinArchive::kMaxEntryBytes) {
         DuiTrace("skin entry %s too large (%llu bytes)\n", st.name ? st.name : "?",
                  static_cast<unsigned long long>(st.size));

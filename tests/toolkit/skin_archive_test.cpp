@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/resources.h"
 #include "skin/skin_password.h"
@@ -113,6 +114,119 @@ TEST(SkinArchive, EveryEntryIsEncryptedAndEveryImageHasAllScales) {
     }
     EXPECT_GT(plainImages, 0);
     EXPECT_TRUE(names.count("lan/lan_en.xml"));
+}
+
+// An archive made in memory, one entry per row, each with its own encryption method.
+// strongFlag sets the "strong encryption" bit of the entry's headers after writing, which
+// libzip reads as a method it cannot decrypt.
+struct MadeEntry {
+    const char* name;
+    std::string text;
+    zip_uint16_t method;
+    bool strongFlag = false;
+};
+
+std::string MakeArchive(const std::vector<MadeEntry>& entries, const char* password) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &err);
+    if (!buffer) return {};
+    zip_source_keep(buffer);
+    zip_t* za = zip_open_from_source(buffer, ZIP_TRUNCATE, &err);
+    zip_error_fini(&err);
+    if (!za) {
+        zip_source_free(buffer);
+        return {};
+    }
+    bool ok = true;
+    for (const MadeEntry& e : entries) {
+        zip_source_t* data = zip_source_buffer(za, e.text.data(), e.text.size(), 0);
+        zip_int64_t index = data ? zip_file_add(za, e.name, data, 0) : -1;
+        if (index < 0) {
+            zip_source_free(data);
+            ok = false;
+            break;
+        }
+        if (e.method != ZIP_EM_NONE &&
+            zip_file_set_encryption(za, static_cast<zip_uint64_t>(index), e.method, password) != 0) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok || zip_close(za) != 0) {
+        zip_discard(za);  // a failed close leaves the archive to discard
+        zip_source_free(buffer);
+        return {};
+    }
+    std::string bytes;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buffer, &st) == 0 && zip_source_open(buffer) == 0) {
+        bytes.resize(static_cast<std::size_t>(st.size));
+        if (zip_source_read(buffer, bytes.data(), bytes.size()) != static_cast<zip_int64_t>(bytes.size())) bytes.clear();
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+
+    // Local headers (PK 3 4) keep the flags at offset 6, central ones (PK 1 2) at offset 8;
+    // entries are written in order, so the n-th header of each kind is the n-th entry.
+    std::size_t local = 0, central = 0;
+    for (std::size_t at = 0; at + 10 <= bytes.size(); ++at) {
+        if (bytes.compare(at, 4, "PK\x03\x04") == 0 && local < entries.size()) {
+            if (entries[local++].strongFlag) bytes[at + 6] = static_cast<char>(bytes[at + 6] | 0x40);
+        } else if (bytes.compare(at, 4, "PK\x01\x02") == 0 && central < entries.size()) {
+            if (entries[central++].strongFlag) bytes[at + 8] = static_cast<char>(bytes[at + 8] | 0x40);
+        }
+    }
+    return bytes;
+}
+
+// Only entries with no encryption or the traditional zip password are read; any other
+// method is refused before libzip opens the entry (for a method it cannot decrypt, libzip
+// fails to open it and keeps what it built for it, which the leak check would report).
+TEST(SkinArchive, RefusesEntriesOfAnotherEncryptionMethod) {
+    const char* pw = "skin pass";
+    const std::string plain = "<Window/>";
+    struct Case {
+        const char* what;
+        zip_uint16_t method;
+        bool strongFlag;
+        bool writable;
+    };
+    const Case refused[] = {
+        {"strong encryption (not decryptable here)", ZIP_EM_TRAD_PKWARE, true, true},
+        {"WinZip AES-256", ZIP_EM_AES_256, false, zip_encryption_method_supported(ZIP_EM_AES_256, 1) != 0},
+        {"WinZip AES-128", ZIP_EM_AES_128, false, zip_encryption_method_supported(ZIP_EM_AES_128, 1) != 0},
+    };
+    int made = 0;
+    for (const Case& c : refused) {
+        if (!c.writable) continue;  // this libzip cannot write the method to test it
+        ++made;
+        // The odd entry is the only one: the password probe meets it and the open fails.
+        const std::string alone = MakeArchive({{"xml/a.xml", plain, c.method, c.strongFlag}}, pw);
+        ASSERT_FALSE(alone.empty()) << c.what;
+        CSkinArchive archive;
+        EXPECT_FALSE(archive.Open(alone.data(), alone.size(), pw)) << c.what;
+        EXPECT_FALSE(archive.IsOpen()) << c.what;
+
+        // Beside a small entry of the traditional method, the archive opens and only the odd
+        // entry is refused.
+        const std::string mixed = MakeArchive({{"xml/ok.xml", plain, ZIP_EM_TRAD_PKWARE},
+                                               {"xml/bad.xml", plain + std::string(200, ' '), c.method, c.strongFlag},
+                                               {"xml/open.xml", plain + std::string(100, ' '), ZIP_EM_NONE}},
+                                              pw);
+        ASSERT_FALSE(mixed.empty()) << c.what;
+        ASSERT_TRUE(archive.Open(mixed.data(), mixed.size(), pw)) << c.what;
+        std::string out = "left over";
+        EXPECT_FALSE(archive.ReadEntry(std::string_view("xml/bad.xml"), out)) << c.what;
+        EXPECT_TRUE(out.empty()) << c.what;
+        EXPECT_TRUE(archive.HasEntry("xml/bad.xml")) << c.what << ": the entry exists, it is only refused";
+        ASSERT_TRUE(archive.ReadEntry(std::string_view("xml/ok.xml"), out)) << c.what;
+        EXPECT_EQ(out, plain);
+        ASSERT_TRUE(archive.ReadEntry(std::string_view("xml/open.xml"), out)) << c.what;
+        EXPECT_EQ(out.substr(0, plain.size()), plain);
+    }
+    EXPECT_GT(made, 0);
 }
 
 // Width and height from a PNG's header; (0, 0) when the bytes are no PNG.
