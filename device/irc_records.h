@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "device/dsp_protocol.h"  // IRC_SUB_...
+
 // Calibration statuses (wParam of WM_IRC_VALUE for a status reply).
 constexpr std::uint8_t IRC_RET_START_TEST = 0;
 constexpr std::uint8_t IRC_RET_SPK_STATUS_TEST = 1;
@@ -28,17 +30,6 @@ constexpr std::uint8_t IRC_FAIL_NO_SPEAKER = 2;
 constexpr std::uint8_t IRC_FAIL_DELAY = 3;
 constexpr std::uint8_t IRC_FAIL_TRIM = 4;
 constexpr std::uint8_t IRC_FAIL_EQ = 5;
-
-// Sub-commands of the calibration replies (group 1).
-constexpr std::uint8_t IRC_SUB_STATUS = 0x13;
-constexpr std::uint8_t IRC_SUB_DISTANCE = 0x14;
-constexpr std::uint8_t IRC_SUB_TRIM = 0x15;
-constexpr std::uint8_t IRC_SUB_EQ = 0x16;
-constexpr std::uint8_t IRC_SUB_SPK_SIZE = 0x17;
-constexpr std::uint8_t IRC_SUB_SPK_PHASE = 0x18;
-constexpr std::uint8_t IRC_SUB_SPK_LEVEL = 0x19;
-constexpr std::uint8_t IRC_SUB_SPECTRUM = 0x1A;
-constexpr std::uint8_t IRC_SUB_NOISE_LEVEL = 0x1B;
 
 constexpr int kIrcEqBands = 11;          // correction equaliser bands 0 to 10
 constexpr int kIrcSpectrumPoints = 121;  // measured response points 0 to 120
