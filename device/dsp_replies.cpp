@@ -16,6 +16,7 @@
 
 #include "device/debug_log.h"
 #include "device/dsp_records.h"
+#include "device/reply_helpers.h"
 #include "platform/messaging.h"
 
 // --- group 1: DSP values ---
@@ -52,7 +53,7 @@ std::unique_ptr<T> NewRecord() {
 // The window owns a record once the post succeeds; a failed post frees it here.
 template <class T>
 void PostRecord(HWND hwnd, std::uint8_t sub, std::unique_ptr<T> record) {
-    if (PostMessage(hwnd, WM_DSP_VALUE, sub, reinterpret_cast<LPARAM>(record.get()))) record.release();
+    reply::PostRecord(hwnd, WM_DSP_VALUE, sub, std::move(record));
 }
 
 void PostValue(HWND hwnd, std::uint8_t sub, LPARAM value) { PostMessage(hwnd, WM_DSP_VALUE, sub, value); }

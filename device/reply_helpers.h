@@ -7,10 +7,12 @@
 // fails (no window, a stale or closed one); after a successful post the window owns it.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "device/reply_records.h"
 #include "platform/messaging.h"
 #include "platform/win_types.h"
 
@@ -43,9 +45,12 @@ std::unique_ptr<T> NewRecord() {
     return std::unique_ptr<T>(new T());
 }
 
-// Posts record as lParam. On success the window owns it; on failure it is freed here.
+// Posts record as lParam. On success the window owns it; on failure it is freed here. The
+// record-ownership table (device/reply_records.h) must name T for (msg, wParam), or the
+// receiver would free it as something else.
 template <class T>
 bool PostRecord(HWND hwnd, UINT msg, WPARAM wParam, std::unique_ptr<T> record) {
+    assert(RecordKindOf(msg, wParam) == kRecordKind<T> && "the record table names another type");
     if (!PostMessage(hwnd, msg, wParam, reinterpret_cast<LPARAM>(record.get()))) return false;
     record.release();  // the window frees it with delete
     return true;
