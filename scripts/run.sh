@@ -3,6 +3,7 @@
 # Set VL42_SIMULATOR=1 to drive the virtual processor instead of a real one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/configs.sh"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL42_TESTS=OFF -DVL42_BENCH=OFF
+"$root/scripts/build.sh" release "${release_options[@]}"
 exec "$root/build/release/ui/vl42dsp" "$@"

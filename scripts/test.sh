@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test three times:
+# Installs what is missing, checks that no library includes a header it may not use, then
+# builds and runs every test three times:
 #   normal     warnings as errors
 #   sanitize   AddressSanitizer and UndefinedBehaviorSanitizer, halting on the first error
 #   threads    the threading tests again under ThreadSanitizer
+# and finally builds (without running) what scripts/run.sh and scripts/bench.sh build, into
+# the same folders, so a break in either command fails here too.
 # Tests that need a display run on Qt's offscreen platform.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/configs.sh"
 "$root/scripts/install-deps.sh"
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 status=0
+
+echo "== include check"
+"$root/scripts/check-includes.sh" || status=1
 
 run() {
   local name=$1
@@ -31,5 +38,12 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run threads -DCMAKE_BUILD_TYPE=Debug -DVL42_TSAN=ON -DVL42_BENCH=OFF
+
+unset TSAN_OPTIONS
+
+echo "== release build (scripts/run.sh's, not run)"
+"$root/scripts/build.sh" release "${release_options[@]}" || status=1
+echo "== bench build (scripts/bench.sh's, not run)"
+"$root/scripts/build.sh" bench "${bench_options[@]}" || status=1
 
 exit $status
