@@ -10,11 +10,11 @@
 // the reading thread under the link lock: they may change the device's fields (mModel,
 // mcu_is_normal_mode, sys_upg_status, mUpgStep...) and post, but must not send.
 #include <algorithm>
-#include "device/dsp_device.h"
-
+#include <iterator>
 #include <memory>
 
 #include "device/debug_log.h"
+#include "device/dsp_device.h"
 #include "device/dsp_records.h"
 #include "device/reply_helpers.h"
 #include "platform/messaging.h"
@@ -28,44 +28,106 @@
 
 namespace {
 
-// The reply body bounded by the frame's real length: b[0] sub-command, b[1] operation
-// type, values from b[2].
-class DspBody {
-public:
-    DspBody(std::uint8_t len, const std::uint8_t* body) : mData(body), mSize(len > 0 ? len - 1u : 0u) {}
-    std::size_t Size() const { return mSize; }
-    bool Has(std::size_t n) const { return n <= mSize; }
-    // Reads only what Has has confirmed.
-    std::uint8_t operator[](std::size_t k) const { return mData[k]; }
-    std::uint16_t U16(std::size_t k) const { return static_cast<std::uint16_t>((mData[k] << 8) | mData[k + 1]); }
-    std::int32_t Signed(std::size_t k) const { return static_cast<std::int8_t>(mData[k]); }
+using reply::Body;
+using reply::NewRecord;
 
-private:
-    const std::uint8_t* mData;
-    std::size_t mSize;
-};
-
-template <class T>
-std::unique_ptr<T> NewRecord() {
-    return std::unique_ptr<T>(new T());  // value-initialised: every byte zero
-}
-
-// The window owns a record once the post succeeds; a failed post frees it here.
-template <class T>
-void PostRecord(HWND hwnd, std::uint8_t sub, std::unique_ptr<T> record) {
+void PostDspRecord(HWND hwnd, std::uint8_t sub, auto record) {
     reply::PostRecord(hwnd, WM_DSP_VALUE, sub, std::move(record));
 }
 
 void PostValue(HWND hwnd, std::uint8_t sub, LPARAM value) { PostMessage(hwnd, WM_DSP_VALUE, sub, value); }
 
-float Q(const DspBody& b, std::size_t at) { return static_cast<float>(b[at] + b[at + 1] / 100.0); }
-float Gain(const DspBody& b, std::size_t at) { return static_cast<float>(b[at] + b[at + 1] / 10.0 - 18.0); }
-float Delay(const DspBody& b, std::size_t at) { return static_cast<float>(b[at] + b.U16(at + 1) / 1000.0); }
-double Tenths(const DspBody& b, std::size_t at) { return b[at] + b[at + 1] / 10.0; }
+float Q(const Body& b, std::size_t at) { return static_cast<float>(b[at] + b[at + 1] / 100.0); }
+float Gain(const Body& b, std::size_t at) { return static_cast<float>(b[at] + b[at + 1] / 10.0 - 18.0); }
+float Delay(const Body& b, std::size_t at) { return static_cast<float>(b[at] + b.U16(at + 1) / 1000.0); }
+double Tenths(const Body& b, std::size_t at) { return b[at] + b[at + 1] / 10.0; }
+
+// The entry of `table` for sub-command sub, or null.
+template <class Entry, std::size_t N>
+const Entry* Find(const Entry (&table)[N], std::uint8_t sub) {
+    for (const Entry& e : table)
+        if (e.sub == sub) return &e;
+    return nullptr;
+}
+
+// Replies that carry one value, posted as lParam.
+enum class ValueForm { Byte, Signed, U16 };  // b[2]; b[2] sign-extended; b[2..3]
+struct SingleValueReply {
+    std::uint8_t sub;
+    ValueForm form;
+    bool logsOp;        // the line starts with the operation type
+    const wchar_t* line;  // null: nothing logged
+};
+constexpr SingleValueReply kSingleValueReplies[] = {
+    {DSP_SUB_SOURCE, ValueForm::Byte, true, L"DSP_SOURCE_SWITCH OP=0x%x, source = 0x%x\n"},
+    {DSP_SUB_MAIN_VOLUME, ValueForm::Signed, true, L"DSP_VOLUME OP=0x%x, MVol = %d\n"},
+    {DSP_SUB_SUBWOOFER_VOLUME, ValueForm::Signed, true, L"DSP_SUBWOOFER_VOLUME OP=0x%x, SUBW Vol = %d\n"},
+    {DSP_SUB_MUTE, ValueForm::Byte, true, L"DSP_MUTE OP=0x%x, MUTE = %d\n"},
+    {DSP_SUB_INPUT_THRESHOLD, ValueForm::Signed, false, L"input_threshold = %d\n"},
+    {DSP_SUB_REMOTE_CH, ValueForm::U16, false, nullptr},
+    {DSP_SUB_FACTORY_PRESET, ValueForm::Byte, false, L"fac_preset mode = %d\n"},
+    {DSP_SUB_SETUP_MODE, ValueForm::Byte, false, L"setup_mode mode = %d\n"},
+    {DSP_SUB_AUTO_ON, ValueForm::Byte, false, L"DSP_AUTO_EFFECTION_ON_OFF_CONTROL%d\n"},
+};
+
+// Range replies of one DspChannelRecord per channel: scene, source, x, y, then one entry
+// per channel from b[6].
+enum class ChannelValue {
+    DelayMs,  // 3 bytes: whole ms, thousandths u16; into value.f
+    TrimDb,   // 1 signed byte, or 2 bytes (whole dB, hundredths of the attenuation); value.f
+    Byte,     // 1 byte into value.b[0]
+    Int,      // 1 byte into value.i
+};
+struct ChannelReply {
+    std::uint8_t sub;
+    bool inputs;          // channels are inputs, not outputs
+    ChannelValue value;
+    const wchar_t* header;  // range line, null for none
+    const wchar_t* line;    // per channel: channel, value
+};
+constexpr ChannelReply kChannelReplies[] = {
+    {DSP_SUB_DELAY, false, ChannelValue::DelayMs,
+     L"DSP_DELAY_CH OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n", L"ch(%d), delay(%.3f)\n"},
+    {DSP_SUB_TRIM, false, ChannelValue::TrimDb,
+     L"DSP_TRIM_CH OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n", L"ch(%d), trim(%.2f)\n"},
+    {DSP_SUB_MUTE_CH, false, ChannelValue::Int,
+     L"DSP_MUTE_CH OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n", L"ch(%d), mute(%d)\n"},
+    {DSP_SUB_PHASE, false, ChannelValue::Byte,
+     L"Get DSP_PHASE_CH OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n", L"ch(%d), phase(%d)\n"},
+    {DSP_SUB_CH_TYPE, false, ChannelValue::Int, nullptr, L"ch(%d), ch_type(%d)\n"},
+    {DSP_SUB_PEQ_BYPASS, false, ChannelValue::Int,
+     L"DSP_EQ_BYPASS OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n", L"ch(%d), bypass(%d)\n"},
+    {DSP_SUB_INPUT_PHASE, true, ChannelValue::Byte,
+     L"Get INPUT_CH_PHASE OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n", L"ch(%d), phase(%d)\n"},
+    {DSP_SUB_CH_SOLO, false, ChannelValue::Int,
+     L"DSP_CH_SOLO OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n", L"ch(%d), solo(%d)\n"},
+};
+
+// The other replies that differ only in their sub-command and log line.
+struct LoggedReply {
+    std::uint8_t sub;
+    const wchar_t* line;
+};
+// scene, on, pair bytes: one DspLinkRecord.
+constexpr LoggedReply kLinkReplies[] = {
+    {DSP_SUB_CH_LINK, L"scene(%d), link(%d)\n"},
+    {DSP_SUB_CH_TRIM_LINK, L"scene(%d), trim_link(%d)\n"},
+    {DSP_SUB_CH_DELAY_LINK, L"scene(%d), delay_link(%d)\n"},
+};
+// An input range of one byte per input: one DspInputRangeRecord.
+constexpr LoggedReply kInputRangeReplies[] = {
+    {DSP_SUB_INPUT_TRIM, L"DSP_INPUT_TRIM_CH OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n"},
+    {DSP_SUB_INPUT_MUTE, L"DSP_INPUT_CH_MUTE OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n"},
+};
+// An output range of one mode byte per output: one DspQFactModeRecord.
+constexpr LoggedReply kQFactModeReplies[] = {
+    {DSP_SUB_HPF_Q_FACT_MODE, L"DSP_HPF_Q_FACT_MODE OP=0x%x, ch_x=%d, ch_y = %d\n"},
+    {DSP_SUB_LPF_Q_FACT_MODE, L"DSP_LPF_Q_FACT_MODE OP=0x%x, ch_x=%d, ch_y = %d\n"},
+};
 
 class DspReply {
 public:
-    DspReply(const DspBody& body, HWND mainWnd, int outputs, int inputs, bool trimHundredths)
+    DspReply(const Body& body, HWND mainWnd, int outputs, int inputs, bool trimHundredths)
         : b(body), mMainWnd(mainWnd), mOutputs(Slots(outputs)), mInputs(Slots(inputs)),
           mTrimWidth(trimHundredths ? 2 : 1), mMixWidth(inputs > 8 ? 2 : 1), mSub(body[0]), mOp(body[1]) {}
 
@@ -76,7 +138,7 @@ private:
     static int Slots(int n) { return n < 0 ? 0 : (n > kDspChannelSlots ? kDspChannelSlots : n); }
 
     bool Drop(const wchar_t* why) const {
-        LogPrintfW(L"DSP reply 0x%02x (%d bytes) dropped: %ls\n", mSub, static_cast<int>(b.Size()), why);
+        reply::DropReply(MCMD_DSP, b, why);
         return false;
     }
     bool Need(std::size_t n) const { return b.Has(n) || Drop(L"shorter than its layout"); }
@@ -100,21 +162,23 @@ private:
     std::size_t At(int ch, std::size_t width) const { return 6 + static_cast<std::size_t>(ch - X()) * width; }
     void LogRangeHeader(const wchar_t* format) const { LogPrintfW(format, mOp, b[2], b[3], b[4], b[5]); }
 
+    void SingleValue(const SingleValueReply& r);
+    void Channels(const ChannelReply& r);
     void SourceConfig();
     void Filters();
     void EqBands(int limit, bool input);
-    void Channels(int limit, std::size_t width, const wchar_t* header, const wchar_t* line);
     void Mix();
     void Link(const wchar_t* line);
     void Lock();
     void InputRange(const wchar_t* header);
     void InputMixTrim();
     void InputNoise(HWND noiseWnd);
+    void SpeakerConfig();
     void MixType();
     void QFactMode(const wchar_t* header);
     void Compressor();
 
-    const DspBody& b;
+    const Body& b;
     HWND mMainWnd;
     int mOutputs;
     int mInputs;
@@ -125,118 +189,73 @@ private:
 };
 
 void DspReply::Decode(HWND noiseWnd) {
+    if (const auto* r = Find(kSingleValueReplies, mSub)) return SingleValue(*r);
+    if (const auto* r = Find(kChannelReplies, mSub)) return Channels(*r);
+    if (const auto* r = Find(kLinkReplies, mSub)) return Link(r->line);
+    if (const auto* r = Find(kInputRangeReplies, mSub)) return InputRange(r->line);
+    if (const auto* r = Find(kQFactModeReplies, mSub)) return QFactMode(r->line);
     switch (mSub) {
-    case 0x00: SourceConfig(); break;
-    case 0x01:
-        if (!Need(3)) return;
-        LogPrintfW(L"DSP_SOURCE_SWITCH OP=0x%x, source = 0x%x\n", mOp, b[2]);
-        PostValue(mMainWnd, mSub, b[2]);
-        break;
-    case 0x02:
-        if (!Need(3)) return;
-        LogPrintfW(L"DSP_VOLUME OP=0x%x, MVol = %d\n", mOp, b.Signed(2));
-        PostValue(mMainWnd, mSub, b.Signed(2));
-        break;
-    case 0x03:
-        if (!Need(3)) return;
-        LogPrintfW(L"DSP_SUBWOOFER_VOLUME OP=0x%x, SUBW Vol = %d\n", mOp, b.Signed(2));
-        PostValue(mMainWnd, mSub, b.Signed(2));
-        break;
-    case 0x04:
-        if (!Need(3)) return;
-        LogPrintfW(L"DSP_MUTE OP=0x%x, MUTE = %d\n", mOp, b[2]);
-        PostValue(mMainWnd, mSub, b[2]);
-        break;
-    case 0x05: Filters(); break;
-    case 0x06: EqBands(mOutputs, false); break;
-    case 0x07:
-        Channels(mOutputs, 3, L"DSP_DELAY_CH OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n",
-                 L"ch(%d), delay(%.3f)\n");
-        break;
-    case 0x08:
-        Channels(mOutputs, mTrimWidth,
-                 L"DSP_TRIM_CH OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n",
-                 L"ch(%d), trim(%.2f)\n");
-        break;
-    case 0x09:
-        Channels(mOutputs, 1, L"DSP_MUTE_CH OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n",
-                 L"ch(%d), mute(%d)\n");
-        break;
-    case 0x0A:
-        Channels(mOutputs, 1,
-                 L"Get DSP_PHASE_CH OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n",
-                 L"ch(%d), phase(%d)\n");
-        break;
-    case 0x0B: Mix(); break;
-    case 0x0D: Channels(mOutputs, 1, nullptr, L"ch(%d), ch_type(%d)\n"); break;
-    case 0x0E: Link(L"scene(%d), link(%d)\n"); break;
-    case 0x0F: Lock(); break;
-    case 0x11:
+    case DSP_SUB_SOURCE_CONFIG: SourceConfig(); break;
+    case DSP_SUB_FILTER: Filters(); break;
+    case DSP_SUB_EQ: EqBands(mOutputs, false); break;
+    case DSP_SUB_MIX_CH: Mix(); break;
+    case DSP_SUB_CH_LOCK: Lock(); break;
+    case DSP_SUB_PEQ_RESET:
         if (!Need(3)) return;
         LogPrintfW(L"DSP_EQ_RESET OP=0x%x, scene =%d, \n", mOp, b[2]);
         break;
-    case 0x12:
-        Channels(mOutputs, 1,
-                 L"DSP_EQ_BYPASS OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n",
-                 L"ch(%d), bypass(%d)\n");
-        break;
-    case 0x20:
-        InputRange(L"DSP_INPUT_TRIM_CH OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n");
-        break;
-    case 0x21:
-        InputRange(L"DSP_INPUT_CH_MUTE OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n");
-        break;
-    case 0x22:
-        Channels(mInputs, 1,
-                 L"Get INPUT_CH_PHASE OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n",
-                 L"ch(%d), phase(%d)\n");
-        break;
-    case 0x23: EqBands(mInputs, true); break;
-    case 0x24: InputMixTrim(); break;
-    case 0x26:
-        if (!Need(3)) return;
-        LogPrintfW(L"input_threshold = %d\n", b.Signed(2));
-        PostValue(mMainWnd, mSub, b.Signed(2));
-        break;
-    case 0x27: InputNoise(noiseWnd); break;
-    case 0x30: Link(L"scene(%d), trim_link(%d)\n"); break;
-    case 0x31: Link(L"scene(%d), delay_link(%d)\n"); break;
-    case 0x32:
-        if (!Need(4)) return;
-        PostValue(mMainWnd, mSub, b.U16(2));
-        break;
-    case 0x34:
-        Channels(mOutputs, 1, L"DSP_CH_SOLO OP=0x%x, scene =%d, source = 0x%x, from ch(%d) to ch_end(%d)\n",
-                 L"ch(%d), solo(%d)\n");
-        break;
-    case 0x35: {
-        if (!Need(3)) return;
-        LogPrintfW(L"DSP_SPK_CH_CONFIG spk_cfg(0x%02x)\n", b[2]);
-        auto r = NewRecord<DspSpeakerConfigRecord>();
-        r->spk_cfg = b[2];
-        PostRecord(mMainWnd, mSub, std::move(r));
-        break;
+    case DSP_SUB_INPUT_EQ: EqBands(mInputs, true); break;
+    case DSP_SUB_INPUT_MIX_TRIM: InputMixTrim(); break;
+    case DSP_SUB_INPUT_NOISE: InputNoise(noiseWnd); break;
+    case DSP_SUB_SPEAKER_CONFIG: SpeakerConfig(); break;
+    case DSP_SUB_MIX_TYPE: MixType(); break;
+    case DSP_SUB_COMPRESSOR: Compressor(); break;
+    default: break;  // remap, all-bypass and the sub-commands without a reply: nothing
     }
-    case 0x36: MixType(); break;
-    case 0x37: QFactMode(L"DSP_HPF_Q_FACT_MODE OP=0x%x, ch_x=%d, ch_y = %d\n"); break;
-    case 0x38: QFactMode(L"DSP_LPF_Q_FACT_MODE OP=0x%x, ch_x=%d, ch_y = %d\n"); break;
-    case 0x39:
-        if (!Need(3)) return;
-        LogPrintfW(L"fac_preset mode = %d\n", b[2]);
-        PostValue(mMainWnd, mSub, b[2]);
-        break;
-    case 0x3A:
-        if (!Need(3)) return;
-        LogPrintfW(L"setup_mode mode = %d\n", b[2]);
-        PostValue(mMainWnd, mSub, b[2]);
-        break;
-    case 0x3B:
-        if (!Need(3)) return;
-        LogPrintfW(L"DSP_AUTO_EFFECTION_ON_OFF_CONTROL%d\n", b[2]);
-        PostValue(mMainWnd, mSub, b[2]);
-        break;
-    case 0x3E: Compressor(); break;
-    default: break;  // 0x0C, 0x10, 0x1C to 0x1F, 0x25, 0x28 to 0x2F, 0x33, 0x3C, 0x3D: nothing
+}
+
+void DspReply::SingleValue(const SingleValueReply& r) {
+    if (!Need(r.form == ValueForm::U16 ? 4 : 3)) return;
+    LPARAM value = b[2];
+    if (r.form == ValueForm::Signed) value = b.Signed(2);
+    if (r.form == ValueForm::U16) value = b.U16(2);
+    if (r.line && r.logsOp) LogPrintfW(r.line, mOp, static_cast<int>(value));
+    if (r.line && !r.logsOp) LogPrintfW(r.line, static_cast<int>(value));
+    PostValue(mMainWnd, mSub, value);
+}
+
+// One DspChannelRecord per channel of the range.
+void DspReply::Channels(const ChannelReply& r) {
+    const std::size_t width =
+        r.value == ChannelValue::DelayMs ? 3 : (r.value == ChannelValue::TrimDb ? mTrimWidth : 1);
+    if (!Range(width, r.inputs ? mInputs : mOutputs, false)) return;
+    if (r.header) LogRangeHeader(r.header);
+    for (int ch = X(); ch <= Y(); ++ch) {
+        const std::size_t o = At(ch, width);
+        auto rec = NewRecord<DspChannelRecord>();
+        rec->scene = b[2];
+        rec->ch = ch;
+        switch (r.value) {
+        case ChannelValue::DelayMs:
+            rec->value.f = Delay(b, o);
+            LogPrintfW(r.line, ch, static_cast<double>(rec->value.f));
+            break;
+        case ChannelValue::TrimDb:
+            // One signed byte of dB, or whole dB and hundredths of the attenuation.
+            rec->value.f = width == 1 ? static_cast<float>(b.Signed(o))
+                                      : static_cast<float>(-(b[o] + b[o + 1] / 100.0));
+            LogPrintfW(r.line, ch, static_cast<double>(rec->value.f));
+            break;
+        case ChannelValue::Byte:
+            rec->value.b[0] = b[o];
+            LogPrintfW(r.line, ch, b[o]);
+            break;
+        case ChannelValue::Int:
+            rec->value.i = b[o];
+            LogPrintfW(r.line, ch, b[o]);
+            break;
+        }
+        PostDspRecord(mMainWnd, mSub, std::move(rec));
     }
 }
 
@@ -263,7 +282,7 @@ void DspReply::Filters() {
         r->lp_slope = b[o + 7];
         LogPrintfW(L"ch(%d): hp_type = %d, hp_freq = %d, hp_slope = %d, lp_type = %d, lp_freq = %d, lp_slope = %d\n",
                    ch, r->hp_type, r->hp_freq, r->hp_slope, r->lp_type, r->lp_freq, r->lp_slope);
-        PostRecord(mMainWnd, mSub, std::move(r));
+        PostDspRecord(mMainWnd, mSub, std::move(r));
     }
 }
 
@@ -290,41 +309,7 @@ void DspReply::EqBands(int limit, bool input) {
         r->gain = Gain(b, o + 4);
         LogPrintfW(L"band(%d), freq(%d), Q(%1.2f), Gain(%.2f)\n", band, r->freq, static_cast<double>(r->q),
                    static_cast<double>(r->gain));
-        PostRecord(mMainWnd, mSub, std::move(r));
-    }
-}
-
-// One DspChannelRecord per channel of the range.
-void DspReply::Channels(int limit, std::size_t width, const wchar_t* header, const wchar_t* line) {
-    if (!Range(width, limit, false)) return;
-    if (header) LogRangeHeader(header);
-    for (int ch = X(); ch <= Y(); ++ch) {
-        const std::size_t o = At(ch, width);
-        auto r = NewRecord<DspChannelRecord>();
-        r->scene = b[2];
-        r->ch = ch;
-        switch (mSub) {
-        case 0x07:
-            r->value.f = Delay(b, o);
-            LogPrintfW(line, ch, static_cast<double>(r->value.f));
-            break;
-        case 0x08:
-            // One signed byte of dB, or whole dB and hundredths of the attenuation.
-            r->value.f = width == 1 ? static_cast<float>(b.Signed(o))
-                                    : static_cast<float>(-(b[o] + b[o + 1] / 100.0));
-            LogPrintfW(line, ch, static_cast<double>(r->value.f));
-            break;
-        case 0x0A:
-        case 0x22:
-            r->value.b[0] = b[o];
-            LogPrintfW(line, ch, b[o]);
-            break;
-        default:  // 0x09, 0x0D, 0x12, 0x34
-            r->value.i = b[o];
-            LogPrintfW(line, ch, b[o]);
-            break;
-        }
-        PostRecord(mMainWnd, mSub, std::move(r));
+        PostDspRecord(mMainWnd, mSub, std::move(r));
     }
 }
 
@@ -339,7 +324,7 @@ void DspReply::Mix() {
         r->ch = ch;
         r->mask = mMixWidth == 1 ? b[o] : b.U16(o);
         LogPrintfW(L"source(%d) ch(%d), mix(%d)\n", r->source, ch, r->mask);
-        PostRecord(mMainWnd, mSub, std::move(r));
+        PostDspRecord(mMainWnd, mSub, std::move(r));
     }
 }
 
@@ -353,7 +338,7 @@ void DspReply::Link(const wchar_t* line) {
     r->scene = b[2];
     r->on = b[3];
     for (std::size_t i = 0; i < pairs; ++i) r->pairs[i] = b[4 + i];
-    PostRecord(mMainWnd, mSub, std::move(r));
+    PostDspRecord(mMainWnd, mSub, std::move(r));
 }
 
 void DspReply::Lock() {
@@ -362,7 +347,7 @@ void DspReply::Lock() {
     auto r = NewRecord<DspLockRecord>();
     r->scene = b[2];
     r->lock = b[3];
-    PostRecord(mMainWnd, mSub, std::move(r));
+    PostDspRecord(mMainWnd, mSub, std::move(r));
 }
 
 // Inputs x..y, one byte each, in one record indexed by input.
@@ -378,7 +363,7 @@ void DspReply::InputRange(const wchar_t* header) {
         r->values[ch] = b[At(ch, 1)];
         LogPrintfW(L"ch(%d), trim(%d)\n", ch, r->values[ch]);
     }
-    PostRecord(mMainWnd, mSub, std::move(r));
+    PostDspRecord(mMainWnd, mSub, std::move(r));
 }
 
 // scene, source, input, first output, last output; one level byte per output from b[7].
@@ -404,7 +389,7 @@ void DspReply::InputMixTrim() {
         LogPrintfW(L"trim[%d]=(%d),", out, r->trim[out]);
     }
     LogPrintfW(L"\n");
-    PostRecord(mMainWnd, mSub, std::move(r));
+    PostDspRecord(mMainWnd, mSub, std::move(r));
 }
 
 // first input, last input; two bytes per input from b[4]: level + 100, tenths.
@@ -420,7 +405,15 @@ void DspReply::InputNoise(HWND noiseWnd) {
         LogPrintfW(L"noise[%d]=(%f),", in, static_cast<double>(r->noise[in]));
     }
     LogPrintfW(L"\n");
-    PostRecord(noiseWnd, mSub, std::move(r));
+    PostDspRecord(noiseWnd, mSub, std::move(r));
+}
+
+void DspReply::SpeakerConfig() {
+    if (!Need(3)) return;
+    LogPrintfW(L"DSP_SPK_CH_CONFIG spk_cfg(0x%02x)\n", b[2]);
+    auto r = NewRecord<DspSpeakerConfigRecord>();
+    r->spk_cfg = b[2];
+    PostDspRecord(mMainWnd, mSub, std::move(r));
 }
 
 void DspReply::MixType() {
@@ -431,7 +424,7 @@ void DspReply::MixType() {
     r->scene = b[2];
     r->source = b[3];
     r->mix_type = b[4];
-    PostRecord(mMainWnd, mSub, std::move(r));
+    PostDspRecord(mMainWnd, mSub, std::move(r));
 }
 
 // Outputs x..y, one mode byte each, in one record indexed by output.
@@ -448,7 +441,7 @@ void DspReply::QFactMode(const wchar_t* header) {
         LogPrintfW(L"q_fact_mode[%d]=(%d),", ch, r->q_fact_mode[ch]);
     }
     LogPrintfW(L"\n");
-    PostRecord(mMainWnd, mSub, std::move(r));
+    PostDspRecord(mMainWnd, mSub, std::move(r));
 }
 
 // Per output: bypass, threshold + 100 and tenths, ratio and tenths, knee and tenths,
@@ -472,21 +465,21 @@ void DspReply::Compressor() {
                    L"release_time = %d\n",
                    ch, r->bypass, static_cast<double>(r->noise), static_cast<double>(r->ratio),
                    static_cast<double>(r->soft_knee), r->attack_time, r->release_time);
-        PostRecord(mMainWnd, mSub, std::move(r));
+        PostDspRecord(mMainWnd, mSub, std::move(r));
     }
 }
 
 }  // namespace
 
 void DspDevice::OnDspResponse(std::uint8_t len, const std::uint8_t* body) {
-    if (OnIrcResponse(len, body)) return;  // calibration replies, 0x13 to 0x1B
-    const DspBody b(len, body);
+    if (OnIrcResponse(len, body)) return;  // calibration replies, IRC_SUB_STATUS to IRC_SUB_NOISE_LEVEL
+    const Body b(len, body);
     if (!b.Has(2)) return;
     const std::uint8_t sub = b[0];
     const std::uint8_t op = b[1];
-    if (sub > 0x3E) return;
+    if (sub > DSP_SUB_LAST) return;
     if (op != OP_DATA) {
-        if (sub == 0x0D && op == OP_ACK) LogPrintfW(L"DSP_CH_TYPE OP_ACK\n");
+        if (sub == DSP_SUB_CH_TYPE && op == OP_ACK) LogPrintfW(L"DSP_CH_TYPE OP_ACK\n");
         return;
     }
     const HWND mainWnd = mMainWnd.load();
