@@ -10,7 +10,7 @@
 
 void DspDevice::PC_Connect(std::uint8_t on) {
     LogPrintfW(L"PC_Connect = %d\n", on);
-    SendNoReply(MCMD_MCU, 0x1F, OP_SET, &on, 1);
+    SendNoReply(MCMD_MCU, MCU_SUB_PC_CONNECT, OP_SET, &on, 1);
 }
 
 // --- group 1: the audio parameters ---
@@ -86,53 +86,53 @@ bool RangeFits(const wchar_t* name, std::uint8_t ch_x, std::uint8_t ch_y, std::s
 
 bool DspDevice::Get_Source_Config() {
     LogPrintfW(L"Get_Source_Config\n");
-    return SendImmediate(MCMD_DSP, 0x00, OP_GET, nullptr, 0, kSourceConfigTimeoutMs);
+    return SendImmediate(MCMD_DSP, DSP_SUB_SOURCE_CONFIG, OP_GET, nullptr, 0, kSourceConfigTimeoutMs);
 }
 
 void DspDevice::Source_Switch_Ctrl(std::uint8_t source, bool immediate) {
     Payload p = MakePayload(1);
     p[0] = source;
     LogPrintfW(L"Source_Switch_Ctrl: source(0x%x)\n", source);
-    Submit(MCMD_DSP, 0x01, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_SOURCE, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Source() {
     LogPrintfW(L"Get_Source\n");
-    return SendImmediate(MCMD_DSP, 0x01, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_SOURCE, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Main_Volume_Ctrl(float value, bool immediate) {
     Payload p = MakePayload(1);
     p[0] = Byte(Trunc(value));
     LogPrintfW(L"Main_Volume_Ctrl gain:(%.1f)\n", static_cast<double>(value));
-    Submit(MCMD_DSP, 0x02, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_MAIN_VOLUME, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Main_Volume() {
     LogPrintfW(L"Get_Main_Volume\n");
-    return SendImmediate(MCMD_DSP, 0x02, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_MAIN_VOLUME, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Subwoofer_Volume_Ctrl(std::uint8_t value, bool immediate) {
     Payload p = MakePayload(1);
     p[0] = value;
-    Submit(MCMD_DSP, 0x03, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_SUBWOOFER_VOLUME, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Subwoofer_Volume() {
     LogPrintfW(L"Get_Subwoofer_Volume\n");
-    return SendImmediate(MCMD_DSP, 0x03, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_SUBWOOFER_VOLUME, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Mute_Ctrl(std::uint8_t mute, bool immediate) {
     Payload p = MakePayload(1);
     p[0] = mute;
-    Submit(MCMD_DSP, 0x04, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_MUTE, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Mute() {
     LogPrintfW(L"Get_Mute\n");
-    return SendImmediate(MCMD_DSP, 0x04, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_MUTE, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Filter_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t iFilter,
@@ -147,13 +147,13 @@ void DspDevice::Filter_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_
     p[7] = slope;
     LogPrintfW(L"Filter_Ctrl scene@(%d), source(%d), ch(%d), iFilter(%d), freq(%d), slope(%d), type(%d)\n", scene,
                source, ch, iFilter, freq, slope, type);
-    Submit(MCMD_DSP, 0x05, OP_SET, std::move(p), 8, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_FILTER, OP_SET, std::move(p), 8, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Filter(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_Filter: channel(%d) to channel(%d) @source(%d), scene(%d)\n", ch_x, ch_y, source, scene);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x05, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_FILTER, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::EQ_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band,
@@ -168,7 +168,7 @@ void DspDevice::EQ_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch
     PutGain(&p[8], gain);
     LogPrintfW(L"EQ_Ctrl: gain(%.2f) ,freqValue(%d) ,qValue(%f) @ band(%d) @channel(%d) @scene(%d)\n",
                static_cast<double>(gain), freq, static_cast<double>(q), band, ch, scene);
-    Submit(MCMD_DSP, 0x06, OP_SET, std::move(p), 10, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_EQ, OP_SET, std::move(p), 10, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_EQ(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band,
@@ -176,7 +176,7 @@ bool DspDevice::Get_EQ(std::uint8_t scene, std::uint8_t source, std::uint8_t ch,
     LogPrintfW(L"Get_EQ: band(%d) band_end(%d) @channel(%d) @source(%d), scene(%d)\n", band, band_end, ch, source,
                scene);
     const std::uint8_t p[] = {scene, source, ch, band, band_end};
-    return SendImmediate(MCMD_DSP, 0x06, OP_GET, p, 5, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_EQ, OP_GET, p, 5, READ_TIMEOUT_DEFAULT);
 }
 
 
@@ -192,14 +192,14 @@ void DspDevice::Delay_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t
         LogPrintfW(L"Delay_Ctrl: scene(%d), channel(%d), delay(%.3f)\n", scene, static_cast<int>(ch_x + i),
                    static_cast<double>(ms[i]));
     }
-    Submit(MCMD_DSP, 0x07, OP_SET, std::move(p), Len(kRangeHeader + count * kWidth), immediate,
+    Submit(MCMD_DSP, DSP_SUB_DELAY, OP_SET, std::move(p), Len(kRangeHeader + count * kWidth), immediate,
            READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Delay(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_Delay: scene(%d), channel(%d)\n", scene, ch_x);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x07, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_DELAY, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
@@ -223,14 +223,14 @@ void DspDevice::Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t 
         LogPrintfW(L"Trim_Ctrl: scene(%d), channel(%d), trim(%.2f)\n", scene, static_cast<int>(ch_x + i),
                    static_cast<double>(dB[i]));
     }
-    Submit(MCMD_DSP, 0x08, OP_SET, std::move(p), Len(kRangeHeader + count * width), immediate,
+    Submit(MCMD_DSP, DSP_SUB_TRIM, OP_SET, std::move(p), Len(kRangeHeader + count * width), immediate,
            READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Trim(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_Trim: scene(%d), channel(%d)\n", scene, ch_x);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x08, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_TRIM, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 // One byte per channel of the range, each logged with `line` (scene, channel, value); the
@@ -251,26 +251,26 @@ void DspDevice::SendByteRange(std::uint8_t subcmd, const wchar_t* name, const wc
 
 void DspDevice::Mute_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                              const std::uint8_t* mute, bool immediate) {
-    SendByteRange(0x09, L"Mute_Ch_Ctrl", L"Mute_Ch_Ctrl: scene(%d), channel(%d), mute(%d)\n", false, scene, source,
+    SendByteRange(DSP_SUB_MUTE_CH, L"Mute_Ch_Ctrl", L"Mute_Ch_Ctrl: scene(%d), channel(%d), mute(%d)\n", false, scene, source,
                   ch_x, ch_y, mute, immediate);
 }
 
 bool DspDevice::Get_Mute_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_Mute_Ch: scene(%d), channel(%d)\n", scene, ch_x);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x09, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_MUTE_CH, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Phase_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                            const std::uint8_t* phase, bool immediate) {
-    SendByteRange(0x0A, L"Phase_Ctrl", L"Phase_Ctrl: scene(%d), channel(%d), phase(%d)\n", true, scene, source, ch_x,
+    SendByteRange(DSP_SUB_PHASE, L"Phase_Ctrl", L"Phase_Ctrl: scene(%d), channel(%d), phase(%d)\n", true, scene, source, ch_x,
                   ch_y, phase, immediate);
 }
 
 bool DspDevice::Get_Phase(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_Phase: scene(%d), channel(%d)\n", scene, ch_x);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x0A, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_PHASE, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Mix_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
@@ -289,14 +289,14 @@ void DspDevice::Mix_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_
         LogPrintfW(L"Mix_Ch_Ctrl: scene(%d), source(%d), output_channel(%d), input_ch(0x%x)\n", scene, source,
                    static_cast<int>(ch_x + i), static_cast<unsigned>(inputMask[i]));
     }
-    Submit(MCMD_DSP, 0x0B, OP_SET, std::move(p), Len(kRangeHeader + count * width), immediate,
+    Submit(MCMD_DSP, DSP_SUB_MIX_CH, OP_SET, std::move(p), Len(kRangeHeader + count * width), immediate,
            READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Mix_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_Mix_Ch: scene(%d), output_channel(%d)\n", scene, ch_x);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x0B, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_MIX_CH, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Remap_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t outCh, const std::uint8_t* inputs,
@@ -313,13 +313,13 @@ void DspDevice::Remap_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint
         p[kListHeader + i] = inputs[i];
         LogPrintfW(L"Remap_Ch_Ctrl: scene(%d), output_channel(%d), input_ch(%d)\n", scene, outCh, inputs[i]);
     }
-    Submit(MCMD_DSP, 0x0C, OP_SET, std::move(p), Len(kListHeader + count), immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_REMAP_CH, OP_SET, std::move(p), Len(kListHeader + count), immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Remap_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_Remap_Ch: scene(%d), output_channel(%d)\n", scene, ch_x);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x0C, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_REMAP_CH, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::CH_Type_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
@@ -328,13 +328,13 @@ void DspDevice::CH_Type_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8
     LogPrintfW(L"CH_Type_Ctrl scene(%d), source(%d), ch_x(%d), ch_y(%d)\n", scene, source, ch_x, ch_y);
     for (std::size_t i = 0; i < RangeCount(ch_x, ch_y); ++i)
         LogPrintfW(L"CH_Type_Ctrl channel(%d) -> t_ch_type(0x%x)\n", static_cast<int>(ch_x + i), types[i]);
-    SendByteRange(0x0D, L"CH_Type_Ctrl", nullptr, false, scene, source, ch_x, ch_y, types, immediate);
+    SendByteRange(DSP_SUB_CH_TYPE, L"CH_Type_Ctrl", nullptr, false, scene, source, ch_x, ch_y, types, immediate);
 }
 
 bool DspDevice::Get_CH_Type(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_CH_Type: scene(%d), channel(%d), channel_end(%d)\n", scene, ch_x, ch_y);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x0D, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_CH_TYPE, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 // scene, link, count, then the count (from, to) pairs.
@@ -360,24 +360,24 @@ void DspDevice::SendPairs(std::uint8_t subcmd, const wchar_t* name, std::uint8_t
 
 void DspDevice::CH_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count, const std::uint8_t* pairs,
                              bool immediate) {
-    SendPairs(0x0E, L"CH_Link_Ctrl", scene, link, count, pairs, immediate);
+    SendPairs(DSP_SUB_CH_LINK, L"CH_Link_Ctrl", scene, link, count, pairs, immediate);
 }
 
 bool DspDevice::Get_CH_Link(std::uint8_t scene) {
     LogPrintfW(L"Get_CH_Link: scene(%d)\n", scene);
-    return SendImmediate(MCMD_DSP, 0x0E, OP_GET, &scene, 1, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_CH_LINK, OP_GET, &scene, 1, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::CH_Lock_Ctrl(std::uint8_t scene, std::uint8_t lock, bool immediate) {
     Payload p = MakePayload(2);
     p[0] = scene;
     p[1] = lock;
-    Submit(MCMD_DSP, 0x0F, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_CH_LOCK, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_CH_Lock(std::uint8_t scene) {
     LogPrintfW(L"Get_CH_Lock: scene(%d)\n", scene);
-    return SendImmediate(MCMD_DSP, 0x0F, OP_GET, &scene, 1, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_CH_LOCK, OP_GET, &scene, 1, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::DSP_Bypass_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t channel, std::uint8_t bypass,
@@ -387,13 +387,13 @@ void DspDevice::DSP_Bypass_Ctrl(std::uint8_t scene, std::uint8_t source, std::ui
     p[1] = source;
     p[2] = bypass;
     LogPrintfW(L"DSP_Bypass_Ctrl: scene(%d), channel(%d), bypass(%d)\n", scene, channel, bypass);
-    Submit(MCMD_DSP, 0x10, OP_SET, std::move(p), 3, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_ALL_BYPASS, OP_SET, std::move(p), 3, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_All_Bypass(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_All_Bypass: scene(%d), channel(%d)\n", scene, ch_x);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x10, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_ALL_BYPASS, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::PEQ_Reset_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t count,
@@ -413,83 +413,83 @@ void DspDevice::PEQ_Reset_Ctrl(std::uint8_t scene, std::uint8_t source, std::uin
         LogPrintfW(L"ch(%d), ", channels[i]);
     }
     LogPrintfW(L"\n");
-    Submit(MCMD_DSP, 0x11, OP_SET, std::move(p), Len(kListHeader + count), immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_PEQ_RESET, OP_SET, std::move(p), Len(kListHeader + count), immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_PEQ_Reset(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_PEQ_Reset: scene(%d), channel(%d)\n", scene, ch_x);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x11, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_PEQ_RESET, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::PEQ_Bypass_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                                 const std::uint8_t* bypass, bool immediate) {
-    SendByteRange(0x12, L"PEQ_Bypass_Ctrl", L"PEQ_Bypass_Ctrl: scene(%d), channel(%d), bypass(%d)\n", false, scene,
+    SendByteRange(DSP_SUB_PEQ_BYPASS, L"PEQ_Bypass_Ctrl", L"PEQ_Bypass_Ctrl: scene(%d), channel(%d), bypass(%d)\n", false, scene,
                   source, ch_x, ch_y, bypass, immediate);
 }
 
 bool DspDevice::Get_PEQ_Bypass(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_PEQ_Bypass: scene(%d), channel(%d)\n", scene, ch_x);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x12, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_PEQ_BYPASS, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::CH_Trim_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count,
                                   const std::uint8_t* pairs, bool immediate) {
-    SendPairs(0x30, L"CH_Trim_Link_Ctrl", scene, link, count, pairs, immediate);
+    SendPairs(DSP_SUB_CH_TRIM_LINK, L"CH_Trim_Link_Ctrl", scene, link, count, pairs, immediate);
 }
 
 bool DspDevice::Get_CH_Trim_Link(std::uint8_t scene) {
     LogPrintfW(L"Get_CH_Trim_Link: scene(%d)\n", scene);
-    return SendImmediate(MCMD_DSP, 0x30, OP_GET, &scene, 1, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_CH_TRIM_LINK, OP_GET, &scene, 1, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::CH_Delay_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count,
                                    const std::uint8_t* pairs, bool immediate) {
-    SendPairs(0x31, L"CH_Delay_Link_Ctrl", scene, link, count, pairs, immediate);
+    SendPairs(DSP_SUB_CH_DELAY_LINK, L"CH_Delay_Link_Ctrl", scene, link, count, pairs, immediate);
 }
 
 bool DspDevice::Get_CH_Delay_Link(std::uint8_t scene) {
     LogPrintfW(L"Get_CH_Delay_Link: scene(%d)\n", scene);
-    return SendImmediate(MCMD_DSP, 0x31, OP_GET, &scene, 1, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_CH_DELAY_LINK, OP_GET, &scene, 1, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Sel_Remote_CH_Ctrl(std::uint16_t value, bool immediate) {
     Payload p = MakePayload(2);
     PutU16(p.get(), value);
     LogPrintfW(L"Sel_Remote_CH_Ctrl sel_ch(%d) \n", value);
-    Submit(MCMD_DSP, 0x32, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_REMOTE_CH, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
 }
 
-bool DspDevice::Get_Sel_Remote_CH() { return SendImmediate(MCMD_DSP, 0x32, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
+bool DspDevice::Get_Sel_Remote_CH() { return SendImmediate(MCMD_DSP, DSP_SUB_REMOTE_CH, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
 
 void DspDevice::Set_Cmd_33(std::uint8_t value, bool immediate) {
     Payload p = MakePayload(1);
     p[0] = value;
-    Submit(MCMD_DSP, 0x33, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_CMD_33, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Solo_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                           const std::uint8_t* solo, bool immediate) {
-    SendByteRange(0x34, L"Solo_Ctrl", L"Solo_Ctrl: scene(%d), channel(%d), solo(%d)\n", false, scene, source, ch_x,
+    SendByteRange(DSP_SUB_CH_SOLO, L"Solo_Ctrl", L"Solo_Ctrl: scene(%d), channel(%d), solo(%d)\n", false, scene, source, ch_x,
                   ch_y, solo, immediate);
 }
 
 bool DspDevice::Get_Ch_Solo(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_Ch_Solo: scene(%d), channel(%d) to ch(%d)\n", scene, ch_x, ch_y);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x34, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_CH_SOLO, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Speaker_Config_Ctrl(std::uint8_t value, bool immediate) {
     Payload p = MakePayload(1);
     p[0] = value;
-    Submit(MCMD_DSP, 0x35, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_SPEAKER_CONFIG, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Speaker_Config() {
     LogPrintfW(L"Get_Speaker_Config\n");
-    return SendImmediate(MCMD_DSP, 0x35, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_SPEAKER_CONFIG, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Mix_Type_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t type, bool immediate) {
@@ -498,82 +498,82 @@ void DspDevice::Mix_Type_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint
     p[1] = source;
     p[2] = type;
     LogPrintfW(L"Mix_Type_Ctrl: scene(%d), source(%d), type(%d)\n", scene, source, type);
-    Submit(MCMD_DSP, 0x36, OP_SET, std::move(p), 3, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_MIX_TYPE, OP_SET, std::move(p), 3, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Mix_Type(std::uint8_t scene, std::uint8_t source) {
     LogPrintfW(L"Get_Mix_Type: scene(%d), source(%d)\n", scene, source);
     const std::uint8_t p[] = {scene, source};
-    return SendImmediate(MCMD_DSP, 0x36, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_MIX_TYPE, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::HPF_Q_Fact_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                                 const std::uint8_t* modes, bool immediate) {
-    SendByteRange(0x37, L"HPF_Q_Fact_Ctrl", L"HPF_Q_Fact_Ctrl: scene(%d), channel(%d), Q_fac_type(%d)\n", false, scene,
+    SendByteRange(DSP_SUB_HPF_Q_FACT_MODE, L"HPF_Q_Fact_Ctrl", L"HPF_Q_Fact_Ctrl: scene(%d), channel(%d), Q_fac_type(%d)\n", false, scene,
                   source, ch_x, ch_y, modes, immediate);
 }
 
 bool DspDevice::Get_HPF_Q_Fact_Mode(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_HPF_Q_Fact_Mode: scene(%d), ch_x(%d) ch_y(%d)\n", scene, ch_x, ch_y);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x37, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_HPF_Q_FACT_MODE, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::LPF_Q_Fact_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                                 const std::uint8_t* modes, bool immediate) {
-    SendByteRange(0x38, L"LPF_Q_Fact_Ctrl", L"LPF_Q_Fact_Ctrl: scene(%d), channel(%d), Q_fac_type(%d)\n", false, scene,
+    SendByteRange(DSP_SUB_LPF_Q_FACT_MODE, L"LPF_Q_Fact_Ctrl", L"LPF_Q_Fact_Ctrl: scene(%d), channel(%d), Q_fac_type(%d)\n", false, scene,
                   source, ch_x, ch_y, modes, immediate);
 }
 
 bool DspDevice::Get_LPF_Q_Fact_Mode(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_LPF_Q_Fact_Mode: scene(%d), ch_x(%d) ch_y(%d)\n", scene, ch_x, ch_y);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x38, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_LPF_Q_FACT_MODE, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Factory_Preset_Ctrl(std::uint8_t mode) {
     LogPrintfW(L"Factory_Preset_Ctrl: mode(%d)\n", mode);
-    SendImmediate(MCMD_DSP, 0x39, OP_SET, &mode, 1, kModeSetTimeoutMs);
+    SendImmediate(MCMD_DSP, DSP_SUB_FACTORY_PRESET, OP_SET, &mode, 1, kModeSetTimeoutMs);
 }
 
 bool DspDevice::Get_Factory_Preset() {
     LogPrintfW(L"Get_Factory_Preset\n");
-    return SendImmediate(MCMD_DSP, 0x39, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_FACTORY_PRESET, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Setup_Mode_Ctrl(std::uint8_t mode) {
     LogPrintfW(L"Setup_Mode_Ctrl: mode(%d)\n", mode);
-    SendImmediate(MCMD_DSP, 0x3A, OP_SET, &mode, 1, kModeSetTimeoutMs);
+    SendImmediate(MCMD_DSP, DSP_SUB_SETUP_MODE, OP_SET, &mode, 1, kModeSetTimeoutMs);
 }
 
 bool DspDevice::Get_Setup_Mode() {
     LogPrintfW(L"Get_Setup_Mode\n");
-    return SendImmediate(MCMD_DSP, 0x3A, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_SETUP_MODE, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::AUTO_ON_Ctrl(std::uint8_t scene, std::uint8_t on, bool immediate) {
     Payload p = MakePayload(2);
     p[0] = scene;
     p[1] = on;
-    Submit(MCMD_DSP, 0x3B, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_AUTO_ON, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_AUTO_ON() {
     LogPrintfW(L"Get_AUTO_ON\n");
-    return SendImmediate(MCMD_DSP, 0x3B, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_AUTO_ON, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Set_Cmd_3C(std::uint8_t scene, std::uint8_t value, bool immediate) {
     Payload p = MakePayload(2);
     p[0] = scene;
     p[1] = value;
-    Submit(MCMD_DSP, 0x3C, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_CMD_3C, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::CS_Auto_Ctrl(const std::uint8_t* block, bool immediate) {
     Payload p = MakePayload(kCsAutoBlockSize);
     std::memcpy(p.get(), block, kCsAutoBlockSize);
-    Submit(MCMD_DSP, 0x3D, OP_SET, std::move(p), Len(kCsAutoBlockSize), immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_CS_AUTO, OP_SET, std::move(p), Len(kCsAutoBlockSize), immediate, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Compressor_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, const std::uint8_t* bypass,
@@ -589,11 +589,11 @@ void DspDevice::Compressor_Ctrl(std::uint8_t scene, std::uint8_t source, std::ui
     PutQ(&p[8], knee[0]);                 // integer part, tenths of the product's low byte
     PutU16(&p[10], static_cast<unsigned>(attack[0]));
     PutU16(&p[12], static_cast<unsigned>(release[0]));
-    Submit(MCMD_DSP, 0x3E, OP_SET, std::move(p), 14, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_COMPRESSOR, OP_SET, std::move(p), 14, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Compressor(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_Compressor: scene(%d), source(%d), ch(%d), ch_end(%d)\n", scene, source, ch_x, ch_y);
     const std::uint8_t p[] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x3E, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_COMPRESSOR, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }

@@ -162,7 +162,7 @@ std::int32_t DspDevice::MCUUpgParsingFile(const wchar_t* path) {
     LogPrintfW(L"MCUUpgParsingFile!\n");
     mUpgType = 2;
     sys_upg_status.store(UPG_ENTER);
-    if (!IsOpen()) return 3;
+    if (!IsOpen()) return UPG_RESULT_NO_DEVICE;
     return ReadMcuImageFile(path);
 }
 
@@ -170,7 +170,7 @@ std::int32_t DspDevice::MCUUpgBLParsingFile(const wchar_t* path) {
     LogPrintfW(L"MCUUpgBLParsingFile!\n");
     mUpgType = 3;
     sys_upg_status.store(UPG_ENTER);
-    if (!IsOpen()) return 3;
+    if (!IsOpen()) return UPG_RESULT_NO_DEVICE;
     return ReadMcuImageFile(path);
 }
 
@@ -182,36 +182,36 @@ std::int32_t DspDevice::ReadMcuImageFile(const wchar_t* path) {
 
     if (mUpgFile) std::fclose(mUpgFile);
     mUpgFile = fw::OpenImageFile(path);
-    if (!mUpgFile) return 1;
+    if (!mUpgFile) return UPG_RESULT_NO_FILE;
     UpgFileCloser closer(mUpgFile);
     LogPrintfW(L"Open file %ls success!\n", path);
 
     std::vector<std::uint8_t> bytes;
     long size = 0;
     if (fw::ReadOpenFile(mUpgFile, fw::kFramingBytes, fw::kImageMaxBytes, bytes, size) != fw::FileRead::Ok)
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     closer.Close();
 
     fw::Image image;
-    if (!fw::SplitImage(bytes.data(), bytes.size(), image)) return 2;
+    if (!fw::SplitImage(bytes.data(), bytes.size(), image)) return UPG_RESULT_BAD_IMAGE;
     mFileKind = image.kind;
     mFileModel = image.model;
     LogPrintfW(L"cal MCU encrypt_checksum=0x%x!\n", image.sum);
     LogPrintfW(L"encrypt_checksum=0x%x!\n", image.storedSum);
-    if (!fw::ImageAccepted(image, mExpectedModel, mForceUpgrade == 1, fw::KindRule::Mcu)) return 2;
+    if (!fw::ImageAccepted(image, mExpectedModel, mForceUpgrade == 1, fw::KindRule::Mcu)) return UPG_RESULT_BAD_IMAGE;
 
     CopyHeader(image, mMcuHeader);
     mMcuDataLen = image.dataLen;
     mMcuRemaining = image.dataLen;
     mMcuImage = std::move(image.data);
-    return 0;
+    return UPG_RESULT_OK;
 }
 
 std::int32_t DspDevice::FlashUpgParsingFile(const wchar_t* path) {
     LogPrintfW(L"FlashUpgParsingFile!\n");
     if (!IsOpen()) {
         LogPrintfW(L"USB disconnected!\n");
-        return 3;
+        return UPG_RESULT_NO_DEVICE;
     }
     mUpgType = 1;
     sys_upg_status.store(UPG_START);
@@ -220,14 +220,14 @@ std::int32_t DspDevice::FlashUpgParsingFile(const wchar_t* path) {
 
     if (mUpgFile) std::fclose(mUpgFile);
     mUpgFile = fw::OpenImageFile(path);
-    if (!mUpgFile) return 1;
+    if (!mUpgFile) return UPG_RESULT_NO_FILE;
     UpgFileCloser closer(mUpgFile);
     LogPrintfW(L"Open file %ls success!\n", path);
 
     std::vector<std::uint8_t> bytes;
     long size = 0;
     const fw::FileRead read = fw::ReadOpenFile(mUpgFile, fw::kFramingBytes, fw::kImageMaxBytes, bytes, size);
-    if (read == fw::FileRead::TooLarge || read == fw::FileRead::TooShort) return 2;
+    if (read == fw::FileRead::TooLarge || read == fw::FileRead::TooShort) return UPG_RESULT_BAD_IMAGE;
     ResetRxRing();
     LogPrintfW(L"%ls file size is %ld\n", path, size);
     closer.Close();
@@ -235,7 +235,7 @@ std::int32_t DspDevice::FlashUpgParsingFile(const wchar_t* path) {
     fw::Image image;
     if (read != fw::FileRead::Ok || !fw::SplitImage(bytes.data(), bytes.size(), image)) {
         LogPrintfW(L"UPG_FILE_INVALIE!\n");
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     }
     mFileKind = image.kind;
     mFileModel = image.model;
@@ -243,13 +243,13 @@ std::int32_t DspDevice::FlashUpgParsingFile(const wchar_t* path) {
     LogPrintfW(L"encrypt_checksum=0x%x!\n", image.storedSum);
     if (!fw::ImageAccepted(image, mExpectedModel, mForceUpgrade == 1, fw::KindRule::Any)) {
         LogPrintfW(L"UPG_FILE_INVALIE!\n");
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     }
 
     CopyHeader(image, mDspHeader);
     mDspDataLen = image.dataLen;
     mDspImage = std::move(image.data);
-    return 0;
+    return UPG_RESULT_OK;
 }
 
 std::int32_t DspDevice::UpgFwParsingFile(const wchar_t* path) {
@@ -265,7 +265,7 @@ std::int32_t DspDevice::UpgFwParsingFile(const wchar_t* path) {
 
     if (mUpgFile) std::fclose(mUpgFile);
     mUpgFile = fw::OpenImageFile(path);
-    if (!mUpgFile) return 1;
+    if (!mUpgFile) return UPG_RESULT_NO_FILE;
     UpgFileCloser closer(mUpgFile);
     std::printf("Open file %s success!\n", platform::WideToUtf8(path).c_str());
 
@@ -276,18 +276,18 @@ std::int32_t DspDevice::UpgFwParsingFile(const wchar_t* path) {
         break;
     case fw::FileRead::NoMemory:
         std::printf("malloc mergedFW buffer error!\n");
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     case fw::FileRead::ReadError:
         std::printf("read FW error!\n");
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     default:
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     }
     closer.Close();
     mMergedBuf.reset(new (std::nothrow) std::uint8_t[bytes.size() > 0 ? bytes.size() : 1]);
     if (!mMergedBuf) {
         std::printf("malloc mergedFW buffer error!\n");
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     }
     if (!bytes.empty()) std::memcpy(mMergedBuf.get(), bytes.data(), bytes.size());
     const std::uint8_t* buf = mMergedBuf.get();
@@ -300,7 +300,7 @@ std::int32_t DspDevice::UpgFwParsingFile(const wchar_t* path) {
     fw::MergedLayout layout;
     if (!fw::ReadMergedLayout(buf, bytes.size(), layout)) {
         std::printf("upg FW not match!\n");
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     }
     std::printf("totalFW=%d\n", layout.count);
     for (int i = 0; i < layout.count; ++i) {
@@ -313,7 +313,7 @@ std::int32_t DspDevice::UpgFwParsingFile(const wchar_t* path) {
     std::printf("MCU imgfilesize=0x%x\n", layout.sizes[0]);
     if (!fw::SplitImage(buf + layout.mcuOffset, layout.sizes[0], mcu)) {
         std::printf("MCU checksum error!\n");
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     }
     std::printf("HEAD[0]=0x%x, HEAD[1]=0x%x, HEAD[2]=0x%x, HEAD[3]=0x%x\n", mcu.header[0], mcu.header[1],
                 mcu.header[2], mcu.header[3]);
@@ -324,14 +324,14 @@ std::int32_t DspDevice::UpgFwParsingFile(const wchar_t* path) {
     mFileModel = mcu.model;
     if (!fw::ImageAccepted(mcu, mExpectedModel, mForceUpgrade == 1, fw::KindRule::Mcu)) {
         std::printf("MCU checksum error!\n");
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     }
 
     fw::Image dsp;
     std::printf("dspsize=0x%x\n", layout.sizes[1]);
     if (!fw::SplitImage(buf + layout.dspOffset, layout.sizes[1], dsp)) {
         std::printf("malloc DSPFW fail\n");
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     }
     std::printf("HEAD[0]=0x%x, HEAD[1]=0x%x, HEAD[2]=0x%x, HEAD[3]=0x%x\n", dsp.header[0], dsp.header[1],
                 dsp.header[2], dsp.header[3]);
@@ -342,7 +342,7 @@ std::int32_t DspDevice::UpgFwParsingFile(const wchar_t* path) {
     std::printf("dsp encrypt_checksum=0x%x!\n", dsp.storedSum);
     if (!fw::ImageAccepted(dsp, mExpectedModel, mForceUpgrade == 1, fw::KindRule::MergedDsp)) {
         std::printf("DSP checksum error!\n");
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     }
 
     CopyHeader(mcu, mMcuHeader);
@@ -353,5 +353,5 @@ std::int32_t DspDevice::UpgFwParsingFile(const wchar_t* path) {
     mDspDataLen = dsp.dataLen;
     mDspImage = std::move(dsp.data);
     mUpgType = 1;
-    return 0;
+    return UPG_RESULT_OK;
 }

@@ -57,7 +57,7 @@ DspDevice::Payload BuildInputRange(std::uint8_t subcmd, std::uint8_t scene, std:
     static const wchar_t* const kNames[] = {L"Input_Trim_Ctrl", L"Mute_Input_Ch_Ctrl", L"Input_Phase_Ctrl"};
     const int count = RangeCount(ch_x, ch_y);
     if (4 + count > kMaxInputRangePayload || (count > 0 && !values)) {
-        LogPrintfW(L"%ls: channels %d to %d refused\n", kNames[subcmd - 0x20], ch_x, ch_y);
+        LogPrintfW(L"%ls: channels %d to %d refused\n", kNames[subcmd - DSP_SUB_INPUT_TRIM], ch_x, ch_y);
         return nullptr;
     }
     DspDevice::Payload p(new std::uint8_t[static_cast<std::size_t>(4 + count)]());
@@ -68,10 +68,10 @@ DspDevice::Payload BuildInputRange(std::uint8_t subcmd, std::uint8_t scene, std:
     for (int i = 0; i < count; ++i) {
         p[4 + i] = values[i];
         switch (subcmd) {
-        case 0x20:
+        case DSP_SUB_INPUT_TRIM:
             LogPrintfW(L"Input_Trim_Ctrl: scene(%d), channel(%d), gain(%d)\n", scene, ch_x + i, values[i]);
             break;
-        case 0x21:
+        case DSP_SUB_INPUT_MUTE:
             LogPrintfW(L"Mute_Input_Ch_Ctrl: scene(%d),source (%d), channel(%d), mute(%d)\n", scene, source, ch_x + i,
                        values[i]);
             break;
@@ -96,79 +96,79 @@ void DspDevice::IRC_Ctrl(std::uint8_t on, std::uint16_t ircch, std::uint8_t irc_
     p[1] = static_cast<std::uint8_t>(ircch >> 8);
     p[2] = static_cast<std::uint8_t>(ircch);
     p[3] = irc_eqmode;
-    Submit(MCMD_DSP, 0x13, OP_SET, std::move(p), 4, syncMode, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, IRC_SUB_STATUS, OP_SET, std::move(p), 4, syncMode, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::IRC_Get() {
     LogPrintfW(L"IRC_Get\n");
-    return SendImmediate(MCMD_DSP, 0x13, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, IRC_SUB_STATUS, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::IRC_Get_Distance(std::uint8_t ch, std::uint8_t ch_end) {
     LogPrintfW(L"IRC_Get_Distance from ch(%d) to ch_end(%d)\n", ch, ch_end);
     const std::uint8_t p[2] = {ch, ch_end};
-    return SendImmediate(MCMD_DSP, 0x14, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, IRC_SUB_DISTANCE, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::IRC_Get_Trim(std::uint8_t ch, std::uint8_t ch_end) {
     LogPrintfW(L"IRC_Get_Trim from ch(%d) to ch_end(%d)\n", ch, ch_end);
     const std::uint8_t p[2] = {ch, ch_end};
-    return SendImmediate(MCMD_DSP, 0x15, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, IRC_SUB_TRIM, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::IRC_Get_Spk_Size(std::uint8_t ch, std::uint8_t ch_end) {
     LogPrintfW(L"IRC_Get_Spk_Size from ch(%d) to ch_end(%d)\n", ch, ch_end);
     const std::uint8_t p[2] = {ch, ch_end};
-    return SendImmediate(MCMD_DSP, 0x17, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, IRC_SUB_SPK_SIZE, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::IRC_Get_Spk_Phase(std::uint8_t ch, std::uint8_t ch_end) {
     LogPrintfW(L"IRC_Get_Spk_Phase from ch(%d) to ch_end(%d)\n", ch, ch_end);
     const std::uint8_t p[2] = {ch, ch_end};
-    return SendImmediate(MCMD_DSP, 0x18, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, IRC_SUB_SPK_PHASE, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::IRC_Get_Spk_Level(std::uint8_t ch, std::uint8_t ch_end) {
     LogPrintfW(L"IRC_Get_Spk_Level from ch(%d) to ch_end(%d)\n", ch, ch_end);
     const std::uint8_t p[2] = {ch, ch_end};
-    return SendImmediate(MCMD_DSP, 0x19, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, IRC_SUB_SPK_LEVEL, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::IRC_Get_Noise_Level(std::uint8_t ch, std::uint8_t ch_end) {
     LogPrintfW(L"IRC_Get_Noise_Level from ch(%d) to ch_end(%d)\n", ch, ch_end);
     const std::uint8_t p[2] = {ch, ch_end};
-    return SendImmediate(MCMD_DSP, 0x1B, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, IRC_SUB_NOISE_LEVEL, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::IRC_Get_EQ(std::uint8_t ch, std::uint8_t band, std::uint8_t band_end) {
     LogPrintfW(L"IRC_Get_EQ: from band(%d) to band_end(%d) @channel(%d)\n", band, band_end, ch);
     const std::uint8_t p[3] = {ch, band, band_end};
-    return SendImmediate(MCMD_DSP, 0x16, OP_GET, p, 3, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, IRC_SUB_EQ, OP_GET, p, 3, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::IRC_Get_Spectrum(std::uint8_t ch, std::uint8_t band, std::uint8_t band_end) {
     LogPrintfW(L"IRC_Get_Spectrum: from band(%d) to band_end(%d) @channel(%d)\n", band, band_end, ch);
     const std::uint8_t p[3] = {ch, band, band_end};
-    return SendImmediate(MCMD_DSP, 0x1A, OP_GET, p, 3, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, IRC_SUB_SPECTRUM, OP_GET, p, 3, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::IRC_Get_RTA() {
     LogPrintfW(L"IRC_Get_RTA\n");
-    return SendImmediate(MCMD_DSP, 0x1C, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, IRC_SUB_RTA, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::IRC_Set_Test_Mic(std::uint8_t on, bool syncMode) {
     LogPrintfW(L"IRC_Set_Test_Mic: on(%d)\n", on);
     Payload p = MakePayload(1);
     p[0] = on;
-    Submit(MCMD_DSP, 0x1D, OP_SET, std::move(p), 1, syncMode, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, IRC_SUB_TEST_MIC, OP_SET, std::move(p), 1, syncMode, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::IRC_Sel_Test_Module(std::uint8_t module, bool syncMode) {
     LogPrintfW(L"IRC_Sel_Test_Module: Module(0x%x), syncMode(%d)\n", module, syncMode ? 1 : 0);
     Payload p = MakePayload(1);
     p[0] = module;
-    Submit(MCMD_DSP, 0x1E, OP_SET, std::move(p), 1, syncMode, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, IRC_SUB_TEST_MODULE, OP_SET, std::move(p), 1, syncMode, READ_TIMEOUT_DEFAULT);
 }
 
 // --- input channels ---
@@ -176,40 +176,40 @@ void DspDevice::IRC_Sel_Test_Module(std::uint8_t module, bool syncMode) {
 void DspDevice::Input_Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                                 const std::uint8_t* gain, bool immediate) {
     std::uint8_t len = 0;
-    Payload p = BuildInputRange(0x20, scene, source, ch_x, ch_y, gain, len);
-    if (p) Submit(MCMD_DSP, 0x20, OP_SET, std::move(p), len, immediate, READ_TIMEOUT_DEFAULT);
+    Payload p = BuildInputRange(DSP_SUB_INPUT_TRIM, scene, source, ch_x, ch_y, gain, len);
+    if (p) Submit(MCMD_DSP, DSP_SUB_INPUT_TRIM, OP_SET, std::move(p), len, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Mute_Input_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                                    const std::uint8_t* mute, bool immediate) {
     std::uint8_t len = 0;
-    Payload p = BuildInputRange(0x21, scene, source, ch_x, ch_y, mute, len);
-    if (p) Submit(MCMD_DSP, 0x21, OP_SET, std::move(p), len, immediate, READ_TIMEOUT_DEFAULT);
+    Payload p = BuildInputRange(DSP_SUB_INPUT_MUTE, scene, source, ch_x, ch_y, mute, len);
+    if (p) Submit(MCMD_DSP, DSP_SUB_INPUT_MUTE, OP_SET, std::move(p), len, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Input_Phase_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                                  const std::uint8_t* phase, bool immediate) {
     std::uint8_t len = 0;
-    Payload p = BuildInputRange(0x22, scene, source, ch_x, ch_y, phase, len);
-    if (p) Submit(MCMD_DSP, 0x22, OP_SET, std::move(p), len, immediate, READ_TIMEOUT_DEFAULT);
+    Payload p = BuildInputRange(DSP_SUB_INPUT_PHASE, scene, source, ch_x, ch_y, phase, len);
+    if (p) Submit(MCMD_DSP, DSP_SUB_INPUT_PHASE, OP_SET, std::move(p), len, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Input_Trim(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_Input_Trim: scene(%d), channel(%d) to channel(%d)\n", scene, ch_x, ch_y);
     const std::uint8_t p[4] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x20, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_INPUT_TRIM, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Mute_Input_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_Mute_Input_Ch: scene(%d), channel(%d)\n", scene, ch_x);
     const std::uint8_t p[4] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x21, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_INPUT_MUTE, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Input_Phase(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
     LogPrintfW(L"Get_Input_Phase\n");
     const std::uint8_t p[4] = {scene, source, ch_x, ch_y};
-    return SendImmediate(MCMD_DSP, 0x22, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_INPUT_PHASE, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Input_EQ_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band,
@@ -236,14 +236,14 @@ void DspDevice::Input_EQ_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint
         PutQ(at + 2, q[i]);
         PutGain(at + 4, gain[i]);
     }
-    Submit(MCMD_DSP, 0x23, OP_SET, std::move(p), static_cast<std::uint8_t>(len), immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_INPUT_EQ, OP_SET, std::move(p), static_cast<std::uint8_t>(len), immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Input_EQ(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band,
                              std::uint8_t band_end) {
     LogPrintfW(L"Get_Input_EQ: @ channel(%d) @scene(%d)\n", ch, scene);
     const std::uint8_t p[5] = {scene, source, ch, band, band_end};
-    return SendImmediate(MCMD_DSP, 0x23, OP_GET, p, 5, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_INPUT_EQ, OP_GET, p, 5, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Input_Mix_Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t in_ch, std::uint8_t out_x,
@@ -268,7 +268,7 @@ void DspDevice::Input_Mix_Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std
         line += item;
     }
     LogPrintfW(L"%ls\n", line.c_str());
-    Submit(MCMD_DSP, 0x24, OP_SET, std::move(p), static_cast<std::uint8_t>(5 + count), immediate,
+    Submit(MCMD_DSP, DSP_SUB_INPUT_MIX_TRIM, OP_SET, std::move(p), static_cast<std::uint8_t>(5 + count), immediate,
            READ_TIMEOUT_DEFAULT);
 }
 
@@ -277,14 +277,14 @@ bool DspDevice::Get_Input_Mix_CH_Trim(std::uint8_t scene, std::uint8_t source, s
     LogPrintfW(L"Get_Input_Mix_CH_Trim: scene(%d), in_channel(%d), out_ch_x(%d) to out_ch_y(%d)\n", scene, in_ch,
                out_x, out_y);
     const std::uint8_t p[5] = {scene, source, in_ch, out_x, out_y};
-    return SendImmediate(MCMD_DSP, 0x24, OP_GET, p, 5, READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_DSP, DSP_SUB_INPUT_MIX_TRIM, OP_GET, p, 5, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Input_Ch_Threshold_Ctrl(std::int8_t threshold, bool immediate) {
     LogPrintfW(L"Input_Ch_Threshold_Ctrl:threshold(%d)\n", threshold);
     Payload p = MakePayload(1);
     p[0] = static_cast<std::uint8_t>(threshold);
-    Submit(MCMD_DSP, 0x26, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_INPUT_THRESHOLD, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Input_Threshold(std::uint8_t scene, std::uint8_t source, bool immediate) {
@@ -292,7 +292,7 @@ bool DspDevice::Get_Input_Threshold(std::uint8_t scene, std::uint8_t source, boo
     Payload p = MakePayload(2);
     p[0] = scene;
     p[1] = source;
-    return Submit(MCMD_DSP, 0x26, OP_GET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_INPUT_THRESHOLD, OP_GET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Input_Noise(std::uint8_t ch_x, std::uint8_t ch_y, bool immediate) {
@@ -300,7 +300,7 @@ bool DspDevice::Get_Input_Noise(std::uint8_t ch_x, std::uint8_t ch_y, bool immed
     Payload p = MakePayload(2);
     p[0] = ch_x;
     p[1] = ch_y;
-    return Submit(MCMD_DSP, 0x27, OP_GET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_INPUT_NOISE, OP_GET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 void DspDevice::Input_Mix_Trim_Out_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t in_x, std::uint8_t in_y,
@@ -326,6 +326,6 @@ void DspDevice::Input_Mix_Trim_Out_Ctrl(std::uint8_t scene, std::uint8_t source,
         line += item;
     }
     LogPrintfW(L"%ls\n", line.c_str());
-    Submit(MCMD_DSP, 0x28, OP_SET, std::move(p), static_cast<std::uint8_t>(5 + count), immediate,
+    Submit(MCMD_DSP, DSP_SUB_INPUT_MIX_TRIM_OUT, OP_SET, std::move(p), static_cast<std::uint8_t>(5 + count), immediate,
            READ_TIMEOUT_DEFAULT);
 }

@@ -45,12 +45,13 @@ void DspDevice::OnSceneResponse(std::uint8_t len, const std::uint8_t* body) {
     const std::uint8_t sub = b[0];
     const std::uint8_t op = b[1];
 
-    if (op == OP_ACK && (sub == 0x03 || sub == 0x04 || sub == 0x05 || sub == 0x08 || sub == 0x0A) && !b.Has(3)) {
+    if (op == OP_ACK && (sub == SCENE_SUB_FLASH_UPG_START || sub == SCENE_SUB_FLASH_UPG_DATA || sub == SCENE_SUB_FLASH_UPG_FINISH ||
+                         sub == SCENE_SUB_SAVE || sub == SCENE_SUB_DELETE) && !b.Has(3)) {
         DropReply(MCMD_SCENE, b, L"no acknowledgement code");
         return;
     }
     switch (sub) {
-    case 0x03:  // DSP-flash update start
+    case SCENE_SUB_FLASH_UPG_START:
         if (op != OP_ACK) return;
         if (b[2] == ACK_READY && sys_upg_status.load() == UPG_START) {
             LogTimeStamp();
@@ -61,7 +62,7 @@ void DspDevice::OnSceneResponse(std::uint8_t len, const std::uint8_t* body) {
             sys_upg_status.store(UPG_FAIL);
         }
         return;
-    case 0x04:  // DSP-flash block
+    case SCENE_SUB_FLASH_UPG_DATA:
         if (op != OP_ACK || sys_upg_status.load() != UPG_WAITING_BIN_DATA_ACK) return;
         if (b[2] == ACK_READY) {
             LogTimeStamp();
@@ -73,23 +74,23 @@ void DspDevice::OnSceneResponse(std::uint8_t len, const std::uint8_t* body) {
             mUpgStep.store(1);  // the engine reads another acknowledgement without sending again
         }
         return;
-    case 0x05:  // DSP-flash finish
+    case SCENE_SUB_FLASH_UPG_FINISH:
         if (op == OP_ACK && b[2] == ACK_READY && sys_upg_status.load() == UPG_FINISH) {
             LogTimeStamp();
             LogPrintfW(L"UPG_FINISH: ACK_READY\n");
         }
         return;
-    case 0x08:    // scene saved
-    case 0x0A: {  // scene deleted
+    case SCENE_SUB_SAVE:
+    case SCENE_SUB_DELETE: {
         if (op != OP_ACK || b[2] != ACK_READY) return;
         if (!b.Has(4) || b[3] > kLastScene) {
             DropReply(MCMD_SCENE, b, L"no scene or scene out of range");
             return;
         }
-        PostMessage(mSceneWnd.load(), sub == 0x08 ? WM_SCENE_VALUE : WM_SCENE_DELETE_ACK, b[3], 0);
+        PostMessage(mSceneWnd.load(), sub == SCENE_SUB_SAVE ? WM_SCENE_VALUE : WM_SCENE_DELETE_ACK, b[3], 0);
         return;
     }
-    case 0x0B: {  // scene name
+    case SCENE_SUB_NAME: {
         if (op != OP_DATA) return;
         if (!b.Has(3 + kSceneNameBytes) || b[2] < 1 || b[2] > kLastScene) {
             DropReply(MCMD_SCENE, b, L"short name or scene out of range");
@@ -110,19 +111,19 @@ void DspDevice::OnSceneResponse(std::uint8_t len, const std::uint8_t* body) {
         AppendNameBytes(line, record->name, false);
         LogPrintfW(L"%ls\n", line.c_str());
         if (erased) std::fill(std::begin(record->name), std::end(record->name), std::uint8_t{0});  // no name
-        PostRecord(mMainWnd.load(), WM_SCENE_VALUE, 11, std::move(record));
+        PostRecord(mMainWnd.load(), WM_SCENE_VALUE, SCENE_SUB_NAME, std::move(record));
         return;
     }
-    case 0x0E:  // current scene
+    case SCENE_SUB_CURRENT:
         if (op != OP_DATA) return;
         if (!b.Has(3) || b[2] > kLastScene) {
             DropReply(MCMD_SCENE, b, L"no scene or scene out of range");
             return;
         }
         LogPrintfW(L"current scene id = %d, ", b[2]);
-        PostMessage(mMainWnd.load(), WM_SCENE_VALUE, 14, b[2]);
+        PostMessage(mMainWnd.load(), WM_SCENE_VALUE, SCENE_SUB_CURRENT, b[2]);
         return;
-    case 0x0F: {  // scenes that hold a configuration
+    case SCENE_SUB_VALID: {
         if (op != OP_DATA) return;
         if (!b.Has(4)) {
             DropReply(MCMD_SCENE, b, L"short mask");
@@ -131,11 +132,11 @@ void DspDevice::OnSceneResponse(std::uint8_t len, const std::uint8_t* body) {
         auto record = NewRecord<SceneValidRecord>();
         record->mask = b.U16(2);
         LogPrintfW(L"current scene id = %d, ", static_cast<int>(record->mask));
-        PostRecord(mMainWnd.load(), WM_SCENE_VALUE, 15, std::move(record));
+        PostRecord(mMainWnd.load(), WM_SCENE_VALUE, SCENE_SUB_VALID, std::move(record));
         return;
     }
     default:
-        return;  // the load acknowledgement (0x09) and the naming acknowledgement among them
+        return;  // the load acknowledgement and the naming acknowledgement among them
     }
 }
 
@@ -144,19 +145,20 @@ void DspDevice::OnSceneResponse(std::uint8_t len, const std::uint8_t* body) {
 void DspDevice::OnMcuResponse(std::uint8_t len, const std::uint8_t* body) {
     const Body b(len, body);
     const std::uint8_t op = b[1];
-    // The boot-loader update's sub-commands 0xA0 to 0xA3 are decoded as 0x01 to 0x04.
+    // The boot-loader update's sub-commands are decoded as their MCU twins.
     std::uint8_t sub = b[0];
-    if (sub >= 0xA0 && sub <= 0xA3) sub = static_cast<std::uint8_t>(sub - 0xA0 + 0x01);
+    if (sub >= MCU_SUB_BL_ENTER_UPG_MODE && sub <= MCU_SUB_BL_UPG_FINISH)
+        sub = static_cast<std::uint8_t>(sub - MCU_SUB_BL_ENTER_UPG_MODE + MCU_SUB_ENTER_UPG_MODE);
 
-    if (op == OP_ACK && sub >= 0x01 && sub <= 0x04 && !b.Has(3)) {
+    if (op == OP_ACK && sub >= MCU_SUB_ENTER_UPG_MODE && sub <= MCU_SUB_UPG_FINISH && !b.Has(3)) {
         DropReply(MCMD_MCU, b, L"no acknowledgement code");
         return;
     }
     switch (sub) {
-    case 0x01:  // update mode entered
+    case MCU_SUB_ENTER_UPG_MODE:
         if (op == OP_ACK && b[2] == ACK_READY) sys_upg_status.store(UPG_START);
         return;
-    case 0x02:  // update start
+    case MCU_SUB_UPG_START:
         if (op != OP_ACK) return;
         if (b[2] == ACK_READY) {
             LogTimeStamp();
@@ -167,7 +169,7 @@ void DspDevice::OnMcuResponse(std::uint8_t len, const std::uint8_t* body) {
             sys_upg_status.store(UPG_FAIL);
         }
         return;
-    case 0x03:  // data block
+    case MCU_SUB_UPG_DATA:
         if (op != OP_ACK || sys_upg_status.load() != UPG_WAITING_BIN_DATA_ACK) return;
         if (b[2] == ACK_READY) {
             LogTimeStamp();
@@ -179,13 +181,13 @@ void DspDevice::OnMcuResponse(std::uint8_t len, const std::uint8_t* body) {
             mUpgStep.store(1);
         }
         return;
-    case 0x04:  // finish
+    case MCU_SUB_UPG_FINISH:
         if (op == OP_ACK && b[2] == ACK_READY && sys_upg_status.load() == UPG_FINISH) {
             LogTimeStamp();
             LogPrintfW(L"MCU UPG_FINISH: ACK_READY\n\n");
         }
         return;
-    case 0x08:  // handshake
+    case MCU_SUB_HANDSHAKE:
         LogPrintfW(L"\nMCU_HANDSHAKE\n");
         if (op != OP_DATA) return;
         if (b.Has(3) && b[2] == kBootModeMark) {
@@ -206,10 +208,10 @@ void DspDevice::OnMcuResponse(std::uint8_t len, const std::uint8_t* body) {
             record->slaveVersion = b[5];
             LogPrintfW(L"model = %d, master verion = %d, slave verion = %d\n", record->model, record->mainVersion,
                        record->slaveVersion);
-            PostRecord(mMainWnd.load(), WM_MCU_VALUE, 0x08, std::move(record));
+            PostRecord(mMainWnd.load(), WM_MCU_VALUE, MCU_SUB_HANDSHAKE, std::move(record));
         }
         return;
-    case 0x0B: {  // DSP-flash version
+    case MCU_SUB_FLASH_VERSION: {
         LogPrintfW(L"MCU_GET_DSPFLASH_VER\n");
         if (op != OP_DATA) return;
         if (!b.Has(6)) {
@@ -220,10 +222,10 @@ void DspDevice::OnMcuResponse(std::uint8_t len, const std::uint8_t* body) {
         for (int i = 0; i < 4; ++i) record->version[i] = b[2 + static_cast<std::size_t>(i)];
         LogPrintfW(L"flashver = %02d%02d%02d%02d\n", record->version[0], record->version[1], record->version[2],
                    record->version[3]);
-        PostRecord(mMainWnd.load(), WM_MCU_VALUE, 0x0B, std::move(record));
+        PostRecord(mMainWnd.load(), WM_MCU_VALUE, MCU_SUB_FLASH_VERSION, std::move(record));
         return;
     }
-    case 0x0C:  // boot-loader version
+    case MCU_SUB_BOOTLOADER_VERSION:
         if (op != OP_DATA) return;
         if (!b.Has(3)) {
             DropReply(MCMD_MCU, b, L"short version");
@@ -231,7 +233,7 @@ void DspDevice::OnMcuResponse(std::uint8_t len, const std::uint8_t* body) {
         }
         mBootloaderVersion.store(b[2]);
         return;
-    case 0x0D: {  // password and its note; neither reaches the log
+    case MCU_SUB_PASSWORD: {  // neither the password nor its note reaches the log
         if (op != OP_DATA) return;
         const std::size_t n = b[2];
         const std::size_t m = b[3 + n];
@@ -244,10 +246,10 @@ void DspDevice::OnMcuResponse(std::uint8_t len, const std::uint8_t* body) {
         for (int i = 0; i < record->len; ++i) record->pwd[i] = b[3 + static_cast<std::size_t>(i)];
         record->remark_len = static_cast<std::int32_t>(m < kPasswordRemarkBytes ? m : kPasswordRemarkBytes);
         for (int i = 0; i < record->remark_len; ++i) record->remark[i] = b[4 + n + static_cast<std::size_t>(i)];
-        PostRecord(mMainWnd.load(), WM_MCU_VALUE, 0x0D, std::move(record));
+        PostRecord(mMainWnd.load(), WM_MCU_VALUE, MCU_SUB_PASSWORD, std::move(record));
         return;
     }
-    case 0x41: {
+    case MCU_SUB_41: {
         if (op != OP_DATA) return;
         const std::size_t count = b[2] < kMcuBytesMax ? b[2] : kMcuBytesMax;
         if (!b.Has(3) || !b.Has(3 + count)) {
@@ -257,19 +259,19 @@ void DspDevice::OnMcuResponse(std::uint8_t len, const std::uint8_t* body) {
         auto record = NewRecord<McuBytesRecord>();
         record->count = static_cast<std::uint8_t>(count);
         for (std::size_t i = 0; i < count; ++i) record->bytes[i] = b[3 + i];
-        PostRecord(mMainWnd.load(), WM_MCU_VALUE, 0x41, std::move(record));
+        PostRecord(mMainWnd.load(), WM_MCU_VALUE, MCU_SUB_41, std::move(record));
         return;
     }
-    case 0x60:  // the microcontroller has started
+    case MCU_SUB_INIT:
         LogPrintfW(L"MCU INIT\n");
         return;
-    case 0x91:  // power-off delay, milliseconds
+    case MCU_SUB_POWER_OFF_TIME:
         if (op != OP_DATA) return;
         if (!b.Has(4)) {
             DropReply(MCMD_MCU, b, L"short delay");
             return;
         }
-        PostMessage(mMainWnd.load(), WM_MCU_VALUE, 0x91, b.U16(2));
+        PostMessage(mMainWnd.load(), WM_MCU_VALUE, MCU_SUB_POWER_OFF_TIME, b.U16(2));
         return;
     default:
         return;  // the PC announcement, the reboot and the factory reset among them
@@ -281,8 +283,8 @@ void DspDevice::OnMcuResponse(std::uint8_t len, const std::uint8_t* body) {
 void DspDevice::OnKtvResponse(std::uint8_t len, const std::uint8_t* body) {
     const Body b(len, body);
     const std::uint8_t sub = b[0];
-    if (sub < 1 || sub > 10 || b[1] != OP_DATA) return;
-    if (!b.Has(sub == 5 ? 4 : 3)) {
+    if (sub < KTV_SUB_FIRST || sub > KTV_SUB_LAST || b[1] != OP_DATA) return;
+    if (!b.Has(sub == KTV_SUB_ECHO_DELAY ? 4 : 3)) {
         DropReply(MCMD_KTV, b, L"short value");
         return;
     }
@@ -298,20 +300,20 @@ void DspDevice::OnKtvResponse(std::uint8_t len, const std::uint8_t* body) {
     };
     LPARAM value = b[2];
     switch (sub) {
-    case 5:
+    case KTV_SUB_ECHO_DELAY:
         value = b.U16(2);
-        LogPrintfW(kLines[4], b[1], b[2], b[3], b[5]);
+        LogPrintfW(kLines[KTV_SUB_ECHO_DELAY - KTV_SUB_FIRST], b[1], b[2], b[3], b[5]);
         break;
-    case 9:
+    case KTV_SUB_BASS_GAIN:
         value = b.Signed(2);
         LogPrintfW(L"KTV_BASS_GAIN  low freq gain=%d\n", static_cast<int>(value));
         break;
-    case 10:
+    case KTV_SUB_TREBLE_GAIN:
         value = b.Signed(2);
         LogPrintfW(L"KTV_TREBLE_GAIN treble gain=%d\n", static_cast<int>(value));
         break;
     default:
-        LogPrintfW(kLines[sub - 1], b[1], b[2], b[3], b[4]);
+        LogPrintfW(kLines[sub - KTV_SUB_FIRST], b[1], b[2], b[3], b[4]);
         break;
     }
     PostMessage(mMainWnd.load(), WM_KTV_VALUE, sub, value);

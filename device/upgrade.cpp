@@ -1,6 +1,7 @@
 // The firmware update engine: UpgradeStart loads the image, puts the device into update
 // mode (reconnecting when it restarts into its boot loader) and sends the start command;
-// the caller's worker then calls UpgradeStep until it returns 101 (done) or 255 (failed).
+// the caller's worker then calls UpgradeStep until it returns UPG_STEP_DONE (101) or
+// UPG_STEP_FAILED (255).
 //
 // MCU and boot-loader images go in 36-byte packets (offset, 32 data bytes) from the end of
 // the image toward its start, the first block carrying the partial tail; DSP-flash images
@@ -21,17 +22,6 @@
 #include "platform/clock.h"
 
 namespace {
-
-constexpr std::uint8_t kSubEnterUpgMode = 0x01;  // group 3 (MCU and DSP-flash updates)
-constexpr std::uint8_t kSubMcuStart = 0x02;
-constexpr std::uint8_t kSubMcuBlock = 0x03;
-constexpr std::uint8_t kSubMcuFinish = 0x04;
-constexpr std::uint8_t kSubBlEnterUpgMode = 0xA0;
-constexpr std::uint8_t kSubBlStart = 0xA1;
-constexpr std::uint8_t kSubBlBlock = 0xA2;
-constexpr std::uint8_t kSubBlFinish = 0xA3;
-constexpr std::uint8_t kSubFlashStart = 0x03;    // group 2
-constexpr std::uint8_t kSubFlashFinish = 0x05;
 
 constexpr std::uint32_t kMcuBlockBytes = 32;
 constexpr std::uint8_t kMcuPacketBytes = 36;     // offset and 32 data bytes
@@ -131,7 +121,7 @@ bool DspDevice::UpgAwait(std::uint8_t group, std::uint8_t subcmd, DWORD start, D
 }
 
 bool DspDevice::UpgSendEnterMode(bool bootloader) {
-    const std::uint8_t sub = bootloader ? kSubBlEnterUpgMode : kSubEnterUpgMode;
+    const std::uint8_t sub = bootloader ? MCU_SUB_BL_ENTER_UPG_MODE : MCU_SUB_ENTER_UPG_MODE;
     const DWORD start = GetTickCount();
     if (bootloader)
         MCU_BL_Enter_Upg_Mode();
@@ -150,7 +140,7 @@ std::int32_t DspDevice::UpgSendStart(std::uint8_t group, std::uint8_t subcmd, co
     const DWORD start = GetTickCount();
     if (group == MCMD_SCENE)
         Flash_Upg_Start_Ctrl(header[0], header[1], header[2], header[3]);
-    else if (subcmd == kSubBlStart)
+    else if (subcmd == MCU_SUB_BL_UPG_START)
         MCU_BL_Upg_Start_Ctrl(header[0], header[1], header[2], header[3]);
     else
         MCU_Upg_Start_Ctrl(header[0], header[1], header[2], header[3]);
@@ -158,23 +148,23 @@ std::int32_t DspDevice::UpgSendStart(std::uint8_t group, std::uint8_t subcmd, co
     const std::int32_t state = sys_upg_status.load();
     if (state == UPG_SEND_BIN_DATA) {
         mUpgStep.store(0);
-        return 0;
+        return UPG_RESULT_OK;
     }
     if (state == UPG_START) LogPrintfW(L"upgrade start not acknowledged\n");
-    return 4;
+    return UPG_RESULT_NOT_READY;
 }
 
 // --- start ---
 
-std::int32_t DspDevice::StartMcuUpgrade() { return UpgSendStart(MCMD_MCU, kSubMcuStart, mMcuHeader); }
+std::int32_t DspDevice::StartMcuUpgrade() { return UpgSendStart(MCMD_MCU, MCU_SUB_UPG_START, mMcuHeader); }
 
 std::int32_t DspDevice::StartBootloaderUpgrade() {
-    const std::int32_t result = UpgSendStart(MCMD_MCU, kSubBlStart, mMcuHeader);
-    if (result != 0) sys_upg_status.store(UPG_FAIL);  // the next step ends the update
+    const std::int32_t result = UpgSendStart(MCMD_MCU, MCU_SUB_BL_UPG_START, mMcuHeader);
+    if (result != UPG_RESULT_OK) sys_upg_status.store(UPG_FAIL);  // the next step ends the update
     return result;
 }
 
-std::int32_t DspDevice::StartFlashUpgrade() { return UpgSendStart(MCMD_SCENE, kSubFlashStart, mDspHeader); }
+std::int32_t DspDevice::StartFlashUpgrade() { return UpgSendStart(MCMD_SCENE, SCENE_SUB_FLASH_UPG_START, mDspHeader); }
 
 std::int32_t DspDevice::UpgradeStart(const wchar_t* path) {
     const wchar_t* file = path ? path : L"";
@@ -186,11 +176,11 @@ std::int32_t DspDevice::UpgradeStart(const wchar_t* path) {
         sys_upg_status.store(UPG_IDLE);
         return result;
     };
-    if (name == fw::ImageName::Invalid) return refuse(2);
+    if (name == fw::ImageName::Invalid) return refuse(UPG_RESULT_BAD_IMAGE);
 
     mDspSent = 0;
     mMcuRemaining = 0;
-    std::int32_t parsed = 0;
+    std::int32_t parsed = UPG_RESULT_OK;
     switch (name) {
     case fw::ImageName::Bootloader:
         parsed = MCUUpgBLParsingFile(file);
@@ -202,10 +192,10 @@ std::int32_t DspDevice::UpgradeStart(const wchar_t* path) {
         parsed = MCUUpgParsingFile(file);
         break;
     }
-    if (parsed != 0) return refuse(parsed);
+    if (parsed != UPG_RESULT_OK) return refuse(parsed);
 
     const bool bootloader = IsBootloaderUpgrade();
-    if (!UpgSendEnterMode(bootloader) || sys_upg_status.load() != UPG_START) return refuse(4);
+    if (!UpgSendEnterMode(bootloader) || sys_upg_status.load() != UPG_START) return refuse(UPG_RESULT_NOT_READY);
 
     // The device restarts into its boot loader: take it up again once it is back.
     if (mcu_is_normal_mode.load() == 1 && !bootloader) {
@@ -218,17 +208,17 @@ std::int32_t DspDevice::UpgradeStart(const wchar_t* path) {
         }
     }
     mBootloaderVersion.store(0);
-    if (!IsOpen()) return refuse(3);
+    if (!IsOpen()) return refuse(UPG_RESULT_NO_DEVICE);
 
     UpgResetReceive();
     if (bootloader) {
         StartBootloaderUpgrade();  // a refusal ends the update at the first step
     } else if (IsMcuUpgrade()) {
-        if (StartMcuUpgrade() == 4) return refuse(4);
+        if (StartMcuUpgrade() == UPG_RESULT_NOT_READY) return refuse(UPG_RESULT_NOT_READY);
     } else {
-        if (StartFlashUpgrade() == 4) return refuse(4);
+        if (StartFlashUpgrade() == UPG_RESULT_NOT_READY) return refuse(UPG_RESULT_NOT_READY);
     }
-    return 0;
+    return UPG_RESULT_OK;
 }
 
 // --- steps ---
@@ -285,7 +275,7 @@ std::uint8_t DspDevice::UpgStepSendBlock() {
         const bool bootloader = IsBootloaderUpgrade();
         if (!mMcuImage) return UpgFail();
         if (mMcuRemaining == 0) {
-            if (!SendNoReply(MCMD_MCU, bootloader ? kSubBlFinish : kSubMcuFinish, OP_SET, nullptr, 0)) {
+            if (!SendNoReply(MCMD_MCU, bootloader ? MCU_SUB_BL_UPG_FINISH : MCU_SUB_UPG_FINISH, OP_SET, nullptr, 0)) {
                 LogPrintfW(L"upgrade finish command not sent\n");
                 return UpgFail();
             }
@@ -303,14 +293,14 @@ std::uint8_t DspDevice::UpgStepSendBlock() {
         const std::uint32_t offset = mMcuRemaining;
         PutU32Be(mUpgPacket, offset);
         std::memcpy(mUpgPacket + 4, mMcuImage.get() + offset, size);
-        if (!SendNoReply(MCMD_MCU, bootloader ? kSubBlBlock : kSubMcuBlock, OP_SET, mUpgPacket, kMcuPacketBytes)) {
+        if (!SendNoReply(MCMD_MCU, bootloader ? MCU_SUB_BL_UPG_DATA : MCU_SUB_UPG_DATA, OP_SET, mUpgPacket, kMcuPacketBytes)) {
             LogPrintfW(L"upgrade block at %u not sent\n", static_cast<unsigned>(offset));
             return UpgFail();
         }
     } else {
         if (!mDspImage) return UpgFail();
         if (mDspSent >= mDspDataLen) {
-            if (!SendNoReply(MCMD_SCENE, kSubFlashFinish, OP_SET, nullptr, 0)) {
+            if (!SendNoReply(MCMD_SCENE, SCENE_SUB_FLASH_UPG_FINISH, OP_SET, nullptr, 0)) {
                 LogPrintfW(L"upgrade finish command not sent\n");
                 return UpgFail();
             }
@@ -355,7 +345,7 @@ std::uint8_t DspDevice::UpgradeStep() {
             MCU_Reboot_Ctrl();  // the new DSP flash runs after a restart
         }
         UpgReleaseImages();
-        const std::uint8_t result = state == UPG_FINISH ? 101 : 255;
+        const std::uint8_t result = state == UPG_FINISH ? UPG_STEP_DONE : UPG_STEP_FAILED;
         sys_upg_status.store(UPG_IDLE);
         mUpgStep.store(3);
         return result;
