@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,8 +30,10 @@ public:
 class LogCapture {
 public:
     LogCapture() {
+        // Named by process and object: test programs run side by side share the directory.
         mPath = std::filesystem::temp_directory_path() /
-                ("vl42_link_log_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".log");
+                ("vl42_link_log_" + std::to_string(::getpid()) + "_" +
+                 std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".log");
         InitConsoleWindow(mPath.wstring().c_str());
     }
     ~LogCapture() {
