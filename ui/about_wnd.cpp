@@ -2,15 +2,9 @@
 
 #include "device/debug_log.h"
 #include "manager/profile.h"
-#include "ui/program_controls.h"
-#include "ui/screen_info.h"
 #include "ui/web_page.h"
 
 using namespace DuiLib;
-
-DUI_BEGIN_MESSAGE_MAP(CAboutWnd, WindowImplBase)
-DUI_ON_MSGTYPE(DUI_MSGTYPE_CLICK, OnClick)
-DUI_END_MESSAGE_MAP()
 
 namespace {
 
@@ -35,13 +29,7 @@ std::wstring Looked(const wchar_t* key) { return CResourceManager::GetInstance()
 void ShowAboutWnd(HWND hParent, const std::int32_t* deviceInfo) {
     auto* wnd = new CAboutWnd;
     wnd->SetDeviceInfo(deviceInfo);
-    if (!wnd->Create(hParent, L"msgwnd", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                     CW_USEDEFAULT, CW_USEDEFAULT)) {
-        delete wnd;
-        return;
-    }
-    wnd->CenterWindow();
-    wnd->ShowModal();
+    CProgramWnd::OpenModal(wnd, hParent, L"msgwnd");
 }
 
 void ShowAboutWnd(HWND hParent, const Profile& live) {
@@ -49,17 +37,7 @@ void ShowAboutWnd(HWND hParent, const Profile& live) {
     ShowAboutWnd(hParent, info);
 }
 
-CControlUI* CAboutWnd::CreateControl(LPCTSTR pstrClass) { return CreateProgramControl(pstrClass); }
-
-void CAboutWnd::OnFinalMessage(HWND hWnd) {
-    WindowImplBase::OnFinalMessage(hWnd);
-    delete this;
-}
-
-void CAboutWnd::InitWindow() {
-    ApplyScreenScale(m_pm);
-    mButtons.mCloseBtn = static_cast<CButtonUI*>(m_pm.FindControl(L"closebtn"));
-
+void CAboutWnd::OnInitWindow() {
     mFwVersion = m_pm.FindControl(L"fw_version");
     mSoftVersion = m_pm.FindControl(L"soft_version");
     mInnerFwVersion = m_pm.FindControl(L"inner_fw_version");
@@ -86,18 +64,5 @@ void CAboutWnd::Notify(TNotifyUI& msg) {
     if (msg.sType == DUI_MSGTYPE_CLICK && msg.pSender && msg.pSender->GetName().starts_with(L"web_btn")) {
         OpenWebPage(MakerWebAddress());
     }
-    WindowImplBase::Notify(msg);
-}
-
-void CAboutWnd::OnClick(TNotifyUI& msg) {
-    if (HandleWindowButtonClick(*this, mButtons, msg.pSender)) return;
-    if (!msg.pSender) return;
-    std::wstring name = msg.pSender->GetName();
-    if (NameIs(name, L"confirm_btn")) {
-        Close(1);
-    } else if (NameIs(name, L"cancel_btn")) {
-        Close(0);
-    } else if (NameIs(name, L"third_btn")) {
-        Close(2);
-    }
+    CProgramWnd::Notify(msg);
 }

@@ -6,15 +6,11 @@
 
 #include <cstdint>
 
-#include "toolkit/duilib.h"
-#include "ui/window_buttons.h"
+#include "ui/program_wnd.h"
 
 class Profile;
 
-class CAboutWnd : public DuiLib::WindowImplBase {
-public:
-    DUI_DECLARE_MESSAGE_MAP(CAboutWnd)
-
+class CAboutWnd : public CProgramWnd {
 public:
     CAboutWnd() = default;
 
@@ -26,17 +22,14 @@ public:
     // Logs every notification; a click on a control whose name begins with "web_btn"
     // opens the maker's web page; then the message map.
     void Notify(DuiLib::TNotifyUI& msg) override;
-    DuiLib::CControlUI* CreateControl(LPCTSTR pstrClass) override;
 
 protected:
     LPCTSTR GetWindowClassName() const override { return L"AboutWnd"; }
-    void OnFinalMessage(HWND hWnd) override;
-    void InitWindow() override;
-    void OnClick(DuiLib::TNotifyUI& msg) override;
     std::wstring GetSkinFile() override { return L"XML_ABOUT"; }
+    void OnInitWindow() override;
+    std::span<const ButtonResult> ClosingButtons() const override { return kAnswerButtons; }
 
 private:
-    WindowButtons mButtons;
     const std::int32_t* mDeviceInfo = nullptr;
     DuiLib::CControlUI* mFwVersion = nullptr;
     DuiLib::CControlUI* mSoftVersion = nullptr;

@@ -12,37 +12,24 @@
 // Its layout is "XML_LOADING".
 #pragma once
 
-#include <string>
+#include "ui/program_wnd.h"
 
-#include "toolkit/duilib.h"
-#include "ui/window_buttons.h"
-
-class CLoadingWnd : public DuiLib::WindowImplBase {
-public:
-    DUI_DECLARE_MESSAGE_MAP(CLoadingWnd)
-
+class CLoadingWnd : public CProgramWnd {
 public:
     // holder, when given, is where the opener keeps this window's pointer; it is set to
-    // null when the object goes (if it still points here).
+    // null when the object goes (if it still points here). SetTitle and SetMsg (from
+    // CProgramWnd) replace the layout's "MessageTitle" and "MessageText".
     explicit CLoadingWnd(CLoadingWnd** holder = nullptr) : mHolder(holder) {}
     ~CLoadingWnd() override;
 
-    // When the text is not empty it replaces the layout's "MessageTitle" or "MessageText".
-    void SetTitle(const std::wstring& title);
-    void SetMsg(const std::wstring& text);
-
-    DuiLib::CControlUI* CreateControl(LPCTSTR pstrClass) override;
-
 protected:
     LPCTSTR GetWindowClassName() const override { return L"LoadingWnd"; }
-    void OnFinalMessage(HWND hWnd) override;
-    void InitWindow() override;
-    void OnClick(DuiLib::TNotifyUI& msg) override;
     std::wstring GetSkinFile() override { return L"XML_LOADING"; }
+    // The window's buttons close nothing: the operation it waits for decides.
+    void OnClick(DuiLib::TNotifyUI&) override {}
     LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
 private:
-    WindowButtons mButtons;
     CLoadingWnd** mHolder = nullptr;
 };
 

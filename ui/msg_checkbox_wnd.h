@@ -6,34 +6,30 @@
 
 #include <string>
 
-#include "toolkit/duilib.h"
-#include "ui/window_buttons.h"
+#include "ui/program_wnd.h"
 
-class CMsgCheckBoxWnd : public DuiLib::WindowImplBase {
+class CMsgCheckBoxWnd : public CProgramWnd {
 public:
     DUI_DECLARE_MESSAGE_MAP(CMsgCheckBoxWnd)
 
 public:
     CMsgCheckBoxWnd() = default;
 
-    // When the text is not empty it replaces the layout's "MessageTitle" or "MessageText".
-    void SetTitle(const std::wstring& title);
-    void SetMsg(const std::wstring& text);
     // Only when both texts are given: finds the two check boxes, keeps them and labels
-    // them. Until then the confirm button closes nothing.
+    // them. Until then the confirm button closes nothing. (SetTitle and SetMsg come from
+    // CProgramWnd.)
     void SetCheckBoxText(const std::wstring& text0, const std::wstring& text1);
-
-    DuiLib::CControlUI* CreateControl(LPCTSTR pstrClass) override;
 
 protected:
     LPCTSTR GetWindowClassName() const override { return L"MsgCheckBoxWnd"; }
-    void OnFinalMessage(HWND hWnd) override;
-    void InitWindow() override;
-    void OnClick(DuiLib::TNotifyUI& msg) override;
     std::wstring GetSkinFile() override { return L"XML_CHECKBOX_MSG"; }
+    std::span<const ButtonResult> ClosingButtons() const override { return kClosing; }
 
 private:
-    WindowButtons mButtons;
+    static constexpr ButtonResult kClosing[] = {{L"cancel_btn", 0}};
+    // "confirm_btn": 1 or 2 by the selected check box; nothing while neither is.
+    void OnConfirm(DuiLib::TNotifyUI& msg);
+
     DuiLib::COptionUI* mCheckBox0 = nullptr;
     DuiLib::COptionUI* mCheckBox1 = nullptr;
 };

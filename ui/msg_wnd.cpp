@@ -1,45 +1,19 @@
 #include "ui/msg_wnd.h"
 
-#include <cwctype>
-
-#include "ui/screen_info.h"
-
 using namespace DuiLib;
 
-DUI_BEGIN_MESSAGE_MAP(CMsgWnd, WindowImplBase)
-DUI_ON_MSGTYPE(DUI_MSGTYPE_CLICK, OnClick)
-DUI_END_MESSAGE_MAP()
-
-namespace {
-
-std::wstring Lower(std::wstring s) {
-    for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
-    return s;
-}
-
-}  // namespace
-
-CMsgWnd* CMsgWnd::Open(HWND hParent) {
+CMsgWnd* CMsgWnd::OpenBox(HWND hParent, const std::wstring& title, const std::wstring& text) {
     auto* wnd = new CMsgWnd;
-    if (!wnd->Create(hParent, L"msgwnd", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                     CW_USEDEFAULT, CW_USEDEFAULT)) {
-        delete wnd;
-        return nullptr;
-    }
-    wnd->CenterWindow();
+    if (!CProgramWnd::Open(wnd, hParent, L"msgwnd")) return nullptr;
+    wnd->SetTitle(title);
+    wnd->SetMsg(text);
     return wnd;
 }
 
 int CMsgWnd::MessageBox(HWND hParent, const std::wstring& title, const std::wstring& text) {
     int result = 0;
     // Windows live on the user-interface thread; a worker's box runs there while it waits.
-    RunOnUiThread([&] {
-        CMsgWnd* wnd = Open(hParent);
-        if (!wnd) return;
-        wnd->SetTitle(title);
-        wnd->SetMsg(text);
-        result = static_cast<int>(wnd->ShowModal());
-    });
+    RunOnUiThread([&] { result = RunModal(OpenBox(hParent, title, text)); });
     return result;
 }
 
@@ -47,24 +21,12 @@ int CMsgWnd::MessageBoxWithButtons(HWND hParent, const std::wstring& title, cons
                                    const std::array<std::wstring, 3>& labels, int count) {
     int result = 0;
     RunOnUiThread([&] {
-        CMsgWnd* wnd = Open(hParent);
+        CMsgWnd* wnd = OpenBox(hParent, title, text);
         if (!wnd) return;
-        wnd->SetTitle(title);
-        wnd->SetMsg(text);
         wnd->SetButtons(labels, count);
-        result = static_cast<int>(wnd->ShowModal());
+        result = RunModal(wnd);
     });
     return result;
-}
-
-void CMsgWnd::SetTitle(const std::wstring& title) {
-    if (title.empty()) return;
-    if (CControlUI* c = m_pm.FindControl(L"MessageTitle")) c->SetText(title.c_str());
-}
-
-void CMsgWnd::SetMsg(const std::wstring& text) {
-    if (text.empty()) return;
-    if (CControlUI* c = m_pm.FindControl(L"MessageText")) c->SetText(text.c_str());
 }
 
 void CMsgWnd::SetButtons(const std::array<std::wstring, 3>& labels, int count) {
@@ -81,44 +43,5 @@ void CMsgWnd::SetButtons(const std::array<std::wstring, 3>& labels, int count) {
             third->SetText(labels[2].c_str());
             third->SetVisible(true);
         }
-    }
-}
-
-void CMsgWnd::OnFinalMessage(HWND hWnd) {
-    WindowImplBase::OnFinalMessage(hWnd);
-    delete this;
-}
-
-void CMsgWnd::InitWindow() {
-    ApplyScreenScale(m_pm);
-    mCloseBtn = static_cast<CButtonUI*>(m_pm.FindControl(L"closebtn"));
-}
-
-void CMsgWnd::OnClick(TNotifyUI& msg) {
-    if (!msg.pSender) return;
-    std::wstring name = Lower(msg.pSender->GetName());
-    if (msg.pSender == mCloseBtn) {
-        Close(0);
-        return;
-    }
-    if (msg.pSender == mMinBtn) {
-        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        return;
-    }
-    if (msg.pSender == mMaxBtn) {
-        SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-        return;
-    }
-    if (msg.pSender == mRestoreBtn) {
-        SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
-        return;
-    }
-    if (msg.pSender == mMenuBtn) return;
-    if (name == L"confirm_btn") {
-        Close(1);
-    } else if (name == L"cancel_btn") {
-        Close(0);
-    } else if (name == L"third_btn") {
-        Close(2);
     }
 }

@@ -8,12 +8,9 @@
 #include <array>
 #include <string>
 
-#include "toolkit/duilib.h"
+#include "ui/program_wnd.h"
 
-class CMsgWnd : public DuiLib::WindowImplBase {
-public:
-    DUI_DECLARE_MESSAGE_MAP(CMsgWnd)
-
+class CMsgWnd : public CProgramWnd {
 public:
     CMsgWnd() = default;
 
@@ -26,25 +23,15 @@ public:
     static int MessageBoxWithButtons(HWND hParent, const std::wstring& title, const std::wstring& text,
                                      const std::array<std::wstring, 3>& labels, int count);
 
-    // Each skips a control the layout lacks.
-    void SetTitle(const std::wstring& title);
-    void SetMsg(const std::wstring& text);
+    // Skips a control the layout lacks. (SetTitle and SetMsg come from CProgramWnd.)
     void SetButtons(const std::array<std::wstring, 3>& labels, int count);
 
 protected:
     LPCTSTR GetWindowClassName() const override { return L"MsgWnd"; }
-    void OnFinalMessage(HWND hWnd) override;
-    void InitWindow() override;
-    void OnClick(DuiLib::TNotifyUI& msg) override;
     std::wstring GetSkinFile() override { return L"XML_MSG"; }
+    std::span<const ButtonResult> ClosingButtons() const override { return kAnswerButtons; }
 
 private:
-    // Creates the window over hParent, centred; null when it could not be created.
-    static CMsgWnd* Open(HWND hParent);
-
-    DuiLib::CButtonUI* mCloseBtn = nullptr;
-    DuiLib::CButtonUI* mMaxBtn = nullptr;
-    DuiLib::CButtonUI* mRestoreBtn = nullptr;
-    DuiLib::CButtonUI* mMinBtn = nullptr;
-    DuiLib::CButtonUI* mMenuBtn = nullptr;
+    // Opens a box over hParent by the opening sequence, with the title and text set.
+    static CMsgWnd* OpenBox(HWND hParent, const std::wstring& title, const std::wstring& text);
 };

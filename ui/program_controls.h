@@ -1,8 +1,10 @@
-// The program's own layout tags. Every window's CreateControl passes the tags the toolkit
-// does not know here:
+// The program's own layout tags. CProgramWnd (ui/program_wnd.h), the base of the program's
+// windows, passes the tags the toolkit does not know here; a window with tags of its own
+// passes the rest on:
 //
 //     DuiLib::CControlUI* CreateControl(LPCTSTR pstrClass) override {
-//         return CreateProgramControl(pstrClass);
+//         if (DuiLib::NameIs(pstrClass, L"Meter")) return new CMeterUI;
+//         return CProgramWnd::CreateControl(pstrClass);
 //     }
 #pragma once
 

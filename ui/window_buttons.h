@@ -1,5 +1,5 @@
 // The title-bar buttons of a dialog, found by name at initialisation, and the first step
-// of every dialog's click handling.
+// of every dialog's click handling (CProgramWnd keeps them and takes that step).
 #pragma once
 
 #include "toolkit/button_ui.h"
