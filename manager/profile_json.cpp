@@ -23,9 +23,28 @@ namespace {
 constexpr char kModelName[] = "VL42.10";
 constexpr int kNameBytes = 2 * kSceneNameUnits;
 
-// Largest routing mask the wire carries (two bytes per output with twelve inputs).
-constexpr std::int32_t kMaxRoutingMask = 0xFFFF;
-constexpr std::int32_t kMaxSlope = 8;
+// What a file may hold. A whole-device file is written after a read-back, so it holds
+// what the processor reported, which can lie well outside the menus' ranges; the reader
+// stores such values as they are. It refuses only what is unsafe to keep: an index or
+// count outside its array, a number that is not finite or does not fit its field, a Q of
+// 0, and a value the processor's messages cannot carry. The bounds below are those
+// messages' byte layouts: a value's whole part in one byte (offset where the layout offsets
+// it) and its fraction in a second byte, or a 16-bit or 8-bit integer.
+constexpr std::int32_t kMaxRoutingMask = 0xFFFF;  // a 16-bit mask per output
+constexpr std::int32_t kMaxWireFreqHz = 0xFFFF;   // band and filter frequencies: 16 bits
+constexpr std::int32_t kMaxWireSlope = 0xFF;      // filter order: one byte
+constexpr std::int32_t kMaxWireRole = 0xFF;       // speaker role: one byte (the role tables
+                                                  // treat a role they do not know as empty)
+// Band gain: gain + 18 dB as a byte and a tenths byte.
+constexpr float kMinFileBandGainDb = kMinBandGainDb;
+constexpr float kMaxFileBandGainDb = static_cast<float>(255 + 255 / 10.0 - 18.0);
+// Q: a byte and a hundredths byte; above 0, since the filter design divides by it.
+constexpr float kMaxFileQ = static_cast<float>(255 + 255 / 100.0);
+// Trim: a signed byte of dB, or the attenuation as a byte and a hundredths byte.
+constexpr float kMinFileTrimDb = static_cast<float>(-(255 + 255 / 100.0));
+constexpr float kMaxFileTrimDb = 127.0f;
+// Delay: whole milliseconds as a byte, the thousandths as 16 bits.
+constexpr float kMaxFileDelayMs = static_cast<float>(255 + 65535 / 1000.0);
 
 // ---- writing ----------------------------------------------------------------------------
 
@@ -137,12 +156,20 @@ std::int32_t ToInt32(double value) {
     return static_cast<std::int32_t>(value);
 }
 
+// The integer part of a number for a 32-bit field; false when it does not fit one.
+bool FieldInt(double value, std::int32_t& out) {
+    const double whole = std::trunc(value);
+    if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) return false;
+    out = static_cast<std::int32_t>(whole);
+    return true;
+}
+
 bool ReadInt(const cJSON* object, const char* key, std::int32_t& out,
              std::int32_t lo = std::numeric_limits<std::int32_t>::min(),
              std::int32_t hi = std::numeric_limits<std::int32_t>::max()) {
     const cJSON* item = Get(object, key);
-    if (!cJSON_IsNumber(item)) return false;
-    const std::int32_t value = ToInt32(item->valuedouble);
+    std::int32_t value = 0;
+    if (!cJSON_IsNumber(item) || !FieldInt(item->valuedouble, value)) return false;
     if (value < lo || value > hi) return false;
     out = value;
     return true;
@@ -166,26 +193,27 @@ bool ReadIntArray(const cJSON* array, T* out, int count, std::int32_t lo, std::i
     if (!cJSON_IsArray(array) || cJSON_GetArraySize(array) != count) return false;
     int i = 0;
     for (const cJSON* item = array->child; item; item = item->next, ++i) {
-        if (!cJSON_IsNumber(item)) return false;
-        const std::int32_t value = ToInt32(item->valuedouble);
+        std::int32_t value = 0;
+        if (!cJSON_IsNumber(item) || !FieldInt(item->valuedouble, value)) return false;
         if (value < lo || value > hi) return false;
         out[i] = static_cast<T>(value);
     }
     return true;
 }
 
+// The type picks one of the three filter families.
 bool ReadFilter(const cJSON* object, FilterParam& filter) {
-    return cJSON_IsObject(object) && ReadInt(object, "fs", filter.fs, kMinFreqHz, kMaxFreqHz) &&
+    return cJSON_IsObject(object) && ReadInt(object, "fs", filter.fs, 0, kMaxWireFreqHz) &&
            ReadInt(object, "type", filter.type, 1, 3) &&
-           ReadInt(object, "slope", filter.slope, 0, kMaxSlope) &&
+           ReadInt(object, "slope", filter.slope, 0, kMaxWireSlope) &&
            ReadInt(object, "bypass", filter.bypass);
 }
 
 bool ReadBand(const cJSON* object, EqBand& band) {
     if (!cJSON_IsObject(object)) return false;
-    if (!ReadInt(object, "freq", band.freq, kMinFreqHz, kMaxFreqHz)) return false;
-    if (!ReadReal(object, "eqFactor", band.q, kMinQ, kMaxQ)) return false;
-    if (!ReadReal(object, "eqGain", band.gain, kMinBandGainDb, kMaxBandGainDb)) return false;
+    if (!ReadInt(object, "freq", band.freq, 0, kMaxWireFreqHz)) return false;
+    if (!ReadReal(object, "eqFactor", band.q, 0.0f, kMaxFileQ) || !(band.q > 0.0f)) return false;
+    if (!ReadReal(object, "eqGain", band.gain, kMinFileBandGainDb, kMaxFileBandGainDb)) return false;
     const cJSON* enable = Get(object, "enable");
     if (!cJSON_IsNumber(enable)) return false;
     band.enable = enable->valuedouble != 0.0 ? 1 : 0;
@@ -197,9 +225,9 @@ bool ReadChannel(const cJSON* object, int output, Profile& profile) {
     OutputChannel& ch = profile.channels[output];
     std::int32_t bypass = 0;
     if (!ReadInt(object, "eqSize", ch.eqSize, 0, Profile::BandCapacity(output)) ||
-        !ReadReal(object, "gain", ch.gain, kMinTrimDb, kMaxTrimDb) ||
+        !ReadReal(object, "gain", ch.gain, kMinFileTrimDb, kMaxFileTrimDb) ||
         !ReadInt(object, "mute", ch.mute) ||
-        !ReadReal(object, "delay", ch.delay, 0.0f, kMaxDelayMs) ||
+        !ReadReal(object, "delay", ch.delay, 0.0f, kMaxFileDelayMs) ||
         !ReadInt(object, "phase", ch.phase) || !ReadInt(object, "bypass", bypass)) {
         return false;
     }
@@ -236,7 +264,7 @@ bool ReadConfig(const cJSON* object, Profile& p) {
     for (const cJSON* row = inputs->child; row; row = row->next, ++s) {
         if (!ReadIntArray(row, p.inputs[s], kOutputCount, 0, kMaxRoutingMask)) return false;
     }
-    if (!ReadIntArray(Get(object, "outputs"), p.outputs, kOutputCount, 0, kRoleCount - 1) ||
+    if (!ReadIntArray(Get(object, "outputs"), p.outputs, kOutputCount, 0, kMaxWireRole) ||
         !ReadIntArray(Get(object, "linkOutputs"), p.linkOutputs, kOutputCount, -1,
                       kOutputCount - 1) ||
         !ReadIntArray(Get(object, "showChEqualizer"), p.showChEqualizer, kOutputCount,
@@ -248,8 +276,8 @@ bool ReadConfig(const cJSON* object, Profile& p) {
         if (p.linkOutputs[k] == k) return false;  // an output is never linked to itself
     }
     return ReadInt(object, "currChannel", p.currChannel, 0, kOutputCount - 1) &&
-           ReadInt(object, "linkMode", p.linkMode, 0, 1) &&
-           ReadInt(object, "lockMode", p.lockMode, 0, 1) &&
+           // Link and lock are switches, on when not 0, whatever the value.
+           ReadInt(object, "linkMode", p.linkMode) && ReadInt(object, "lockMode", p.lockMode) &&
            ProfileJson::ReadChannels(Get(object, "channels"), p);
 }
 

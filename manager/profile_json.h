@@ -3,7 +3,11 @@
 //
 // Readers check the whole file into a staging copy and store nothing unless every check
 // passes; on failure they have told the user (a notice through the message sink) and the
-// targets are as they were. Writers write a temporary file beside the target and rename it
+// targets are as they were. A reader loads every file the writers write, a whole-device
+// file saved after a read-back included: values are stored as the processor may report
+// them, also outside the menus' ranges. It refuses what is unsafe to keep: an index or
+// count outside its array, a number that is not finite or does not fit its field, a Q of
+// 0, or a value the processor's messages cannot carry. Writers write a temporary file beside the target and rename it
 // over the target, so a failed save leaves the old file intact.
 #pragma once
 
@@ -57,7 +61,7 @@ public:
     static cJSON* BandsToJson(const EqBand* bands, int count);
 
     // Reads and checks the eight channel objects of array into profile's channels and band
-    // storage. False at the first value that is missing, of another kind or out of range;
+    // storage. False at the first value that is missing, of another kind or unsafe to keep;
     // profile may then hold part of the array (callers read into a staging copy).
     static bool ReadChannels(const cJSON* array, Profile& profile);
 

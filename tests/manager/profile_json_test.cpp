@@ -395,6 +395,151 @@ TEST_F(ProfileFiles, ValuesAtTheEdgesOfTheirRangesLoad) {
     EXPECT_EQ(other.inputs[6][7], 0xFFFFu);
 }
 
+// Values a read-back stores that lie outside the menus' ranges: each loads and is stored as
+// it is. (The reader refused all of these once, so a backup of such a device could not be
+// restored.)
+TEST_F(ProfileFiles, ValuesOutsideTheMenusRangesLoadAsTheyAre) {
+    using Field = std::function<double(const Profile&)>;
+    struct Case {
+        const char* name;
+        std::vector<std::string> path;
+        double value;
+        Field stored;
+    };
+    auto real = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+    const Field role3 = [](const Profile& p) { return p.outputs[3]; };
+    const Field hpSlope = [](const Profile& p) { return p.channels[2].crossover.hp.slope; };
+    const Field hpFs = [](const Profile& p) { return p.channels[2].crossover.hp.fs; };
+    const Field lpFs = [](const Profile& p) { return p.channels[5].crossover.lp.fs; };
+    const Field freq = [](const Profile& p) { return p.channels[1].bands[9].freq; };
+    const Field q = [](const Profile& p) { return p.channels[1].bands[9].q; };
+    const Field gain = [](const Profile& p) { return p.channels[1].bands[9].gain; };
+    const Field trim = [](const Profile& p) { return p.channels[0].gain; };
+    const Field delay = [](const Profile& p) { return p.channels[7].delay; };
+    const std::vector<std::string> band = {"channels", "1", "eqArray", "9"};
+    auto at = [](std::vector<std::string> path, const char* last) {
+        path.push_back(last);
+        return path;
+    };
+    const Case cases[] = {
+        {"role 25", {"outputs", "3"}, 25, role3},
+        {"role 255", {"outputs", "3"}, 255, role3},
+        {"linkMode 2", {"linkMode"}, 2, [](const Profile& p) { return p.linkMode; }},
+        {"lockMode -1", {"lockMode"}, -1, [](const Profile& p) { return p.lockMode; }},
+        {"hp slope 9", {"channels", "2", "crossover", "hp", "slope"}, 9, hpSlope},
+        {"hp slope 255", {"channels", "2", "crossover", "hp", "slope"}, 255, hpSlope},
+        {"hp fs 19", {"channels", "2", "crossover", "hp", "fs"}, 19, hpFs},
+        {"hp fs 0", {"channels", "2", "crossover", "hp", "fs"}, 0, hpFs},
+        {"lp fs 20001", {"channels", "5", "crossover", "lp", "fs"}, 20001, lpFs},
+        {"lp fs 65535", {"channels", "5", "crossover", "lp", "fs"}, 65535, lpFs},
+        {"band freq 19", at(band, "freq"), 19, freq},
+        {"band freq 0", at(band, "freq"), 0, freq},
+        {"band freq 20001", at(band, "freq"), 20001, freq},
+        {"band freq 65535", at(band, "freq"), 65535, freq},
+        {"Q 0.4", at(band, "eqFactor"), 0.4, q},
+        {"Q 0.01", at(band, "eqFactor"), 0.01, q},
+        {"Q 9.5", at(band, "eqFactor"), 9.5, q},
+        {"Q 257.55", at(band, "eqFactor"), 257.55, q},
+        {"band gain 12.5", at(band, "eqGain"), 12.5, gain},
+        {"band gain 262.5", at(band, "eqGain"), 262.5, gain},
+        {"trim 0.5", {"channels", "0", "gain"}, 0.5, trim},
+        {"trim 127", {"channels", "0", "gain"}, 127, trim},
+        {"trim -60.5", {"channels", "0", "gain"}, -60.5, trim},
+        {"trim -257.55", {"channels", "0", "gain"}, -257.55, trim},
+        {"delay 15.5", {"channels", "7", "delay"}, 15.5, delay},
+        {"delay 320.535", {"channels", "7", "delay"}, 320.535, delay},
+    };
+    const std::string base = ProfileJson::SceneFileText(live);
+    for (const Case& c : cases) {
+        const std::string text = Edit(base, [&](cJSON* d) { Set(d, c.path, Num(c.value)); });
+        Customise(other, 2);
+        ASSERT_TRUE(json.LoadSceneFile(Write("wide.spf", text).c_str(), other)) << c.name;
+        EXPECT_TRUE(recorder.boxes.empty()) << c.name;
+        recorder.boxes.clear();
+        EXPECT_EQ(c.stored(other), real(c.value)) << c.name;
+    }
+}
+
+// ---- a profile as a read-back fills it ---------------------------------------------------
+//
+// Each reply carries a value in a fixed byte layout; these give the value a reply's bytes
+// stand for, computed as the decoders compute them, so the extremes below are values a
+// processor can really report.
+float ReplyQ(int whole, int hundredths) { return static_cast<float>(whole + hundredths / 100.0); }
+float ReplyBandGain(int whole, int tenths) { return static_cast<float>(whole + tenths / 10.0 - 18.0); }
+float ReplyDelay(int ms, int thousandths) { return static_cast<float>(ms + thousandths / 1000.0); }
+float ReplyTrimByte(std::int8_t dB) { return static_cast<float>(dB); }
+float ReplyTrimHundredths(int whole, int hundredths) { return static_cast<float>(-(whole + hundredths / 100.0)); }
+
+// Fills what a file carries the way the reply handlers store a read-back: values as
+// reported, the crossover through its setters; seed picks among the extremes.
+void ReadBack(Profile& p, int seed) {
+    const int reportedDb[] = {127, -128, 0, -60};
+    p.mainVolume = MainVolumeStepFromDb(reportedDb[seed % 4]);
+    p.subVolume = seed * 255;
+    p.mainVolumeMute = 255 - seed % 2;
+    const float trims[] = {ReplyTrimByte(127), ReplyTrimByte(-128), ReplyTrimHundredths(255, 255),
+                           ReplyTrimHundredths(0, 1), ReplyTrimByte(0)};
+    const float delays[] = {ReplyDelay(255, 65535), ReplyDelay(0, 0), ReplyDelay(255, 999), ReplyDelay(15, 21)};
+    const float qs[] = {ReplyQ(255, 255), ReplyQ(0, 1), ReplyQ(255, 99), ReplyQ(9, 0)};
+    const float gains[] = {ReplyBandGain(255, 255), ReplyBandGain(0, 0), ReplyBandGain(255, 9), ReplyBandGain(30, 0)};
+    const int freqs[] = {0xFFFF, 0, 24000, 20};
+    const int roles[] = {255, 0, 24, 25, 200, 6, 12, 128};
+    for (int k = 0; k < kOutputCount; ++k) {
+        OutputChannel& ch = p.channels[k];
+        const int i = seed + k;
+        ch.gain = trims[i % 5];
+        ch.delay = delays[i % 4];
+        ch.mute = i % 2 ? 255 : 0;
+        ch.phase = i % 2 ? -128 : 127;  // a sign-extended byte
+        ch.bypass = static_cast<std::uint8_t>(i % 2 ? 255 : 0);
+        ch.crossover.setHPFs(i % 2 ? 0xFFFF : 0);
+        ch.crossover.setHPSlope(255);
+        ch.crossover.setHPType(255);
+        ch.crossover.setLPFs(20000);
+        ch.crossover.setLPSlope(i % 3 ? 0 : 200);
+        ch.crossover.setLPType(3);
+        for (int b = 0; b < ch.eqSize; ++b) {
+            ch.bands[b] = EqBand(gains[(b + i) % 4], qs[(b + 2 * i) % 4], freqs[(b + 3 * i) % 4], 1);
+        }
+        p.outputs[k] = roles[(k + seed) % 8];
+        p.linkOutputs[k] = seed % 2 ? -1 : k ^ 1;
+        for (int s = 0; s < kSourceCount; ++s) p.inputs[s][k] = (s + k + seed) % 2 ? 0xFFFFu : 0x8001u;
+    }
+    p.currChannel = 7 - seed % 8;
+    p.linkMode = seed % 2;
+    p.lockMode = seed % 2;
+}
+
+TEST_F(ProfileFiles, SceneFileOfAReadBackLoadsBackEqual) {
+    for (int seed = 0; seed < 8; ++seed) {
+        ReadBack(live, seed);
+        ASSERT_TRUE(json.SaveSceneFile(live, PathOf("device.spf").c_str())) << seed;
+        EXPECT_EQ(TakeBox(), L"${profile_save_ok}");
+        Customise(other, seed);
+        ASSERT_TRUE(json.LoadSceneFile(PathOf("device.spf").c_str(), other)) << seed;
+        EXPECT_TRUE(recorder.boxes.empty()) << seed;
+        recorder.boxes.clear();
+        ExpectSameFileFields(live, other);
+        EXPECT_EQ(ProfileJson::SceneFileText(other), Read("device.spf")) << seed;
+    }
+}
+
+TEST_F(ProfileFiles, WholeDeviceFileOfAReadBackLoadsBackEqual) {
+    ReadBack(live, 0);
+    for (int k = 0; k < kSceneCount; ++k) ReadBack(scenes[k], k + 1);
+    names[9][7] = u'\xFFFF';
+    ASSERT_TRUE(json.SaveWholeFile(live, scenes.get(), names, PathOf("device.wpf").c_str()));
+    for (int k = 0; k < kSceneCount; ++k) Customise(otherScenes[k], k);
+    char16_t back[kSceneCount][kSceneNameUnits] = {};
+    ASSERT_TRUE(json.LoadWholeFile(PathOf("device.wpf").c_str(), other, otherScenes.get(), back));
+    EXPECT_TRUE(recorder.boxes.empty());
+    ExpectSameFileFields(live, other);
+    for (int k = 0; k < kSceneCount; ++k) ExpectSameFileFields(scenes[k], otherScenes[k], false);
+    EXPECT_EQ(back[9][7], u'\xFFFF');
+    EXPECT_EQ(WholeText(other, otherScenes.get(), back), Read("device.wpf"));
+}
+
 struct BadCase {
     const char* name;
     std::function<void(cJSON*)> edit;
@@ -456,35 +601,40 @@ std::vector<BadCase> BadSceneCases() {
         {"band a string", setItem(band, [] { return cJSON_CreateString("x"); }), kLoadError},
         {"enable a string", setItem(at(band, "enable"), [] { return cJSON_CreateString("1"); }), kLoadError},
         {"eqGain missing", remove(at(band, "eqGain")), kLoadError},
-        {"role 25", set({"outputs", "3"}, 25), kLoadError},
+        {"role 256", set({"outputs", "3"}, 256), kLoadError},
         {"role -1", set({"outputs", "3"}, -1), kLoadError},
         {"link 8", set({"linkOutputs", "2"}, 8), kLoadError},
         {"link -2", set({"linkOutputs", "2"}, -2), kLoadError},
         {"link to itself", set({"linkOutputs", "2"}, 2), kLoadError},
         {"currChannel 8", set({"currChannel"}, 8), kLoadError},
         {"currChannel -1", set({"currChannel"}, -1), kLoadError},
-        {"linkMode 2", set({"linkMode"}, 2), kLoadError},
-        {"lockMode -1", set({"lockMode"}, -1), kLoadError},
+        {"linkMode beyond 32 bits", set({"linkMode"}, 1e10), kLoadError},
+        {"lockMode beyond 32 bits", set({"lockMode"}, -3e9), kLoadError},
+        {"mute beyond 32 bits", set({"channels", "4", "mute"}, 2147483648.0), kLoadError},
+        {"bypass beyond 32 bits", set({"channels", "4", "bypass"}, 1e12), kLoadError},
+        {"showChEqualizer beyond 32 bits", set({"showChEqualizer", "1"}, -1e10), kLoadError},
         {"routing mask -1", set({"inputs", "1", "1"}, -1), kLoadError},
         {"routing mask 65536", set({"inputs", "1", "1"}, 65536), kLoadError},
         {"hp type 0", set(at(hp, "type"), 0), kLoadError},
         {"lp type 4", set(at(lp, "type"), 4), kLoadError},
-        {"hp slope 9", set(at(hp, "slope"), 9), kLoadError},
+        {"hp slope 256", set(at(hp, "slope"), 256), kLoadError},
         {"lp slope -1", set(at(lp, "slope"), -1), kLoadError},
-        {"hp fs 19", set(at(hp, "fs"), 19), kLoadError},
-        {"lp fs 20001", set(at(lp, "fs"), 20001), kLoadError},
-        {"band freq 19", set(at(band, "freq"), 19), kLoadError},
-        {"band freq 20001", set(at(band, "freq"), 20001), kLoadError},
-        {"Q 0.4", set(at(band, "eqFactor"), 0.4), kLoadError},
-        {"Q 9.5", set(at(band, "eqFactor"), 9.5), kLoadError},
-        {"band gain 12.5", set(at(band, "eqGain"), 12.5), kLoadError},
+        {"hp fs -1", set(at(hp, "fs"), -1), kLoadError},
+        {"lp fs 65536", set(at(lp, "fs"), 65536), kLoadError},
+        {"band freq -1", set(at(band, "freq"), -1), kLoadError},
+        {"band freq 65536", set(at(band, "freq"), 65536), kLoadError},
+        {"Q 0", set(at(band, "eqFactor"), 0), kLoadError},
+        {"Q -0", set(at(band, "eqFactor"), -0.0), kLoadError},
+        {"Q -1", set(at(band, "eqFactor"), -1), kLoadError},
+        {"Q 257.6", set(at(band, "eqFactor"), 257.6), kLoadError},
+        {"band gain 262.6", set(at(band, "eqGain"), 262.6), kLoadError},
         {"band gain -18.5", set(at(band, "eqGain"), -18.5), kLoadError},
         {"band gain beyond a double", setItem(at(band, "eqGain"), [] { return cJSON_CreateRaw("1e400"); }), kLoadError},
-        {"trim 0.5", set({"channels", "0", "gain"}, 0.5), kLoadError},
-        {"trim -60.5", set({"channels", "0", "gain"}, -60.5), kLoadError},
+        {"trim 127.5", set({"channels", "0", "gain"}, 127.5), kLoadError},
+        {"trim -257.6", set({"channels", "0", "gain"}, -257.6), kLoadError},
         {"trim beyond a float", set({"channels", "0", "gain"}, -1e300), kLoadError},
         {"delay -0.5", set({"channels", "7", "delay"}, -0.5), kLoadError},
-        {"delay 15.5", set({"channels", "7", "delay"}, 15.5), kLoadError},
+        {"delay 320.6", set({"channels", "7", "delay"}, 320.6), kLoadError},
     };
 }
 
@@ -548,14 +698,14 @@ TEST_F(ProfileFiles, EveryBadWholeDeviceFileShowsItsKeyAndChangesNothing) {
         {"sceneName missing", [](cJSON* d) { Remove(d, {"sceneName"}); }, kLoadError},
         {"sceneName item a number", [](cJSON* d) { Set(d, {"sceneName", "4"}, Num(1)); }, kLoadError},
         {"currentProfile missing", [](cJSON* d) { Remove(d, {"currentProfile"}); }, kLoadError},
-        {"currentProfile role 30", [](cJSON* d) { Set(d, {"currentProfile", "outputs", "0"}, Num(30)); }, kLoadError},
+        {"currentProfile role 256", [](cJSON* d) { Set(d, {"currentProfile", "outputs", "0"}, Num(256)); }, kLoadError},
         {"sceneArray of 9", [](cJSON* d) { Remove(d, {"sceneArray", "9"}); }, kLoadError},
         {"sceneArray of 11", [](cJSON* d) {
              Append(d, {"sceneArray"}, cJSON_Duplicate(Walk(d, {"sceneArray", "0"}, 2), true));
          }, kLoadError},
         {"scene 5 a number", [](cJSON* d) { Set(d, {"sceneArray", "4"}, Num(0)); }, kLoadError},
-        {"scene 10 Q 20", [](cJSON* d) {
-             Set(d, {"sceneArray", "9", "channels", "0", "eqArray", "0", "eqFactor"}, Num(20));
+        {"scene 10 Q 0", [](cJSON* d) {
+             Set(d, {"sceneArray", "9", "channels", "0", "eqArray", "0", "eqFactor"}, Num(0));
          }, kLoadError},
         {"scene 6 without channels", [](cJSON* d) { Remove(d, {"sceneArray", "5", "channels"}); }, kLoadError},
     };
@@ -647,7 +797,7 @@ TEST_F(ProfileFiles, ReadersLogTheirOutcome) {
     const std::string base = ProfileJson::SceneFileText(live);
     json.LoadSceneFile(Write("ok.spf", base).c_str(), other);
     json.LoadSceneFile(Write("m.spf", Edit(base, [](cJSON* d) { Set(d, {"model"}, Num(63)); })).c_str(), other);
-    json.LoadSceneFile(Write("r.spf", Edit(base, [](cJSON* d) { Set(d, {"linkMode"}, Num(5)); })).c_str(), other);
+    json.LoadSceneFile(Write("r.spf", Edit(base, [](cJSON* d) { Set(d, {"currChannel"}, Num(8)); })).c_str(), other);
     CloseDebugLog();
     recorder.boxes.clear();
     std::string text;
