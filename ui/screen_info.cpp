@@ -1,12 +1,10 @@
 #include "ui/screen_info.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <algorithm>
 #include <mutex>
 
 #include "device/debug_log.h"
+#include "platform/screens.h"
 #include "toolkit/window_wnd.h"
 
 namespace {
@@ -14,20 +12,23 @@ namespace {
 std::mutex g_sourceMutex;
 CScreenInfo::Source g_source;
 
+RECT ToRect(const platform::ScreenRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+ScreenLayout DesktopLayout() {
+    const platform::DesktopScreens desktop = platform::QueryDesktopScreens();
+    ScreenLayout layout;
+    layout.primary = ToRect(desktop.primary);
+    for (const platform::ScreenRect& r : desktop.monitors) layout.monitors.push_back(ToRect(r));
+    return layout;
+}
+
 ScreenLayout CurrentLayout() {
     CScreenInfo::Source source;
     {
         std::lock_guard lock(g_sourceMutex);
         source = g_source;
     }
-    return source ? source() : CScreenInfo::QueryQtScreens();
-}
-
-RECT DevicePixels(const QScreen* screen) {
-    const QRect g = screen->geometry();
-    const double r = screen->devicePixelRatio();
-    auto px = [r](int v) { return static_cast<LONG>(v * r + (v >= 0 ? 0.5 : -0.5)); };
-    return RECT{px(g.left()), px(g.top()), px(g.left()) + px(g.width()), px(g.top()) + px(g.height())};
+    return source ? source() : DesktopLayout();
 }
 
 }  // namespace
@@ -35,17 +36,6 @@ RECT DevicePixels(const QScreen* screen) {
 void CScreenInfo::SetSource(Source source) {
     std::lock_guard lock(g_sourceMutex);
     g_source = std::move(source);
-}
-
-ScreenLayout CScreenInfo::QueryQtScreens() {
-    ScreenLayout layout;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return layout;
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary) layout.primary = DevicePixels(primary);
-    for (const QScreen* s : QGuiApplication::screens()) {
-        if (s) layout.monitors.push_back(DevicePixels(s));
-    }
-    return layout;
 }
 
 CScreenInfo::CScreenInfo() { Refresh(); }

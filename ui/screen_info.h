@@ -22,13 +22,11 @@ struct ScreenLayout {
 
 class CScreenInfo {
 public:
-    // Where the monitors come from. Unset (or reset with an empty function), Qt's screens.
-    // Tests install a fixed layout so that windows see the monitors the test chose.
+    // Where the monitors come from. Unset (or reset with an empty function), the desktop
+    // as platform/screens.h reports it. Tests install a fixed layout so that windows see
+    // the monitors the test chose.
     using Source = std::function<ScreenLayout()>;
     static void SetSource(Source source);
-
-    // The desktop as Qt reports it now (no source involved).
-    static ScreenLayout QueryQtScreens();
 
     CScreenInfo();                           // reads the current source
     explicit CScreenInfo(const ScreenLayout& layout);
