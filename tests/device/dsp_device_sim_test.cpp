@@ -43,7 +43,9 @@ protected:
         ASSERT_TRUE(device->IsOpen());
         ASSERT_TRUE(vp.IsOpenNow());
     }
-    bool handshake() { return device->SendImmediate(MCMD_MCU, 0x08, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
+    bool handshake() {
+        return device->SendImmediate(MCMD_MCU, MCU_SUB_HANDSHAKE, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+    }
     std::uint32_t dispatched() const { return device->RxStatistics().dispatched; }
 
     platform::ScaledClock clock;
@@ -72,7 +74,7 @@ TEST_F(SimLink, ImmediateRequestReadsItsReplyOnTheCallersThread) {
     auto frames = vp.ReceivedFrames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].group, MCMD_MCU);
-    EXPECT_EQ(frames[0].subCommand, 0x08);
+    EXPECT_EQ(frames[0].subCommand, MCU_SUB_HANDSHAKE);
     EXPECT_EQ(frames[0].opType, OP_SET);
     EXPECT_TRUE(frames[0].payload.empty());
     EXPECT_EQ(vp.RepliesSent(), 1u);
@@ -141,13 +143,13 @@ TEST_F(SimLink, QueuedCommandsReachTheDeviceInOrder) {
         auto p = TestDevice::MakePayload(5);
         p[2] = ch;  // scene, source, ch_x, ch_y, mute
         p[3] = ch;
-        device->Enqueue(MCMD_DSP, 0x09, OP_SET, std::move(p), 5);
+        device->Enqueue(MCMD_DSP, DSP_SUB_MUTE_CH, OP_SET, std::move(p), 5);
     }
     ASSERT_TRUE(waitUntil([&] { return vp.RepliesSent() >= 20; }, kLongWaitMs));
     auto frames = vp.ReceivedFrames();
     ASSERT_EQ(frames.size(), 20u);
     for (std::uint8_t ch = 0; ch < 20; ++ch) {
-        EXPECT_EQ(frames[ch].subCommand, 0x09);
+        EXPECT_EQ(frames[ch].subCommand, DSP_SUB_MUTE_CH);
         ASSERT_EQ(frames[ch].payload.size(), 5u);
         EXPECT_EQ(frames[ch].payload[2], ch);
     }
@@ -156,7 +158,8 @@ TEST_F(SimLink, QueuedCommandsReachTheDeviceInOrder) {
 
 TEST_F(SimLink, QueuedModeOffSendsNothing) {
     openDevice();
-    for (int i = 0; i < 3; ++i) device->Submit(MCMD_DSP, 0x04, OP_SET, TestDevice::MakePayload(1), 1, false, 500);
+    for (int i = 0; i < 3; ++i)
+        device->Submit(MCMD_DSP, DSP_SUB_MUTE, OP_SET, TestDevice::MakePayload(1), 1, false, 500);
     device->EnableCmdQueue();
     Sleep(200);
     EXPECT_TRUE(vp.ReceivedFrames().empty());
@@ -197,7 +200,7 @@ TEST_F(SimLink, CloseFromAnotherThreadLetsTheReadRunToItsTimeOut) {
     auto frames = vp.ReceivedFrames();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[1].group, MCMD_MCU);
-    EXPECT_EQ(frames[1].subCommand, 0x1F);
+    EXPECT_EQ(frames[1].subCommand, MCU_SUB_PC_CONNECT);
     EXPECT_EQ(frames[1].payload, std::vector<std::uint8_t>{0});
 }
 
@@ -205,7 +208,7 @@ TEST_F(SimLink, DestroyingTheDeviceWhileTheWorkerWaitsJoinsWithinOneTimeOut) {
     openDevice();
     vp.DropNextReplies(10);
     device->EnableCmdQueue();
-    for (int i = 0; i < 3; ++i) device->Enqueue(MCMD_DSP, 0x04, OP_SET, TestDevice::MakePayload(1), 1);
+    for (int i = 0; i < 3; ++i) device->Enqueue(MCMD_DSP, DSP_SUB_MUTE, OP_SET, TestDevice::MakePayload(1), 1);
     ASSERT_TRUE(waitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
     const DWORD t0 = GetTickCount();
     device.reset();  // the worker ends its read, frees the other two and stops

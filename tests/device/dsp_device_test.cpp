@@ -157,7 +157,8 @@ TEST_F(Link, WriteErrorIsReportedAndClearsTheBusyFlag) {
     std::wstring text = log.Text();
     EXPECT_TRUE(Contains(text, L"errot = scripted failure\n"));
     // The send path stamps the time: year.month.day hour:minute:second:millisecond.
-    EXPECT_TRUE(std::regex_search(text, std::wregex(L"(^|\\n)\\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d+:\\d+:\\d+\\nSendCtrlCommand\\n")));
+    EXPECT_TRUE(std::regex_search(
+        text, std::wregex(L"(^|\\n)\\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d+:\\d+:\\d+\\nSendCtrlCommand\\n")));
     fake.SetFailWrites(false);
     EXPECT_TRUE(device->SendCtrlCommand(3, 0x08, 0xBB, nullptr, 0));
 }
@@ -177,7 +178,7 @@ TEST_F(Link, ReadOnASilentDeviceTimesOut) {
 
 TEST_F(Link, ReadWithoutDeviceReturnsAtOnce) {
     const DWORD t0 = GetTickCount();
-    EXPECT_FALSE(device->SendImmediate(MCMD_DSP, 0x02, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT));
+    EXPECT_FALSE(device->SendImmediate(MCMD_DSP, DSP_SUB_MAIN_VOLUME, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT));
     EXPECT_LT(GetTickCount() - t0, kSlackMs);
     EXPECT_EQ(fake.ReadCalls(), 0);
 }
@@ -268,7 +269,7 @@ TEST_F(Link, UnplugDuringARequestEndsItAsFailed) {
     DWORD elapsed = 0;
     std::thread requester([&] {
         const DWORD t0 = GetTickCount();
-        result = device->SendImmediate(MCMD_DSP, 0x02, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+        result = device->SendImmediate(MCMD_DSP, DSP_SUB_MAIN_VOLUME, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
         elapsed = GetTickCount() - t0;
     });
     ASSERT_TRUE(fake.WaitForReads(1, kLongWaitMs));
@@ -290,11 +291,11 @@ TEST_F(Link, PasswordNeverReachesTheLog) {
     });
     LogCapture log;
     const std::uint8_t pwd[] = {7, 'h', 'u', 'n', 't', 'e', 'r', '2'};
-    device->SendImmediate(MCMD_MCU, 0x0D, OP_SET, pwd, sizeof pwd, READ_TIMEOUT_DEFAULT);
+    device->SendImmediate(MCMD_MCU, MCU_SUB_PASSWORD, OP_SET, pwd, sizeof pwd, READ_TIMEOUT_DEFAULT);
     device->EnableCmdQueue();
     auto p = TestDevice::MakePayload(sizeof pwd);
     std::copy(pwd, pwd + sizeof pwd, p.get());
-    device->Enqueue(MCMD_MCU, 0x0D, OP_SET, std::move(p), sizeof pwd);
+    device->Enqueue(MCMD_MCU, MCU_SUB_PASSWORD, OP_SET, std::move(p), sizeof pwd);
     ASSERT_TRUE(fake.WaitForWrites(2, kLongWaitMs));
     ASSERT_TRUE(fake.WaitForReads(2, kLongWaitMs));
     device->DisableCmdQueue();
@@ -312,10 +313,11 @@ TEST_F(Link, PasswordNeverReachesTheLog) {
 TEST_F(Link, QueuedModeOffDropsCommandsForGood) {
     openDevice();
     fake.SetReplyRule(testing_hid::AckEverything);
-    for (std::uint8_t sub = 1; sub <= 3; ++sub) device->Submit(MCMD_DSP, sub, OP_SET, TestDevice::MakePayload(1), 1, false, 500);
+    for (std::uint8_t sub = 1; sub <= 3; ++sub)
+        device->Submit(MCMD_DSP, sub, OP_SET, TestDevice::MakePayload(1), 1, false, 500);
     EXPECT_EQ(device->mCmdQueue.size_approx(), 0u);
     device->EnableCmdQueue();
-    device->Submit(MCMD_DSP, 0x09, OP_SET, TestDevice::MakePayload(1), 1, false, 500);
+    device->Submit(MCMD_DSP, DSP_SUB_MUTE_CH, OP_SET, TestDevice::MakePayload(1), 1, false, 500);
     ASSERT_TRUE(fake.WaitForWrites(1, kLongWaitMs));
     ASSERT_TRUE(fake.WaitForReads(1, kLongWaitMs));
     Sleep(100);  // the worker would have sent anything else by now
@@ -335,7 +337,7 @@ TEST_F(Link, QueueKeepsOrderPastItsCapacity) {
             auto p = TestDevice::MakePayload(2);
             p[0] = static_cast<std::uint8_t>(i >> 8);
             p[1] = static_cast<std::uint8_t>(i);
-            device->Enqueue(MCMD_DSP, 0x06, OP_SET, std::move(p), 2);
+            device->Enqueue(MCMD_DSP, DSP_SUB_EQ, OP_SET, std::move(p), 2);
         }
         EXPECT_GE(device->mCmdQueue.size_approx(), static_cast<std::size_t>(kCount - 1));  // past 256
     }
@@ -353,8 +355,8 @@ TEST_F(Link, QueuedCommandWithoutReplyCostsOneTimeOut) {
     });
     device->EnableCmdQueue();
     // Built with a direct time-out of 500 ms: queued, the reply is awaited for 10 s.
-    device->Submit(MCMD_DSP, 0x01, OP_SET, TestDevice::MakePayload(1), 1, false, READ_TIMEOUT_SHORT);
-    device->Submit(MCMD_DSP, 0x02, OP_SET, TestDevice::MakePayload(1), 1, false, READ_TIMEOUT_SHORT);
+    device->Submit(MCMD_DSP, DSP_SUB_SOURCE, OP_SET, TestDevice::MakePayload(1), 1, false, READ_TIMEOUT_SHORT);
+    device->Submit(MCMD_DSP, DSP_SUB_MAIN_VOLUME, OP_SET, TestDevice::MakePayload(1), 1, false, READ_TIMEOUT_SHORT);
     ASSERT_TRUE(fake.WaitForWrites(2, kLongWaitMs));
     auto events = fake.Events();
     std::vector<ScriptedHid::Event> writes;
@@ -388,7 +390,7 @@ TEST_F(Link, CloseFromAnotherThreadWaitsForTheReadInProgress) {
     openDevice();  // silent: the read runs to its time-out
     bool result = true;
     std::thread requester([&] {
-        result = device->SendImmediate(MCMD_SCENE, 0x08, OP_SET, nullptr, 0, READ_TIMEOUT_SCENE);
+        result = device->SendImmediate(MCMD_SCENE, SCENE_SUB_SAVE, OP_SET, nullptr, 0, READ_TIMEOUT_SCENE);
     });
     ASSERT_TRUE(fake.WaitForReads(1, kLongWaitMs));
     const DWORD t0 = GetTickCount();
@@ -428,7 +430,7 @@ TEST_F(Link, OnlyOneRequestIsInFlight) {
         for (int i = 0; i < kEach; ++i) device->SendImmediate(MCMD_DSP, sub, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
     };
     std::thread a(direct, 0x02), b(direct, 0x04);
-    for (int i = 0; i < kEach; ++i) device->Enqueue(MCMD_DSP, 0x06, OP_SET, TestDevice::MakePayload(1), 1);
+    for (int i = 0; i < kEach; ++i) device->Enqueue(MCMD_DSP, DSP_SUB_EQ, OP_SET, TestDevice::MakePayload(1), 1);
     a.join();
     b.join();
     ASSERT_TRUE(fake.WaitForWrites(3 * kEach, kLongWaitMs * 10));

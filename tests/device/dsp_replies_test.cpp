@@ -9,6 +9,7 @@
 
 #include "device/dsp_device.h"
 #include "device/dsp_records.h"
+#include "device/reply_records.h"
 #include "link_test_support.h"
 #include "platform/messaging.h"
 
@@ -61,37 +62,17 @@ protected:
         EXPECT_EQ(m->msg, WM_DSP_VALUE);
         EXPECT_EQ(m->wParam, sub);
         EXPECT_NE(m->lParam, 0);
-        return std::unique_ptr<T>(reinterpret_cast<T*>(m->lParam));
+        auto record = TakeDspRecord<T>(m->wParam, m->lParam);
+        EXPECT_TRUE(record) << "the record table names another type";
+        return record;
     }
     template <class T>
     std::unique_ptr<T> Take(std::uint8_t sub) {
         return Take<T>(sub, mainWnd);
     }
 
-    // Frees a record left in a queue by its sub-command's type.
-    static void Free(const Message& m) {
-        if (m.msg != WM_DSP_VALUE || m.lParam == 0) return;
-        void* p = reinterpret_cast<void*>(m.lParam);
-        switch (m.wParam) {
-        case 0x05: delete static_cast<DspFilterRecord*>(p); break;
-        case 0x06:
-        case 0x23: delete static_cast<DspEqRecord*>(p); break;
-        case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0D: case 0x12: case 0x22: case 0x34:
-            delete static_cast<DspChannelRecord*>(p);
-            break;
-        case 0x0B: delete static_cast<DspMixRecord*>(p); break;
-        case 0x0E: case 0x30: case 0x31: delete static_cast<DspLinkRecord*>(p); break;
-        case 0x0F: delete static_cast<DspLockRecord*>(p); break;
-        case 0x20: case 0x21: delete static_cast<DspInputRangeRecord*>(p); break;
-        case 0x24: delete static_cast<DspInputMixTrimRecord*>(p); break;
-        case 0x27: delete static_cast<DspInputNoiseRecord*>(p); break;
-        case 0x35: delete static_cast<DspSpeakerConfigRecord*>(p); break;
-        case 0x36: delete static_cast<DspMixTypeRecord*>(p); break;
-        case 0x37: case 0x38: delete static_cast<DspQFactModeRecord*>(p); break;
-        case 0x3E: delete static_cast<DspCompressorRecord*>(p); break;
-        default: break;  // plain values
-        }
-    }
+    // Frees a record left in a queue by the record table.
+    static void Free(const Message& m) { DeleteReplyRecord(m.msg, m.wParam, m.lParam); }
 
     platform::QueueTarget mainWnd;
     platform::QueueTarget noiseWnd;
@@ -105,16 +86,16 @@ TEST_F(DspReplies, PlainValues) {
         Bytes body;
         LPARAM value;
     } cases[] = {
-        {{0x01, D, 0x53}, 0x53},
-        {{0x02, D, 0xFB}, -5},  // signed levels are sign-extended
-        {{0x02, D, 0x06}, 6},
-        {{0x03, D, 0x80}, -128},
-        {{0x04, D, 0x01}, 1},
-        {{0x26, D, 0xC4}, -60},
-        {{0x32, D, 0x12, 0x34}, 0x1234},
-        {{0x39, D, 0xFF}, 255},
-        {{0x3A, D, 0x02}, 2},
-        {{0x3B, D, 0x01}, 1},
+        {{DSP_SUB_SOURCE, D, 0x53}, 0x53},
+        {{DSP_SUB_MAIN_VOLUME, D, 0xFB}, -5},  // signed levels are sign-extended
+        {{DSP_SUB_MAIN_VOLUME, D, 0x06}, 6},
+        {{DSP_SUB_SUBWOOFER_VOLUME, D, 0x80}, -128},
+        {{DSP_SUB_MUTE, D, 0x01}, 1},
+        {{DSP_SUB_INPUT_THRESHOLD, D, 0xC4}, -60},
+        {{DSP_SUB_REMOTE_CH, D, 0x12, 0x34}, 0x1234},
+        {{DSP_SUB_FACTORY_PRESET, D, 0xFF}, 255},
+        {{DSP_SUB_SETUP_MODE, D, 0x02}, 2},
+        {{DSP_SUB_AUTO_ON, D, 0x01}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body[0]);
@@ -126,14 +107,14 @@ TEST_F(DspReplies, PlainValues) {
 
 TEST_F(DspReplies, LogOnlyAndIgnoredRepliesPostNothing) {
     LogCapture log;
-    Reply({0x00, D, 3, 0x51, 0x52, 0x53});  // source configuration
-    Reply({0x11, D, 0});                    // equaliser reset
-    Reply({0x0D, OP_ACK, ACK_READY});
-    Reply({0x0C, D, 0, 0, 0, 0, 1});
-    Reply({0x10, D, 0, 0, 1});
+    Reply({DSP_SUB_SOURCE_CONFIG, D, 3, 0x51, 0x52, 0x53});  // source configuration
+    Reply({DSP_SUB_PEQ_RESET, D, 0});                    // equaliser reset
+    Reply({DSP_SUB_CH_TYPE, OP_ACK, ACK_READY});
+    Reply({DSP_SUB_REMAP_CH, D, 0, 0, 0, 0, 1});
+    Reply({DSP_SUB_ALL_BYPASS, D, 0, 0, 1});
     Reply({0x40, D, 1});
-    Reply({0x01, OP_ACK, 0x53});            // only OP_DATA carries values
-    Reply({0x07, OP_GET, 0, 0, 0, 0, 1, 0, 0});
+    Reply({DSP_SUB_SOURCE, OP_ACK, 0x53});            // only OP_DATA carries values
+    Reply({DSP_SUB_DELAY, OP_GET, 0, 0, 0, 0, 1, 0, 0});
     EXPECT_EQ(mainWnd.Size(), 0u);
     const std::wstring text = log.Text();
     EXPECT_TRUE(Contains(text, L"DSP_SOURCE_CONFIG update total source=3 -->\n"));
@@ -145,7 +126,7 @@ TEST_F(DspReplies, LogOnlyAndIgnoredRepliesPostNothing) {
 TEST_F(DspReplies, CalibrationRepliesGoToTheCalibrationWindow) {
     platform::QueueTarget ircWnd;
     device.mIrcWnd = ircWnd.hwnd();
-    Reply({0x13, D, 3, 0, 0, 40, 0});  // status 3 with progress 40
+    Reply({IRC_SUB_STATUS, D, 3, 0, 0, 40, 0});  // status 3 with progress 40
     auto m = ircWnd.TryTake();
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->msg, WM_IRC_VALUE);
@@ -159,8 +140,8 @@ TEST_F(DspReplies, CalibrationRepliesGoToTheCalibrationWindow) {
 TEST_F(DspReplies, EqBandsTravelAsQHundredthsAndGainPlus18) {
     LogCapture log;
     // scene, source, output, first band, last band; per band freq u16, Q, gain.
-    Reply({0x06, D, 0, 0, 2, 3, 4, 0x03, 0xE8, 2, 25, 18, 0, 0x4E, 0x20, 5, 80, 10, 5});
-    auto r = Take<DspEqRecord>(0x06);
+    Reply({DSP_SUB_EQ, D, 0, 0, 2, 3, 4, 0x03, 0xE8, 2, 25, 18, 0, 0x4E, 0x20, 5, 80, 10, 5});
+    auto r = Take<DspEqRecord>(DSP_SUB_EQ);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->scene, 0);
     EXPECT_EQ(r->ch, 2);
@@ -168,7 +149,7 @@ TEST_F(DspReplies, EqBandsTravelAsQHundredthsAndGainPlus18) {
     EXPECT_EQ(r->freq, 1000);
     EXPECT_FLOAT_EQ(r->q, 2.25f);
     EXPECT_FLOAT_EQ(r->gain, 0.0f);
-    r = Take<DspEqRecord>(0x06);
+    r = Take<DspEqRecord>(DSP_SUB_EQ);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->band, 4);
     EXPECT_EQ(r->freq, 20000);
@@ -180,8 +161,8 @@ TEST_F(DspReplies, EqBandsTravelAsQHundredthsAndGainPlus18) {
 }
 
 TEST_F(DspReplies, InputEqBandsNameTheInput) {
-    Reply({0x23, D, 4, 0, 5, 0, 0, 0x00, 0x14, 0, 50, 30, 0});
-    auto r = Take<DspEqRecord>(0x23);
+    Reply({DSP_SUB_INPUT_EQ, D, 4, 0, 5, 0, 0, 0x00, 0x14, 0, 50, 30, 0});
+    auto r = Take<DspEqRecord>(DSP_SUB_INPUT_EQ);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->scene, 4);
     EXPECT_EQ(r->ch, 5);
@@ -192,8 +173,8 @@ TEST_F(DspReplies, InputEqBandsNameTheInput) {
 
 TEST_F(DspReplies, Filters) {
     // Outputs 6 to 7: HP type, HP freq, HP slope, LP type, LP freq, LP slope.
-    Reply({0x05, D, 2, 0, 6, 7, 1, 0x00, 0x50, 4, 2, 0x4E, 0x20, 0, 3, 0x01, 0xF4, 8, 2, 0x13, 0x88, 2});
-    auto r = Take<DspFilterRecord>(0x05);
+    Reply({DSP_SUB_FILTER, D, 2, 0, 6, 7, 1, 0x00, 0x50, 4, 2, 0x4E, 0x20, 0, 3, 0x01, 0xF4, 8, 2, 0x13, 0x88, 2});
+    auto r = Take<DspFilterRecord>(DSP_SUB_FILTER);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->scene, 2);
     EXPECT_EQ(r->ch, 6);
@@ -203,7 +184,7 @@ TEST_F(DspReplies, Filters) {
     EXPECT_EQ(r->lp_type, 2);
     EXPECT_EQ(r->lp_freq, 20000);
     EXPECT_EQ(r->lp_slope, 0);
-    r = Take<DspFilterRecord>(0x05);
+    r = Take<DspFilterRecord>(DSP_SUB_FILTER);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->ch, 7);
     EXPECT_EQ(r->hp_type, 3);
@@ -216,18 +197,18 @@ TEST_F(DspReplies, Filters) {
 
 TEST_F(DspReplies, ChannelValuesByKind) {
     LogCapture log;
-    Reply({0x07, D, 0, 0, 1, 2, 1, 0x01, 0xF4, 2, 0x01, 0x59});  // delays 1.5 and 2.345 ms
-    auto r = Take<DspChannelRecord>(0x07);
+    Reply({DSP_SUB_DELAY, D, 0, 0, 1, 2, 1, 0x01, 0xF4, 2, 0x01, 0x59});  // delays 1.5 and 2.345 ms
+    auto r = Take<DspChannelRecord>(DSP_SUB_DELAY);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->ch, 1);
     EXPECT_FLOAT_EQ(r->value.f, 1.5f);
-    r = Take<DspChannelRecord>(0x07);
+    r = Take<DspChannelRecord>(DSP_SUB_DELAY);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->ch, 2);
     EXPECT_FLOAT_EQ(r->value.f, 2.345f);
 
-    Reply({0x08, D, 3, 0, 0, 0, 0xEC});  // trim, one signed byte
-    r = Take<DspChannelRecord>(0x08);
+    Reply({DSP_SUB_TRIM, D, 3, 0, 0, 0, 0xEC});  // trim, one signed byte
+    r = Take<DspChannelRecord>(DSP_SUB_TRIM);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->scene, 3);
     EXPECT_FLOAT_EQ(r->value.f, -20.0f);
@@ -236,7 +217,8 @@ TEST_F(DspReplies, ChannelValuesByKind) {
     const struct {
         std::uint8_t sub;
         bool oneByte;
-    } kinds[] = {{0x09, false}, {0x0A, true}, {0x0D, false}, {0x12, false}, {0x22, true}, {0x34, false}};
+    } kinds[] = {{DSP_SUB_MUTE_CH, false},    {DSP_SUB_PHASE, true},       {DSP_SUB_CH_TYPE, false},
+                 {DSP_SUB_PEQ_BYPASS, false}, {DSP_SUB_INPUT_PHASE, true}, {DSP_SUB_CH_SOLO, false}};
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.sub);
         Reply({k.sub, D, 0, 0, 5, 5, 0xC8});
@@ -259,31 +241,31 @@ TEST_F(DspReplies, ChannelValuesByKind) {
 
 TEST_F(DspReplies, TrimInHundredths) {
     device.SetModelConfig(62, 8, 6, 1, false);
-    Reply({0x08, D, 0, 0, 3, 4, 20, 50, 0, 0});
-    auto r = Take<DspChannelRecord>(0x08);
+    Reply({DSP_SUB_TRIM, D, 0, 0, 3, 4, 20, 50, 0, 0});
+    auto r = Take<DspChannelRecord>(DSP_SUB_TRIM);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->ch, 3);
     EXPECT_FLOAT_EQ(r->value.f, -20.5f);
-    r = Take<DspChannelRecord>(0x08);
+    r = Take<DspChannelRecord>(DSP_SUB_TRIM);
     ASSERT_TRUE(r);
     EXPECT_FLOAT_EQ(r->value.f, 0.0f);
 }
 
 TEST_F(DspReplies, MixMaskWidthFollowsTheInputCount) {
-    Reply({0x0B, D, 0, 3, 0, 1, 0x03, 0x21});
-    auto r = Take<DspMixRecord>(0x0B);
+    Reply({DSP_SUB_MIX_CH, D, 0, 3, 0, 1, 0x03, 0x21});
+    auto r = Take<DspMixRecord>(DSP_SUB_MIX_CH);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->source, 3);
     EXPECT_EQ(r->ch, 0);
     EXPECT_EQ(r->mask, 0x03);
-    r = Take<DspMixRecord>(0x0B);
+    r = Take<DspMixRecord>(DSP_SUB_MIX_CH);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->ch, 1);
     EXPECT_EQ(r->mask, 0x21);
 
     device.SetModelConfig(62, 8, 12, 0, false);
-    Reply({0x0B, D, 1, 6, 7, 7, 0x0F, 0xFF});
-    r = Take<DspMixRecord>(0x0B);
+    Reply({DSP_SUB_MIX_CH, D, 1, 6, 7, 7, 0x0F, 0xFF});
+    r = Take<DspMixRecord>(DSP_SUB_MIX_CH);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->scene, 1);
     EXPECT_EQ(r->source, 6);
@@ -293,18 +275,18 @@ TEST_F(DspReplies, MixMaskWidthFollowsTheInputCount) {
 
 TEST_F(DspReplies, LinkTakesHalfTheOutputCountOfPairBytes) {
     LogCapture log;
-    Reply({0x0E, D, 0, 1, 0x10, 0x32, 0x54, 0x76, 0xAA, 0xBB});
-    auto r = Take<DspLinkRecord>(0x0E);
+    Reply({DSP_SUB_CH_LINK, D, 0, 1, 0x10, 0x32, 0x54, 0x76, 0xAA, 0xBB});
+    auto r = Take<DspLinkRecord>(DSP_SUB_CH_LINK);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->scene, 0);
     EXPECT_EQ(r->on, 1);
     EXPECT_EQ(Bytes(r->pairs, r->pairs + 8), (Bytes{0x10, 0x32, 0x54, 0x76, 0, 0, 0, 0}));
-    Reply({0x30, D, 2, 0, 1, 2, 3, 4});
-    EXPECT_EQ(Take<DspLinkRecord>(0x30)->scene, 2);
-    Reply({0x31, D, 0, 1, 1, 2, 3, 4});
-    EXPECT_EQ(Take<DspLinkRecord>(0x31)->on, 1);
-    Reply({0x0F, D, 7, 1});
-    auto lock = Take<DspLockRecord>(0x0F);
+    Reply({DSP_SUB_CH_TRIM_LINK, D, 2, 0, 1, 2, 3, 4});
+    EXPECT_EQ(Take<DspLinkRecord>(DSP_SUB_CH_TRIM_LINK)->scene, 2);
+    Reply({DSP_SUB_CH_DELAY_LINK, D, 0, 1, 1, 2, 3, 4});
+    EXPECT_EQ(Take<DspLinkRecord>(DSP_SUB_CH_DELAY_LINK)->on, 1);
+    Reply({DSP_SUB_CH_LOCK, D, 7, 1});
+    auto lock = Take<DspLockRecord>(DSP_SUB_CH_LOCK);
     ASSERT_TRUE(lock);
     EXPECT_EQ(lock->scene, 7);
     EXPECT_EQ(lock->lock, 1);
@@ -316,15 +298,15 @@ TEST_F(DspReplies, LinkTakesHalfTheOutputCountOfPairBytes) {
 }
 
 TEST_F(DspReplies, InputRangesFillTheirSlots) {
-    Reply({0x20, D, 0, 2, 1, 3, 10, 20, 30});
-    auto r = Take<DspInputRangeRecord>(0x20);
+    Reply({DSP_SUB_INPUT_TRIM, D, 0, 2, 1, 3, 10, 20, 30});
+    auto r = Take<DspInputRangeRecord>(DSP_SUB_INPUT_TRIM);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->source, 2);
     EXPECT_EQ(r->ch_x, 1);
     EXPECT_EQ(r->ch_y, 3);
     EXPECT_EQ(Bytes(r->values, r->values + 16), (Bytes{0, 10, 20, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    Reply({0x21, D, 1, 0, 5, 5, 1});
-    auto m = Take<DspInputRangeRecord>(0x21);
+    Reply({DSP_SUB_INPUT_MUTE, D, 1, 0, 5, 5, 1});
+    auto m = Take<DspInputRangeRecord>(DSP_SUB_INPUT_MUTE);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->scene, 1);
     EXPECT_EQ(m->values[5], 1);
@@ -333,8 +315,8 @@ TEST_F(DspReplies, InputRangesFillTheirSlots) {
 TEST_F(DspReplies, InputMixTrimFillsTheNamedOutputsOnly) {
     LogCapture log;
     // scene, source, input 1, outputs 2 to 3, one level byte each from b[7].
-    Reply({0x24, D, 0, 5, 1, 2, 3, 0x64, 0xF6});
-    auto r = Take<DspInputMixTrimRecord>(0x24);
+    Reply({DSP_SUB_INPUT_MIX_TRIM, D, 0, 5, 1, 2, 3, 0x64, 0xF6});
+    auto r = Take<DspInputMixTrimRecord>(DSP_SUB_INPUT_MIX_TRIM);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->source, 5);
     EXPECT_EQ(r->in_ch, 1);
@@ -348,8 +330,8 @@ TEST_F(DspReplies, InputMixTrimFillsTheNamedOutputsOnly) {
 }
 
 TEST_F(DspReplies, InputNoiseGoesToTheNoiseWindow) {
-    Reply({0x27, D, 0, 5, 40, 5, 100, 0, 0, 0, 60, 9, 99, 9, 120, 3});
-    auto r = Take<DspInputNoiseRecord>(0x27, noiseWnd);
+    Reply({DSP_SUB_INPUT_NOISE, D, 0, 5, 40, 5, 100, 0, 0, 0, 60, 9, 99, 9, 120, 3});
+    auto r = Take<DspInputNoiseRecord>(DSP_SUB_INPUT_NOISE, noiseWnd);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->ch_x, 0);
     EXPECT_EQ(r->ch_y, 5);
@@ -363,23 +345,23 @@ TEST_F(DspReplies, InputNoiseGoesToTheNoiseWindow) {
 
     // Configured so, the main window takes them.
     device.SetModelConfig(62, 8, 6, 0, true);
-    Reply({0x27, D, 2, 2, 40, 5});
-    auto m = Take<DspInputNoiseRecord>(0x27);
+    Reply({DSP_SUB_INPUT_NOISE, D, 2, 2, 40, 5});
+    auto m = Take<DspInputNoiseRecord>(DSP_SUB_INPUT_NOISE);
     ASSERT_TRUE(m);
     EXPECT_FLOAT_EQ(m->noise[2], -59.5f);
     EXPECT_EQ(noiseWnd.Size(), 0u);
 }
 
 TEST_F(DspReplies, SpeakerConfigMixTypeAndQModes) {
-    Reply({0x35, D, 0x5A});
-    EXPECT_EQ(Take<DspSpeakerConfigRecord>(0x35)->spk_cfg, 0x5Au);
-    Reply({0x36, D, 3, 6, 2});
-    auto t = Take<DspMixTypeRecord>(0x36);
+    Reply({DSP_SUB_SPEAKER_CONFIG, D, 0x5A});
+    EXPECT_EQ(Take<DspSpeakerConfigRecord>(DSP_SUB_SPEAKER_CONFIG)->spk_cfg, 0x5Au);
+    Reply({DSP_SUB_MIX_TYPE, D, 3, 6, 2});
+    auto t = Take<DspMixTypeRecord>(DSP_SUB_MIX_TYPE);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->scene, 3);
     EXPECT_EQ(t->source, 6);
     EXPECT_EQ(t->mix_type, 2);
-    for (std::uint8_t sub : {0x37, 0x38}) {
+    for (std::uint8_t sub : {DSP_SUB_HPF_Q_FACT_MODE, DSP_SUB_LPF_Q_FACT_MODE}) {
         Reply({sub, D, 1, 0, 6, 7, 2, 3});
         auto q = Take<DspQFactModeRecord>(sub);
         ASSERT_TRUE(q);
@@ -392,14 +374,14 @@ TEST_F(DspReplies, SpeakerConfigMixTypeAndQModes) {
 }
 
 TEST_F(DspReplies, CompressorPerOutput) {
-    Bytes body = {0x3E, D, 2, 0, 0, 1};
+    Bytes body = {DSP_SUB_COMPRESSOR, D, 2, 0, 0, 1};
     // bypass, threshold + 100 and tenths, ratio, knee, attack u16, release u16.
     const Bytes first = {1, 77, 5, 4, 5, 24, 0, 0x03, 0xE8, 0x75, 0x30};
     const Bytes second = {0, 100, 0, 100, 0, 1, 9, 0x00, 0x0A, 0x01, 0x00};
     body.insert(body.end(), first.begin(), first.end());
     body.insert(body.end(), second.begin(), second.end());  // b[17] to b[27]
     Reply(body);
-    auto r = Take<DspCompressorRecord>(0x3E);
+    auto r = Take<DspCompressorRecord>(DSP_SUB_COMPRESSOR);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->scene, 2);
     EXPECT_EQ(r->ch, 0);
@@ -409,7 +391,7 @@ TEST_F(DspReplies, CompressorPerOutput) {
     EXPECT_FLOAT_EQ(r->soft_knee, 24.0f);
     EXPECT_EQ(r->attack_time, 1000u);
     EXPECT_EQ(r->release_time, 30000u);
-    r = Take<DspCompressorRecord>(0x3E);
+    r = Take<DspCompressorRecord>(DSP_SUB_COMPRESSOR);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->ch, 1);
     EXPECT_EQ(r->bypass, 0);
@@ -429,35 +411,35 @@ TEST_F(DspReplies, MalformedRepliesAreDroppedWhole) {
         const char* why;
         Bytes body;
     } cases[] = {
-        {"value byte missing", {0x01, D}},
-        {"u16 cut", {0x32, D, 0x12}},
-        {"source count beyond the body", {0x00, D, 5, 1, 2}},
-        {"range header cut", {0x07, D, 0, 0, 1}},
-        {"range backwards", {0x07, D, 0, 0, 2, 1, 1, 0, 0}},
-        {"entries beyond the body", {0x07, D, 0, 0, 0, 3, 1, 0, 0, 2, 0, 0}},
-        {"output 8 of 8", {0x09, D, 0, 0, 7, 8, 1, 1}},
-        {"output 200", {0x0A, D, 0, 0, 200, 200, 1}},
-        {"scene 11", {0x09, D, 11, 0, 0, 0, 1}},
-        {"scene 255", {0x0F, D, 255, 1}},
-        {"filter entry cut", {0x05, D, 0, 0, 0, 0, 1, 0, 80, 4, 2, 0x4E, 0x20}},
-        {"band 31", {0x06, D, 0, 0, 0, 31, 31, 0, 20, 1, 0, 18, 0}},
-        {"eq output 8", {0x06, D, 0, 0, 8, 0, 0, 0, 20, 1, 0, 18, 0}},
-        {"eq bands backwards", {0x06, D, 0, 0, 0, 4, 3, 0, 20, 1, 0, 18, 0}},
-        {"eq second band cut", {0x06, D, 0, 0, 0, 0, 1, 0, 20, 1, 0, 18, 0, 0, 20}},
-        {"input eq input 6", {0x23, D, 0, 0, 6, 0, 0, 0, 20, 1, 0, 18, 0}},
-        {"mix source 7", {0x0B, D, 0, 7, 0, 0, 3}},
-        {"link pair bytes cut", {0x0E, D, 0, 1, 0x10, 0x32}},
-        {"lock byte missing", {0x0F, D, 0}},
-        {"input trim input 6", {0x20, D, 0, 0, 0, 6, 1, 1, 1, 1, 1, 1, 1}},
-        {"input phase input 6", {0x22, D, 0, 0, 6, 6, 1}},
-        {"mix level input 6", {0x24, D, 0, 0, 6, 0, 0, 1}},
-        {"mix level output 8", {0x24, D, 0, 0, 0, 7, 8, 1, 1}},
-        {"mix level source 9", {0x24, D, 0, 9, 0, 0, 0, 1}},
-        {"noise input 6", {0x27, D, 5, 6, 40, 5, 40, 5}},
-        {"noise level cut", {0x27, D, 0, 1, 40, 5, 40}},
-        {"mix type cut", {0x36, D, 0, 0}},
-        {"q mode output 9", {0x37, D, 0, 0, 9, 9, 1}},
-        {"compressor range cut", {0x3E, D, 0, 0, 0, 1, 1, 77, 5, 4, 5, 24, 0, 0x03, 0xE8, 0x75, 0x30, 0}},
+        {"value byte missing", {DSP_SUB_SOURCE, D}},
+        {"u16 cut", {DSP_SUB_REMOTE_CH, D, 0x12}},
+        {"source count beyond the body", {DSP_SUB_SOURCE_CONFIG, D, 5, 1, 2}},
+        {"range header cut", {DSP_SUB_DELAY, D, 0, 0, 1}},
+        {"range backwards", {DSP_SUB_DELAY, D, 0, 0, 2, 1, 1, 0, 0}},
+        {"entries beyond the body", {DSP_SUB_DELAY, D, 0, 0, 0, 3, 1, 0, 0, 2, 0, 0}},
+        {"output 8 of 8", {DSP_SUB_MUTE_CH, D, 0, 0, 7, 8, 1, 1}},
+        {"output 200", {DSP_SUB_PHASE, D, 0, 0, 200, 200, 1}},
+        {"scene 11", {DSP_SUB_MUTE_CH, D, 11, 0, 0, 0, 1}},
+        {"scene 255", {DSP_SUB_CH_LOCK, D, 255, 1}},
+        {"filter entry cut", {DSP_SUB_FILTER, D, 0, 0, 0, 0, 1, 0, 80, 4, 2, 0x4E, 0x20}},
+        {"band 31", {DSP_SUB_EQ, D, 0, 0, 0, 31, 31, 0, 20, 1, 0, 18, 0}},
+        {"eq output 8", {DSP_SUB_EQ, D, 0, 0, 8, 0, 0, 0, 20, 1, 0, 18, 0}},
+        {"eq bands backwards", {DSP_SUB_EQ, D, 0, 0, 0, 4, 3, 0, 20, 1, 0, 18, 0}},
+        {"eq second band cut", {DSP_SUB_EQ, D, 0, 0, 0, 0, 1, 0, 20, 1, 0, 18, 0, 0, 20}},
+        {"input eq input 6", {DSP_SUB_INPUT_EQ, D, 0, 0, 6, 0, 0, 0, 20, 1, 0, 18, 0}},
+        {"mix source 7", {DSP_SUB_MIX_CH, D, 0, 7, 0, 0, 3}},
+        {"link pair bytes cut", {DSP_SUB_CH_LINK, D, 0, 1, 0x10, 0x32}},
+        {"lock byte missing", {DSP_SUB_CH_LOCK, D, 0}},
+        {"input trim input 6", {DSP_SUB_INPUT_TRIM, D, 0, 0, 0, 6, 1, 1, 1, 1, 1, 1, 1}},
+        {"input phase input 6", {DSP_SUB_INPUT_PHASE, D, 0, 0, 6, 6, 1}},
+        {"mix level input 6", {DSP_SUB_INPUT_MIX_TRIM, D, 0, 0, 6, 0, 0, 1}},
+        {"mix level output 8", {DSP_SUB_INPUT_MIX_TRIM, D, 0, 0, 0, 7, 8, 1, 1}},
+        {"mix level source 9", {DSP_SUB_INPUT_MIX_TRIM, D, 0, 9, 0, 0, 0, 1}},
+        {"noise input 6", {DSP_SUB_INPUT_NOISE, D, 5, 6, 40, 5, 40, 5}},
+        {"noise level cut", {DSP_SUB_INPUT_NOISE, D, 0, 1, 40, 5, 40}},
+        {"mix type cut", {DSP_SUB_MIX_TYPE, D, 0, 0}},
+        {"q mode output 9", {DSP_SUB_HPF_Q_FACT_MODE, D, 0, 0, 9, 9, 1}},
+        {"compressor range cut", {DSP_SUB_COMPRESSOR, D, 0, 0, 0, 1, 1, 77, 5, 4, 5, 24, 0, 0x03, 0xE8, 0x75, 0x30, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -474,14 +456,14 @@ TEST_F(DspReplies, MalformedRepliesAreDroppedWhole) {
 // A 16-output device still keeps the link record's eight pair slots.
 TEST_F(DspReplies, ChannelLimitsFollowTheConfiguration) {
     device.SetModelConfig(62, 16, 16, 0, false);
-    Reply({0x09, D, 0, 0, 15, 15, 1});
-    EXPECT_EQ(Take<DspChannelRecord>(0x09)->ch, 15);
-    Reply({0x09, D, 0, 0, 16, 16, 1});
+    Reply({DSP_SUB_MUTE_CH, D, 0, 0, 15, 15, 1});
+    EXPECT_EQ(Take<DspChannelRecord>(DSP_SUB_MUTE_CH)->ch, 15);
+    Reply({DSP_SUB_MUTE_CH, D, 0, 0, 16, 16, 1});
     EXPECT_EQ(mainWnd.Size(), 0u);
-    Bytes link = {0x0E, D, 0, 1};
+    Bytes link = {DSP_SUB_CH_LINK, D, 0, 1};
     for (int i = 0; i < 8; ++i) link.push_back(static_cast<std::uint8_t>(i + 1));
     Reply(link);
-    auto r = Take<DspLinkRecord>(0x0E);
+    auto r = Take<DspLinkRecord>(DSP_SUB_CH_LINK);
     ASSERT_TRUE(r);
     EXPECT_EQ(Bytes(r->pairs, r->pairs + 8), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
 }
@@ -491,16 +473,16 @@ TEST_F(DspReplies, ChannelLimitsFollowTheConfiguration) {
 TEST_F(DspReplies, RecordsForAMissingOrClosedWindowAreFreed) {
     device.SetHwnd(nullptr);
     device.mNoiseWnd = nullptr;
-    Reply({0x06, D, 0, 0, 2, 3, 3, 0x03, 0xE8, 2, 25, 18, 0});
-    Reply({0x27, D, 0, 0, 40, 5});
+    Reply({DSP_SUB_EQ, D, 0, 0, 2, 3, 3, 0x03, 0xE8, 2, 25, 18, 0});
+    Reply({DSP_SUB_INPUT_NOISE, D, 0, 0, 40, 5});
     HWND stale;
     {
         platform::QueueTarget closed;
         stale = closed.hwnd();
     }
     device.SetHwnd(stale);
-    Reply({0x07, D, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    Reply({0x35, D, 1});
+    Reply({DSP_SUB_DELAY, D, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Reply({DSP_SUB_SPEAKER_CONFIG, D, 1});
     EXPECT_FALSE(IsWindow(stale));
     EXPECT_EQ(mainWnd.Size(), 0u);
     EXPECT_EQ(noiseWnd.Size(), 0u);

@@ -67,39 +67,39 @@ protected:
 TEST_F(DspRoundTrip, DeviceWideValues) {
     device->Source_Switch_Ctrl(0x53, true);
     ASSERT_TRUE(device->Get_Source());
-    EXPECT_EQ(Value(0x01), 0x53);
+    EXPECT_EQ(Value(DSP_SUB_SOURCE), 0x53);
 
     device->Main_Volume_Ctrl(-5.0f, true);
     ASSERT_TRUE(device->Get_Main_Volume());
-    EXPECT_EQ(Value(0x02), -5);
+    EXPECT_EQ(Value(DSP_SUB_MAIN_VOLUME), -5);
 
     device->Subwoofer_Volume_Ctrl(0xFD, true);
     ASSERT_TRUE(device->Get_Subwoofer_Volume());
-    EXPECT_EQ(Value(0x03), -3);
+    EXPECT_EQ(Value(DSP_SUB_SUBWOOFER_VOLUME), -3);
 
     device->Mute_Ctrl(1, true);
     ASSERT_TRUE(device->Get_Mute());
-    EXPECT_EQ(Value(0x04), 1);
+    EXPECT_EQ(Value(DSP_SUB_MUTE), 1);
 
     device->Sel_Remote_CH_Ctrl(0x1234, true);
     ASSERT_TRUE(device->Get_Sel_Remote_CH());
-    EXPECT_EQ(Value(0x32), 0x1234);
+    EXPECT_EQ(Value(DSP_SUB_REMOTE_CH), 0x1234);
 
     device->Speaker_Config_Ctrl(5, true);
     ASSERT_TRUE(device->Get_Speaker_Config());
-    EXPECT_EQ(Take<DspSpeakerConfigRecord>(0x35)->spk_cfg, 5u);
+    EXPECT_EQ(Take<DspSpeakerConfigRecord>(DSP_SUB_SPEAKER_CONFIG)->spk_cfg, 5u);
 
     device->Factory_Preset_Ctrl(2);
     ASSERT_TRUE(device->Get_Factory_Preset());
-    EXPECT_EQ(Value(0x39), 2);
+    EXPECT_EQ(Value(DSP_SUB_FACTORY_PRESET), 2);
 
     device->Setup_Mode_Ctrl(1);
     ASSERT_TRUE(device->Get_Setup_Mode());
-    EXPECT_EQ(Value(0x3A), 1);
+    EXPECT_EQ(Value(DSP_SUB_SETUP_MODE), 1);
 
     device->AUTO_ON_Ctrl(0, 1, true);
     ASSERT_TRUE(device->Get_AUTO_ON());
-    EXPECT_EQ(Value(0x3B), 1);
+    EXPECT_EQ(Value(DSP_SUB_AUTO_ON), 1);
 
     device->Set_Cmd_33(9, true);
     EXPECT_EQ(vp.State().value33, 9);  // no query reads it back
@@ -118,7 +118,7 @@ TEST_F(DspRoundTrip, Crossover) {
     device->Filter_Ctrl(0, 0, 3, 1, 12000, 8, 3, true);  // low-pass
     device->Filter_Ctrl(2, 0, 4, 2, 250, 1, 1, true);    // a stored scene
     ASSERT_TRUE(device->Get_Filter(0, 0, 3, 3));
-    auto r = Take<DspFilterRecord>(0x05);
+    auto r = Take<DspFilterRecord>(DSP_SUB_FILTER);
     EXPECT_EQ(r->scene, 0);
     EXPECT_EQ(r->ch, 3);
     EXPECT_EQ(r->hp_type, 2);
@@ -128,7 +128,7 @@ TEST_F(DspRoundTrip, Crossover) {
     EXPECT_EQ(r->lp_freq, 12000);
     EXPECT_EQ(r->lp_slope, 8);
     ASSERT_TRUE(device->Get_Filter(2, 0, 4, 4));
-    r = Take<DspFilterRecord>(0x05);
+    r = Take<DspFilterRecord>(DSP_SUB_FILTER);
     EXPECT_EQ(r->scene, 2);
     EXPECT_EQ(r->hp_type, 1);
     EXPECT_EQ(r->hp_freq, 250);
@@ -149,7 +149,7 @@ TEST_F(DspRoundTrip, EqualiserBands) {
         SCOPED_TRACE(b.band);
         device->EQ_Ctrl(b.scene, 0, b.ch, b.band, b.freq, b.q, b.gain, true);
         ASSERT_TRUE(device->Get_EQ(b.scene, 0, b.ch, b.band, b.band));
-        auto r = Take<DspEqRecord>(0x06);
+        auto r = Take<DspEqRecord>(DSP_SUB_EQ);
         EXPECT_EQ(r->scene, b.scene);
         EXPECT_EQ(r->ch, b.ch);
         EXPECT_EQ(r->band, b.band);
@@ -159,13 +159,13 @@ TEST_F(DspRoundTrip, EqualiserBands) {
     }
     // A run of bands comes back one record each, in order.
     ASSERT_TRUE(device->Get_EQ(0, 0, 2, 4, 6));
-    for (int band = 4; band <= 6; ++band) EXPECT_EQ(Take<DspEqRecord>(0x06)->band, band);
+    for (int band = 4; band <= 6; ++band) EXPECT_EQ(Take<DspEqRecord>(DSP_SUB_EQ)->band, band);
 
     // The equaliser reset brings the output's gains back to 0 dB.
     const std::uint8_t channels[] = {2};
     device->PEQ_Reset_Ctrl(0, 0, 1, channels, true);
     ASSERT_TRUE(device->Get_EQ(0, 0, 2, 5, 5));
-    EXPECT_NEAR(Take<DspEqRecord>(0x06)->gain, 0.0f, 1e-4);
+    EXPECT_NEAR(Take<DspEqRecord>(DSP_SUB_EQ)->gain, 0.0f, 1e-4);
 }
 
 TEST_F(DspRoundTrip, DelayAndTrim) {
@@ -173,7 +173,7 @@ TEST_F(DspRoundTrip, DelayAndTrim) {
     device->Delay_Ctrl(0, 0, 0, 2, delays, true);
     ASSERT_TRUE(device->Get_Delay(0, 0, 0, 2));
     for (int ch = 0; ch < 3; ++ch) {
-        auto r = Take<DspChannelRecord>(0x07);
+        auto r = Take<DspChannelRecord>(DSP_SUB_DELAY);
         EXPECT_EQ(r->ch, ch);
         EXPECT_NEAR(r->value.f, delays[ch], 1e-4);
     }
@@ -182,7 +182,7 @@ TEST_F(DspRoundTrip, DelayAndTrim) {
     device->Trim_Ctrl(0, 0, 5, 7, trims, true);
     ASSERT_TRUE(device->Get_Trim(0, 0, 5, 7));
     for (int ch = 5; ch <= 7; ++ch) {
-        auto r = Take<DspChannelRecord>(0x08);
+        auto r = Take<DspChannelRecord>(DSP_SUB_TRIM);
         EXPECT_EQ(r->ch, ch);
         EXPECT_FLOAT_EQ(r->value.f, trims[ch - 5]);
     }
@@ -194,8 +194,8 @@ TEST_F(DspRoundTrip, TrimInHundredths) {
     const float trims[] = {-20.5f, -0.25f};
     device->Trim_Ctrl(0, 0, 0, 1, trims, true);
     ASSERT_TRUE(device->Get_Trim(0, 0, 0, 1));
-    EXPECT_NEAR(Take<DspChannelRecord>(0x08)->value.f, -20.5f, 1e-4);
-    EXPECT_NEAR(Take<DspChannelRecord>(0x08)->value.f, -0.25f, 1e-4);
+    EXPECT_NEAR(Take<DspChannelRecord>(DSP_SUB_TRIM)->value.f, -20.5f, 1e-4);
+    EXPECT_NEAR(Take<DspChannelRecord>(DSP_SUB_TRIM)->value.f, -0.25f, 1e-4);
 }
 
 // The one-byte-per-output settings, set over a range and read back per output.
@@ -209,17 +209,17 @@ TEST_F(DspRoundTrip, ByteRanges) {
         std::uint8_t sub;
         bool oneByte;  // phase: the byte sits in value.b[0]
     } kinds[] = {
-        {"mute", &DspDevice::Mute_Ch_Ctrl, &DspDevice::Get_Mute_Ch, 0x09, false},
-        {"phase", &DspDevice::Phase_Ctrl, &DspDevice::Get_Phase, 0x0A, true},
-        {"type", &DspDevice::CH_Type_Ctrl, &DspDevice::Get_CH_Type, 0x0D, false},
-        {"eq bypass", &DspDevice::PEQ_Bypass_Ctrl, &DspDevice::Get_PEQ_Bypass, 0x12, false},
-        {"solo", &DspDevice::Solo_Ctrl, &DspDevice::Get_Ch_Solo, 0x34, false},
+        {"mute", &DspDevice::Mute_Ch_Ctrl, &DspDevice::Get_Mute_Ch, DSP_SUB_MUTE_CH, false},
+        {"phase", &DspDevice::Phase_Ctrl, &DspDevice::Get_Phase, DSP_SUB_PHASE, true},
+        {"type", &DspDevice::CH_Type_Ctrl, &DspDevice::Get_CH_Type, DSP_SUB_CH_TYPE, false},
+        {"eq bypass", &DspDevice::PEQ_Bypass_Ctrl, &DspDevice::Get_PEQ_Bypass, DSP_SUB_PEQ_BYPASS, false},
+        {"solo", &DspDevice::Solo_Ctrl, &DspDevice::Get_Ch_Solo, DSP_SUB_CH_SOLO, false},
     };
     const std::uint8_t values[] = {1, 0, 1, 1, 0, 0, 1, 0};
     const std::uint8_t types[] = {6, 12, 15, 18, 19, 20, 22, 23};
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.name);
-        const std::uint8_t* v = k.sub == 0x0D ? types : values;
+        const std::uint8_t* v = k.sub == DSP_SUB_CH_TYPE ? types : values;
         ((*device).*k.set)(0, 0, 0, 7, v, true);
         ASSERT_TRUE(((*device).*k.get)(0, 0, 0, 7));
         for (int ch = 0; ch < 8; ++ch) {
@@ -235,11 +235,11 @@ TEST_F(DspRoundTrip, ByteRanges) {
     // Q factor modes come back in one record per range.
     device->HPF_Q_Fact_Ctrl(0, 0, 2, 4, values, true);
     ASSERT_TRUE(device->Get_HPF_Q_Fact_Mode(0, 0, 2, 4));
-    auto hp = Take<DspQFactModeRecord>(0x37);
+    auto hp = Take<DspQFactModeRecord>(DSP_SUB_HPF_Q_FACT_MODE);
     EXPECT_EQ(Bytes(hp->q_fact_mode + 2, hp->q_fact_mode + 5), (Bytes{1, 0, 1}));
     device->LPF_Q_Fact_Ctrl(0, 0, 7, 7, values, true);
     ASSERT_TRUE(device->Get_LPF_Q_Fact_Mode(0, 0, 7, 7));
-    EXPECT_EQ(Take<DspQFactModeRecord>(0x38)->q_fact_mode[7], 1);
+    EXPECT_EQ(Take<DspQFactModeRecord>(DSP_SUB_LPF_Q_FACT_MODE)->q_fact_mode[7], 1);
 }
 
 TEST_F(DspRoundTrip, MixRouting) {
@@ -247,14 +247,14 @@ TEST_F(DspRoundTrip, MixRouting) {
     device->Mix_Ch_Ctrl(0, 3, 0, 2, masks, true);
     ASSERT_TRUE(device->Get_Mix_Ch(0, 3, 0, 2));
     for (int ch = 0; ch < 3; ++ch) {
-        auto r = Take<DspMixRecord>(0x0B);
+        auto r = Take<DspMixRecord>(DSP_SUB_MIX_CH);
         EXPECT_EQ(r->source, 3);
         EXPECT_EQ(r->ch, ch);
         EXPECT_EQ(r->mask, masks[ch]);
     }
     device->Mix_Type_Ctrl(0, 2, 3, true);
     ASSERT_TRUE(device->Get_Mix_Type(0, 2));
-    auto t = Take<DspMixTypeRecord>(0x36);
+    auto t = Take<DspMixTypeRecord>(DSP_SUB_MIX_TYPE);
     EXPECT_EQ(t->source, 2);
     EXPECT_EQ(t->mix_type, 3);
 
@@ -272,9 +272,9 @@ TEST_F(DspRoundTrip, LinkAndLock) {
         GetLink get;
         std::uint8_t sub;
     } links[] = {
-        {&DspDevice::CH_Link_Ctrl, &DspDevice::Get_CH_Link, 0x0E},
-        {&DspDevice::CH_Trim_Link_Ctrl, &DspDevice::Get_CH_Trim_Link, 0x30},
-        {&DspDevice::CH_Delay_Link_Ctrl, &DspDevice::Get_CH_Delay_Link, 0x31},
+        {&DspDevice::CH_Link_Ctrl, &DspDevice::Get_CH_Link, DSP_SUB_CH_LINK},
+        {&DspDevice::CH_Trim_Link_Ctrl, &DspDevice::Get_CH_Trim_Link, DSP_SUB_CH_TRIM_LINK},
+        {&DspDevice::CH_Delay_Link_Ctrl, &DspDevice::Get_CH_Delay_Link, DSP_SUB_CH_DELAY_LINK},
     };
     for (const auto& l : links) {
         SCOPED_TRACE(l.sub);
@@ -293,7 +293,7 @@ TEST_F(DspRoundTrip, LinkAndLock) {
     }
     device->CH_Lock_Ctrl(0, 1, true);
     ASSERT_TRUE(device->Get_CH_Lock(0));
-    EXPECT_EQ(Take<DspLockRecord>(0x0F)->lock, 1);
+    EXPECT_EQ(Take<DspLockRecord>(DSP_SUB_CH_LOCK)->lock, 1);
 }
 
 TEST_F(DspRoundTrip, Compressor) {
@@ -302,7 +302,7 @@ TEST_F(DspRoundTrip, Compressor) {
     const std::int32_t attack = 250, release = 4000;
     device->Compressor_Ctrl(0, 0, 1, &bypass, &noise, &ratio, &attack, &release, &knee, true);
     ASSERT_TRUE(device->Get_Compressor(0, 0, 1, 1));
-    auto r = Take<DspCompressorRecord>(0x3E);
+    auto r = Take<DspCompressorRecord>(DSP_SUB_COMPRESSOR);
     EXPECT_EQ(r->ch, 1);
     EXPECT_EQ(r->bypass, 0);
     EXPECT_EQ(r->noise, -22);  // a whole number on the way back
@@ -312,7 +312,7 @@ TEST_F(DspRoundTrip, Compressor) {
     EXPECT_EQ(r->release_time, 4000u);
     // Four outputs fill 50 of the reply's 60 bytes.
     ASSERT_TRUE(device->Get_Compressor(0, 0, 0, 3));
-    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(Take<DspCompressorRecord>(0x3E)->ch, ch);
+    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(Take<DspCompressorRecord>(DSP_SUB_COMPRESSOR)->ch, ch);
 }
 
 // Setters whose replies carry no values change the processor's state.
@@ -339,12 +339,12 @@ TEST_F(DspRoundTrip, QueuedSettersReadBack) {
     device->DisableCmdQueue();
     ASSERT_GE(vp.RepliesSent(), 2u);
     ASSERT_TRUE(device->Get_EQ(0, 0, 4, 7, 7));
-    auto eq = Take<DspEqRecord>(0x06);
+    auto eq = Take<DspEqRecord>(DSP_SUB_EQ);
     EXPECT_EQ(eq->freq, 500);
     EXPECT_NEAR(eq->q, 3.2f, 1e-4);
     EXPECT_NEAR(eq->gain, 6.5f, 1e-4);
     ASSERT_TRUE(device->Get_Delay(0, 0, 4, 4));
-    EXPECT_NEAR(Take<DspChannelRecord>(0x07)->value.f, 7.125f, 1e-4);
+    EXPECT_NEAR(Take<DspChannelRecord>(DSP_SUB_DELAY)->value.f, 7.125f, 1e-4);
 }
 
 }  // namespace

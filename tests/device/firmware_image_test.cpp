@@ -196,20 +196,20 @@ TEST_F(ImageFiles, McuParserTable) {
 TEST_F(ImageFiles, ParsersNeedAnOpenDeviceAndSetTheState) {
     const std::wstring mcu = Write("VL42.10_MCU_UPG.bin", MakeImage(1, 62, MakeData(64, 1)));
     const std::wstring flash = Write("VL42.10_FLASH_UPG.bin", MakeImage(2, 62, MakeData(64, 2)));
-    EXPECT_EQ(mDevice.MCUUpgParsingFile(mcu.c_str()), 3);
+    EXPECT_EQ(mDevice.MCUUpgParsingFile(mcu.c_str()), UPG_RESULT_NO_DEVICE);
     EXPECT_EQ(mDevice.mUpgType, 2);
-    EXPECT_EQ(mDevice.MCUUpgBLParsingFile(mcu.c_str()), 3);
+    EXPECT_EQ(mDevice.MCUUpgBLParsingFile(mcu.c_str()), UPG_RESULT_NO_DEVICE);
     EXPECT_EQ(mDevice.mUpgType, 3);
-    EXPECT_EQ(mDevice.FlashUpgParsingFile(flash.c_str()), 3);
+    EXPECT_EQ(mDevice.FlashUpgParsingFile(flash.c_str()), UPG_RESULT_NO_DEVICE);
 
     mDevice.OpenHIDDevice();
     ASSERT_TRUE(mDevice.IsOpen());
-    EXPECT_EQ(mDevice.MCUUpgParsingFile(mcu.c_str()), 0);
+    EXPECT_EQ(mDevice.MCUUpgParsingFile(mcu.c_str()), UPG_RESULT_OK);
     EXPECT_EQ(mDevice.sys_upg_status.load(), UPG_ENTER);
     EXPECT_TRUE(mDevice.IsMcuUpgrade());
-    EXPECT_EQ(mDevice.MCUUpgBLParsingFile(mcu.c_str()), 0);
+    EXPECT_EQ(mDevice.MCUUpgBLParsingFile(mcu.c_str()), UPG_RESULT_OK);
     EXPECT_TRUE(mDevice.IsBootloaderUpgrade());
-    EXPECT_EQ(mDevice.FlashUpgParsingFile(flash.c_str()), 0);
+    EXPECT_EQ(mDevice.FlashUpgParsingFile(flash.c_str()), UPG_RESULT_OK);
     EXPECT_EQ(mDevice.sys_upg_status.load(), UPG_START);
     EXPECT_EQ(mDevice.mUpgType, 1);
     ASSERT_NE(mDevice.mDspImage, nullptr);
@@ -218,10 +218,11 @@ TEST_F(ImageFiles, ParsersNeedAnOpenDeviceAndSetTheState) {
 
     // A second parse that fails drops the first image.
     const std::wstring bad = Write("bad_FLASH_UPG.bin", FlipBit(MakeImage(2, 62, MakeData(64, 2)), 20));
-    EXPECT_EQ(mDevice.FlashUpgParsingFile(bad.c_str()), 2);
+    EXPECT_EQ(mDevice.FlashUpgParsingFile(bad.c_str()), UPG_RESULT_BAD_IMAGE);
     EXPECT_EQ(mDevice.mDspImage, nullptr);
     EXPECT_EQ(mDevice.mDspDataLen, 0u);
-    EXPECT_EQ(mDevice.FlashUpgParsingFile(Write("m_FLASH_UPG.bin", MakeImage(2, 61, MakeData(8, 1))).c_str()), 2);
+    EXPECT_EQ(mDevice.FlashUpgParsingFile(Write("m_FLASH_UPG.bin", MakeImage(2, 61, MakeData(8, 1))).c_str()),
+              UPG_RESULT_BAD_IMAGE);
 }
 
 // --- merged file ---
@@ -281,8 +282,8 @@ TEST_F(ImageFiles, MergedParserTable) {
         }
     }
     Bytes tooLarge(fw::kMergedMaxBytes + 1, 's');
-    EXPECT_EQ(mDevice.UpgFwParsingFile(Write("UPG_FW.bin", tooLarge).c_str()), 2);
-    EXPECT_EQ(mDevice.UpgFwParsingFile(L"/nonexistent/UPG_FW.bin"), 1);
+    EXPECT_EQ(mDevice.UpgFwParsingFile(Write("UPG_FW.bin", tooLarge).c_str()), UPG_RESULT_BAD_IMAGE);
+    EXPECT_EQ(mDevice.UpgFwParsingFile(L"/nonexistent/UPG_FW.bin"), UPG_RESULT_NO_FILE);
 }
 
 }  // namespace

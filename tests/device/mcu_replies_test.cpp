@@ -49,13 +49,13 @@ Bytes Cat(Bytes a, const Bytes& b) {
 // --- handshake and versions ---
 
 TEST_F(Replies, HandshakeInNormalModeSetsModelAndPostsVersions) {
-    Feed(MCMD_MCU, {0x08, 0xDD, 0x00, 62, 1, 6});
+    Feed(MCMD_MCU, {MCU_SUB_HANDSHAKE, OP_DATA, 0x00, 62, 1, 6});
     EXPECT_EQ(device->mcu_is_normal_mode.load(), 1);
     EXPECT_EQ(device->mModel.load(), 62);
     auto p = TakeRecord<McuHandshakeRecord>(mainWnd);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->msg, WM_MCU_VALUE);
-    EXPECT_EQ(p->wParam, 8u);
+    EXPECT_EQ(p->wParam, MCU_SUB_HANDSHAKE);
     EXPECT_EQ(p->record->model, 62);
     EXPECT_EQ(p->record->mainVersion, 1);
     EXPECT_EQ(p->record->slaveVersion, 6);
@@ -63,7 +63,7 @@ TEST_F(Replies, HandshakeInNormalModeSetsModelAndPostsVersions) {
 
 TEST_F(Replies, HandshakeInBootModeReportsTheAbnormalStatusOnly) {
     device->mcu_is_normal_mode = 1;
-    Feed(MCMD_MCU, {0x08, 0xDD, 0xF0, 62, 1, 6});
+    Feed(MCMD_MCU, {MCU_SUB_HANDSHAKE, OP_DATA, 0xF0, 62, 1, 6});
     EXPECT_EQ(device->mcu_is_normal_mode.load(), 0);
     EXPECT_EQ(device->mModel.load(), -1);
     auto m = mainWnd.TryTake();
@@ -74,47 +74,47 @@ TEST_F(Replies, HandshakeInBootModeReportsTheAbnormalStatusOnly) {
     EXPECT_EQ(mainWnd.Size(), 0u);
 
     // A boot-mode answer needs only its mode byte.
-    Feed(MCMD_MCU, {0x08, 0xDD, 0xF0});
+    Feed(MCMD_MCU, {MCU_SUB_HANDSHAKE, OP_DATA, 0xF0});
     ASSERT_TRUE(mainWnd.TryTake());
 }
 
 TEST_F(Replies, HandshakeThatIsNotDataIsOnlyLogged) {
     LogCapture log;
-    Feed(MCMD_MCU, {0x08, 0xEE, 0x0A});
+    Feed(MCMD_MCU, {MCU_SUB_HANDSHAKE, OP_ACK, ACK_READY});
     EXPECT_TRUE(NothingPosted());
     EXPECT_EQ(device->mModel.load(), -1);
     EXPECT_TRUE(Contains(log.Text(), L"\nMCU_HANDSHAKE\n"));
 }
 
 TEST_F(Replies, VersionsPasswordBytesAndDelay) {
-    Feed(MCMD_MCU, {0x0B, 0xDD, 1, 6, 0, 2});
+    Feed(MCMD_MCU, {MCU_SUB_FLASH_VERSION, OP_DATA, 1, 6, 0, 2});
     auto v = TakeRecord<McuFlashVersionRecord>(mainWnd);
     ASSERT_TRUE(v);
-    EXPECT_EQ(v->wParam, 0x0Bu);
+    EXPECT_EQ(v->wParam, MCU_SUB_FLASH_VERSION);
     EXPECT_EQ(std::vector<int>(v->record->version, v->record->version + 4), (std::vector<int>{1, 6, 0, 2}));
 
-    Feed(MCMD_MCU, {0x0C, 0xDD, 7});
+    Feed(MCMD_MCU, {MCU_SUB_BOOTLOADER_VERSION, OP_DATA, 7});
     EXPECT_EQ(device->mBootloaderVersion.load(), 7);
     EXPECT_EQ(mainWnd.Size(), 0u);
 
-    Feed(MCMD_MCU, {0x91, 0xDD, 0x03, 0xE8});
+    Feed(MCMD_MCU, {MCU_SUB_POWER_OFF_TIME, OP_DATA, 0x03, 0xE8});
     auto m = mainWnd.TryTake();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->msg, WM_MCU_VALUE);
-    EXPECT_EQ(m->wParam, 0x91u);
+    EXPECT_EQ(m->wParam, MCU_SUB_POWER_OFF_TIME);
     EXPECT_EQ(m->lParam, 1000);
 
-    Feed(MCMD_MCU, {0x41, 0xDD, 3, 9, 8, 7});
+    Feed(MCMD_MCU, {MCU_SUB_41, OP_DATA, 3, 9, 8, 7});
     auto b = TakeRecord<McuBytesRecord>(mainWnd);
     ASSERT_TRUE(b);
-    EXPECT_EQ(b->wParam, 0x41u);
+    EXPECT_EQ(b->wParam, MCU_SUB_41);
     EXPECT_EQ(b->record->count, 3);
     EXPECT_EQ(Bytes(b->record->bytes, b->record->bytes + 4), (Bytes{9, 8, 7, 0}));
 
     // A count above 16 keeps the first 16 bytes.
     Bytes many(20);
     for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<std::uint8_t>(i + 1);
-    Feed(MCMD_MCU, Cat({0x41, 0xDD, 20}, many));
+    Feed(MCMD_MCU, Cat({MCU_SUB_41, OP_DATA, 20}, many));
     b = TakeRecord<McuBytesRecord>(mainWnd);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->record->count, 16);
@@ -126,10 +126,10 @@ TEST_F(Replies, PasswordKeepsTwelveBytesAndTwentyOfTheNoteAndLogsNeither) {
     pwd[11] = 'L';  // the last kept byte
     Bytes note = {'n', 'o', 't', 'e'};
     LogCapture log;
-    Feed(MCMD_MCU, Cat(Cat(Cat({0x0D, 0xDD, 20}, pwd), {4}), note));
+    Feed(MCMD_MCU, Cat(Cat(Cat({MCU_SUB_PASSWORD, OP_DATA, 20}, pwd), {4}), note));
     auto p = TakeRecord<McuPasswordRecord>(mainWnd);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->wParam, 0x0Du);
+    EXPECT_EQ(p->wParam, MCU_SUB_PASSWORD);
     EXPECT_EQ(p->record->len, 12);
     EXPECT_EQ(Bytes(p->record->pwd, p->record->pwd + 12), Bytes(pwd.begin(), pwd.begin() + 12));
     EXPECT_EQ(p->record->remark_len, 4);
@@ -139,7 +139,7 @@ TEST_F(Replies, PasswordKeepsTwelveBytesAndTwentyOfTheNoteAndLogsNeither) {
     EXPECT_FALSE(Contains(text, L"note"));
 
     Bytes longNote(25, 'x');
-    Feed(MCMD_MCU, Cat(Cat({0x0D, 0xDD, 2, 'a', 'b'}, {25}), longNote));
+    Feed(MCMD_MCU, Cat(Cat({MCU_SUB_PASSWORD, OP_DATA, 2, 'a', 'b'}, {25}), longNote));
     p = TakeRecord<McuPasswordRecord>(mainWnd);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->record->len, 2);
@@ -148,11 +148,11 @@ TEST_F(Replies, PasswordKeepsTwelveBytesAndTwentyOfTheNoteAndLogsNeither) {
 
 TEST_F(Replies, InitNoticeIsLoggedAndOtherMicrocontrollerRepliesIgnored) {
     LogCapture log;
-    Feed(MCMD_MCU, {0x60, 0xDD});
-    Feed(MCMD_MCU, {0x1F, 0xEE, 0x0A});
-    Feed(MCMD_MCU, {0x8F, 0xEE, 0x0A});
-    Feed(MCMD_MCU, {0x90, 0xEE, 0x0A});
-    Feed(MCMD_MCU, {0x91, 0xEE, 0x0A});
+    Feed(MCMD_MCU, {MCU_SUB_INIT, OP_DATA});
+    Feed(MCMD_MCU, {MCU_SUB_PC_CONNECT, OP_ACK, ACK_READY});
+    Feed(MCMD_MCU, {MCU_SUB_REBOOT, OP_ACK, ACK_READY});
+    Feed(MCMD_MCU, {MCU_SUB_FACTORY_DEFAULT, OP_ACK, ACK_READY});
+    Feed(MCMD_MCU, {MCU_SUB_POWER_OFF_TIME, OP_ACK, ACK_READY});
     EXPECT_TRUE(NothingPosted());
     EXPECT_TRUE(Contains(log.Text(), L"MCU INIT\n"));
 }
@@ -166,25 +166,29 @@ TEST_F(Replies, UpdateAcknowledgementsMoveTheUpdateState) {
         std::int32_t before, after;
         std::int16_t step;  // mUpgStep afterwards (0 before)
     } cases[] = {
-        {MCMD_SCENE, {0x03, 0xEE, 0x0A}, UPG_START, UPG_SEND_BIN_DATA, 0},
-        {MCMD_SCENE, {0x03, 0xEE, 0x0A}, UPG_SEND_BIN_DATA, UPG_SEND_BIN_DATA, 0},
-        {MCMD_SCENE, {0x03, 0xEE, 0x60}, UPG_SEND_BIN_DATA, UPG_FAIL, 0},
-        {MCMD_SCENE, {0x03, 0xEE, 0x33}, UPG_START, UPG_START, 0},
-        {MCMD_SCENE, {0x04, 0xEE, 0x0A}, UPG_WAITING_BIN_DATA_ACK, UPG_SEND_BIN_DATA, 0},
-        {MCMD_SCENE, {0x04, 0xEE, 0x60}, UPG_WAITING_BIN_DATA_ACK, UPG_WAITING_BIN_DATA_ACK, 1},
-        {MCMD_SCENE, {0x04, 0xEE, 0x0A}, UPG_START, UPG_START, 0},
-        {MCMD_SCENE, {0x05, 0xEE, 0x0A}, UPG_FINISH, UPG_FINISH, 0},
-        {MCMD_MCU, {0x01, 0xEE, 0x0A}, UPG_IDLE, UPG_START, 0},
-        {MCMD_MCU, {0xA0, 0xEE, 0x0A}, UPG_ENTER, UPG_START, 0},
-        {MCMD_MCU, {0x01, 0xEE, 0x60}, UPG_ENTER, UPG_ENTER, 0},
-        {MCMD_MCU, {0x02, 0xEE, 0x0A}, UPG_FINISH, UPG_SEND_BIN_DATA, 0},
-        {MCMD_MCU, {0x02, 0xEE, 0x33}, UPG_START, UPG_FAIL, 0},
-        {MCMD_MCU, {0xA1, 0xEE, 0x60}, UPG_START, UPG_FAIL, 0},
-        {MCMD_MCU, {0x03, 0xEE, 0x0A}, UPG_WAITING_BIN_DATA_ACK, UPG_SEND_BIN_DATA, 0},
-        {MCMD_MCU, {0xA2, 0xEE, 0x60}, UPG_WAITING_BIN_DATA_ACK, UPG_WAITING_BIN_DATA_ACK, 1},
-        {MCMD_MCU, {0x03, 0xEE, 0x0A}, UPG_SEND_BIN_DATA, UPG_SEND_BIN_DATA, 0},
-        {MCMD_MCU, {0xA3, 0xEE, 0x0A}, UPG_FINISH, UPG_FINISH, 0},
-        {MCMD_MCU, {0x02, 0xDD, 0x0A}, UPG_START, UPG_START, 0},  // not an acknowledgement
+        {MCMD_SCENE, {SCENE_SUB_FLASH_UPG_START, OP_ACK, ACK_READY}, UPG_START, UPG_SEND_BIN_DATA, 0},
+        {MCMD_SCENE, {SCENE_SUB_FLASH_UPG_START, OP_ACK, ACK_READY}, UPG_SEND_BIN_DATA, UPG_SEND_BIN_DATA, 0},
+        {MCMD_SCENE, {SCENE_SUB_FLASH_UPG_START, OP_ACK, ACK_NOT_READY}, UPG_SEND_BIN_DATA, UPG_FAIL, 0},
+        {MCMD_SCENE, {SCENE_SUB_FLASH_UPG_START, OP_ACK, 0x33}, UPG_START, UPG_START, 0},
+        {MCMD_SCENE, {SCENE_SUB_FLASH_UPG_DATA, OP_ACK, ACK_READY}, UPG_WAITING_BIN_DATA_ACK, UPG_SEND_BIN_DATA, 0},
+        {MCMD_SCENE,
+         {SCENE_SUB_FLASH_UPG_DATA, OP_ACK, ACK_NOT_READY},
+         UPG_WAITING_BIN_DATA_ACK,
+         UPG_WAITING_BIN_DATA_ACK,
+         1},
+        {MCMD_SCENE, {SCENE_SUB_FLASH_UPG_DATA, OP_ACK, ACK_READY}, UPG_START, UPG_START, 0},
+        {MCMD_SCENE, {SCENE_SUB_FLASH_UPG_FINISH, OP_ACK, ACK_READY}, UPG_FINISH, UPG_FINISH, 0},
+        {MCMD_MCU, {MCU_SUB_ENTER_UPG_MODE, OP_ACK, ACK_READY}, UPG_IDLE, UPG_START, 0},
+        {MCMD_MCU, {MCU_SUB_BL_ENTER_UPG_MODE, OP_ACK, ACK_READY}, UPG_ENTER, UPG_START, 0},
+        {MCMD_MCU, {MCU_SUB_ENTER_UPG_MODE, OP_ACK, ACK_NOT_READY}, UPG_ENTER, UPG_ENTER, 0},
+        {MCMD_MCU, {MCU_SUB_UPG_START, OP_ACK, ACK_READY}, UPG_FINISH, UPG_SEND_BIN_DATA, 0},
+        {MCMD_MCU, {MCU_SUB_UPG_START, OP_ACK, 0x33}, UPG_START, UPG_FAIL, 0},
+        {MCMD_MCU, {MCU_SUB_BL_UPG_START, OP_ACK, ACK_NOT_READY}, UPG_START, UPG_FAIL, 0},
+        {MCMD_MCU, {MCU_SUB_UPG_DATA, OP_ACK, ACK_READY}, UPG_WAITING_BIN_DATA_ACK, UPG_SEND_BIN_DATA, 0},
+        {MCMD_MCU, {MCU_SUB_BL_UPG_DATA, OP_ACK, ACK_NOT_READY}, UPG_WAITING_BIN_DATA_ACK, UPG_WAITING_BIN_DATA_ACK, 1},
+        {MCMD_MCU, {MCU_SUB_UPG_DATA, OP_ACK, ACK_READY}, UPG_SEND_BIN_DATA, UPG_SEND_BIN_DATA, 0},
+        {MCMD_MCU, {MCU_SUB_BL_UPG_FINISH, OP_ACK, ACK_READY}, UPG_FINISH, UPG_FINISH, 0},
+        {MCMD_MCU, {MCU_SUB_UPG_START, OP_DATA, 0x0A}, UPG_START, UPG_START, 0},  // not an acknowledgement
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.body));
@@ -200,8 +204,8 @@ TEST_F(Replies, UpdateAcknowledgementsMoveTheUpdateState) {
 TEST_F(Replies, FinishAcknowledgementsAreLogged) {
     LogCapture log;
     device->sys_upg_status = UPG_FINISH;
-    Feed(MCMD_SCENE, {0x05, 0xEE, 0x0A});
-    Feed(MCMD_MCU, {0x04, 0xEE, 0x0A});
+    Feed(MCMD_SCENE, {SCENE_SUB_FLASH_UPG_FINISH, OP_ACK, ACK_READY});
+    Feed(MCMD_MCU, {MCU_SUB_UPG_FINISH, OP_ACK, ACK_READY});
     const std::wstring text = log.Text();
     EXPECT_TRUE(Contains(text, L"UPG_FINISH: ACK_READY\n"));
     EXPECT_TRUE(Contains(text, L"MCU UPG_FINISH: ACK_READY\n\n"));
@@ -220,11 +224,11 @@ TEST_F(Replies, SceneNameIsErasedOnlyWhenAllItsBytesAreFF) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.name));
-        Feed(MCMD_SCENE, Cat({0x0B, 0xDD, 4}, c.name));
+        Feed(MCMD_SCENE, Cat({SCENE_SUB_NAME, OP_DATA, 4}, c.name));
         auto p = TakeRecord<SceneNameRecord>(mainWnd);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->msg, WM_SCENE_VALUE);
-        EXPECT_EQ(p->wParam, 11u);
+        EXPECT_EQ(p->wParam, SCENE_SUB_NAME);
         EXPECT_EQ(p->record->index, 3);
         EXPECT_EQ(Bytes(p->record->name, p->record->name + 16), c.expected);
     }
@@ -232,7 +236,7 @@ TEST_F(Replies, SceneNameIsErasedOnlyWhenAllItsBytesAreFF) {
 
 TEST_F(Replies, SceneNameLogShowsTheBytesSignedThenUnsigned) {
     LogCapture log;
-    Feed(MCMD_SCENE, Cat({0x0B, 0xDD, 1, 0x41, 0xFF}, Bytes(14, 0)));
+    Feed(MCMD_SCENE, Cat({SCENE_SUB_NAME, OP_DATA, 1, 0x41, 0xFF}, Bytes(14, 0)));
     const std::wstring text = log.Text();
     EXPECT_TRUE(Contains(text, L"scene_name->index(0), name -->> 0x41, 0xffffffff, 0x00, "));
     EXPECT_TRUE(Contains(text, L"\n m_payload: 0x41, 0xff, 0x00, "));
@@ -240,14 +244,14 @@ TEST_F(Replies, SceneNameLogShowsTheBytesSignedThenUnsigned) {
 }
 
 TEST_F(Replies, SceneAcknowledgementsGoToTheSceneWindow) {
-    Feed(MCMD_SCENE, {0x08, 0xEE, 0x0A, 3});
+    Feed(MCMD_SCENE, {SCENE_SUB_SAVE, OP_ACK, ACK_READY, 3});
     auto m = sceneWnd.TryTake();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->msg, WM_SCENE_VALUE);
     EXPECT_EQ(m->wParam, 3u);
     EXPECT_EQ(m->lParam, 0);
 
-    Feed(MCMD_SCENE, {0x0A, 0xEE, 0x0A, 5});
+    Feed(MCMD_SCENE, {SCENE_SUB_DELETE, OP_ACK, ACK_READY, 5});
     m = sceneWnd.TryTake();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->msg, WM_SCENE_DELETE_ACK);
@@ -255,25 +259,25 @@ TEST_F(Replies, SceneAcknowledgementsGoToTheSceneWindow) {
     EXPECT_EQ(m->lParam, 0);
 
     // Not ready, the load and the naming acknowledgements: nothing.
-    Feed(MCMD_SCENE, {0x08, 0xEE, 0x60, 3});
-    Feed(MCMD_SCENE, {0x0A, 0xEE, 0x60, 3});
-    Feed(MCMD_SCENE, {0x09, 0xEE, 0x0A, 3});
-    Feed(MCMD_SCENE, {0x0B, 0xEE, 0x0A, 3});
+    Feed(MCMD_SCENE, {SCENE_SUB_SAVE, OP_ACK, ACK_NOT_READY, 3});
+    Feed(MCMD_SCENE, {SCENE_SUB_DELETE, OP_ACK, ACK_NOT_READY, 3});
+    Feed(MCMD_SCENE, {SCENE_SUB_LOAD, OP_ACK, ACK_READY, 3});
+    Feed(MCMD_SCENE, {SCENE_SUB_NAME, OP_ACK, ACK_READY, 3});
     EXPECT_TRUE(NothingPosted());
 }
 
 TEST_F(Replies, CurrentSceneAndValidMask) {
-    Feed(MCMD_SCENE, {0x0E, 0xDD, 4});
+    Feed(MCMD_SCENE, {SCENE_SUB_CURRENT, OP_DATA, 4});
     auto m = mainWnd.TryTake();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->msg, WM_SCENE_VALUE);
-    EXPECT_EQ(m->wParam, 14u);
+    EXPECT_EQ(m->wParam, SCENE_SUB_CURRENT);
     EXPECT_EQ(m->lParam, 4);
 
-    Feed(MCMD_SCENE, {0x0F, 0xDD, 0x02, 0x05});
+    Feed(MCMD_SCENE, {SCENE_SUB_VALID, OP_DATA, 0x02, 0x05});
     auto p = TakeRecord<SceneValidRecord>(mainWnd);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->wParam, 15u);
+    EXPECT_EQ(p->wParam, SCENE_SUB_VALID);
     EXPECT_EQ(p->record->mask, 0x0205u);
 }
 
@@ -284,10 +288,17 @@ TEST_F(Replies, KaraokeValues) {
         Bytes body;
         LPARAM value;
     } cases[] = {
-        {{0x01, 0xDD, 33}, 33},        {{0x02, 0xDD, 200}, 200},     {{0x03, 0xDD, 1}, 1},
-        {{0x04, 0xDD, 7}, 7},          {{0x05, 0xDD, 0x01, 0x2C}, 300}, {{0x06, 0xDD, 9}, 9},
-        {{0x07, 0xDD, 10}, 10},        {{0x08, 0xDD, 2}, 2},          {{0x09, 0xDD, 0xFD}, -3},
-        {{0x0A, 0xDD, 0x05}, 5},       {{0x0A, 0xDD, 0x80}, -128},
+        {{KTV_SUB_MIC_VOL, OP_DATA, 33}, 33},
+        {{KTV_SUB_MUSIC_VOL, OP_DATA, 200}, 200},
+        {{KTV_SUB_HOWLING, OP_DATA, 1}, 1},
+        {{KTV_SUB_ECHO_LEVEL, OP_DATA, 7}, 7},
+        {{KTV_SUB_ECHO_DELAY, OP_DATA, 0x01, 0x2C}, 300},
+        {{KTV_SUB_REVERB_LEVEL, OP_DATA, 9}, 9},
+        {{KTV_SUB_REVERB_TIME, OP_DATA, 10}, 10},
+        {{KTV_SUB_VOICE_CHANGER, OP_DATA, 2}, 2},
+        {{KTV_SUB_BASS_GAIN, OP_DATA, 0xFD}, -3},
+        {{KTV_SUB_TREBLE_GAIN, OP_DATA, 0x05}, 5},
+        {{KTV_SUB_TREBLE_GAIN, OP_DATA, 0x80}, -128},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.body));
@@ -298,16 +309,16 @@ TEST_F(Replies, KaraokeValues) {
         EXPECT_EQ(m->wParam, c.body[0]);
         EXPECT_EQ(m->lParam, c.value);
     }
-    Feed(MCMD_KTV, {0x01, 0xEE, 0x0A});
-    Feed(MCMD_KTV, {0x0B, 0xDD, 1});
-    Feed(MCMD_KTV, {0x00, 0xDD, 1});
+    Feed(MCMD_KTV, {KTV_SUB_MIC_VOL, OP_ACK, ACK_READY});
+    Feed(MCMD_KTV, {0x0B, OP_DATA, 1});
+    Feed(MCMD_KTV, {0x00, OP_DATA, 1});
     EXPECT_TRUE(NothingPosted());
 }
 
 TEST_F(Replies, KaraokeLogLines) {
     LogCapture log;
-    Feed(MCMD_KTV, {0x01, 0xDD, 33, 4, 5});
-    Feed(MCMD_KTV, {0x09, 0xDD, 0xFD});
+    Feed(MCMD_KTV, {KTV_SUB_MIC_VOL, OP_DATA, 33, 4, 5});
+    Feed(MCMD_KTV, {KTV_SUB_BASS_GAIN, OP_DATA, 0xFD});
     const std::wstring text = log.Text();
     EXPECT_TRUE(Contains(text, L"KTV MIC VOL OP=0xdd, scene=33, src = 4, mic vol=5\n"));
     EXPECT_TRUE(Contains(text, L"KTV_BASS_GAIN  low freq gain=-3\n"));
@@ -327,7 +338,7 @@ TEST_F(Replies, CalibrationStatusPostsItsValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));
-        Feed(MCMD_DSP, {0x13, 0xDD, c.status, c.output, 0, c.progress, c.reason});
+        Feed(MCMD_DSP, {IRC_SUB_STATUS, OP_DATA, c.status, c.output, 0, c.progress, c.reason});
         auto m = ircWnd.TryTake();
         ASSERT_EQ(m.has_value(), c.posts);
         if (!m) continue;
@@ -340,8 +351,8 @@ TEST_F(Replies, CalibrationStatusPostsItsValue) {
 
 TEST_F(Replies, CalibrationStatusLogNamesTheStatusAndTheReason) {
     LogCapture log;
-    Feed(MCMD_DSP, {0x13, 0xDD, 5, 0, 0, 60, 0});
-    Feed(MCMD_DSP, {0x13, 0xDD, 11, 0, 0, 20, 2});
+    Feed(MCMD_DSP, {IRC_SUB_STATUS, OP_DATA, 5, 0, 0, 60, 0});
+    Feed(MCMD_DSP, {IRC_SUB_STATUS, OP_DATA, 11, 0, 0, 20, 2});
     while (ircWnd.TryTake()) {
     }
     const std::wstring text = log.Text();
@@ -351,7 +362,7 @@ TEST_F(Replies, CalibrationStatusLogNamesTheStatusAndTheReason) {
 
 TEST_F(Replies, MeasuredResponseGivesOneRecordPerPoint) {
     // Output 0, points 9 to 17; the first is 1000.5 Hz at -2.5 dB, the others 20 Hz steps.
-    Bytes body = {0x1A, 0xDD, 0, 9, 17, 0x03, 0xE8, 50, 0xFE, 0xCE};
+    Bytes body = {IRC_SUB_SPECTRUM, OP_DATA, 0, 9, 17, 0x03, 0xE8, 50, 0xFE, 0xCE};
     for (int k = 1; k < 9; ++k) body = Cat(body, {0x00, static_cast<std::uint8_t>(20 * k), 0, 1, 25});
     Feed(MCMD_DSP, body);
     for (int k = 0; k < 9; ++k) {
@@ -359,7 +370,7 @@ TEST_F(Replies, MeasuredResponseGivesOneRecordPerPoint) {
         auto p = TakeRecord<IrcSpectrumRecord>(ircWnd);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->msg, WM_IRC_VALUE);
-        EXPECT_EQ(p->wParam, 0x1Au);
+        EXPECT_EQ(p->wParam, IRC_SUB_SPECTRUM);
         EXPECT_EQ(p->record->ch, 0);
         EXPECT_EQ(p->record->band, 9 + k);
         if (k == 0) {
@@ -374,10 +385,10 @@ TEST_F(Replies, MeasuredResponseGivesOneRecordPerPoint) {
 }
 
 TEST_F(Replies, CorrectionEqualiserGivesOneRecordPerBand) {
-    Feed(MCMD_DSP, {0x16, 0xDD, 2, 9, 10, 0x03, 0xE8, 2, 25, 18, 0, 0x27, 0x10, 0, 70, 10, 5});
+    Feed(MCMD_DSP, {IRC_SUB_EQ, OP_DATA, 2, 9, 10, 0x03, 0xE8, 2, 25, 18, 0, 0x27, 0x10, 0, 70, 10, 5});
     auto p = TakeRecord<IrcEqRecord>(ircWnd);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->wParam, 0x16u);
+    EXPECT_EQ(p->wParam, IRC_SUB_EQ);
     EXPECT_EQ(p->record->ch, 2);
     EXPECT_EQ(p->record->band, 9);
     EXPECT_EQ(p->record->freq, 1000);
@@ -393,10 +404,10 @@ TEST_F(Replies, CorrectionEqualiserGivesOneRecordPerBand) {
 }
 
 TEST_F(Replies, CalibrationChannelValues) {
-    Feed(MCMD_DSP, {0x14, 0xDD, 1, 2, 3, 25, 0, 99});
+    Feed(MCMD_DSP, {IRC_SUB_DISTANCE, OP_DATA, 1, 2, 3, 25, 0, 99});
     auto d = TakeRecord<IrcChannelRecord>(ircWnd);
     ASSERT_TRUE(d);
-    EXPECT_EQ(d->wParam, 0x14u);
+    EXPECT_EQ(d->wParam, IRC_SUB_DISTANCE);
     EXPECT_EQ(d->record->ch, 1);
     EXPECT_FLOAT_EQ(d->record->value.asFloat, 3.25f);
     d = TakeRecord<IrcChannelRecord>(ircWnd);
@@ -404,21 +415,21 @@ TEST_F(Replies, CalibrationChannelValues) {
     EXPECT_EQ(d->record->ch, 2);
     EXPECT_FLOAT_EQ(d->record->value.asFloat, 0.99f);
 
-    Feed(MCMD_DSP, {0x15, 0xDD, 7, 7, 200});
+    Feed(MCMD_DSP, {IRC_SUB_TRIM, OP_DATA, 7, 7, 200});
     d = TakeRecord<IrcChannelRecord>(ircWnd);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->record->ch, 7);
     EXPECT_FLOAT_EQ(d->record->value.asFloat, 200.0f);
 
-    for (std::uint8_t sub : {0x17, 0x18}) {
-        Feed(MCMD_DSP, {sub, 0xDD, 0, 0, 0xAB});
+    for (std::uint8_t sub : {IRC_SUB_SPK_SIZE, IRC_SUB_SPK_PHASE}) {
+        Feed(MCMD_DSP, {sub, OP_DATA, 0, 0, 0xAB});
         d = TakeRecord<IrcChannelRecord>(ircWnd);
         ASSERT_TRUE(d);
         EXPECT_EQ(d->wParam, sub);
         EXPECT_EQ(Bytes(d->record->value.asByte, d->record->value.asByte + 4), (Bytes{0xAB, 0, 0, 0}));
     }
-    for (std::uint8_t sub : {0x19, 0x1B}) {
-        Feed(MCMD_DSP, {sub, 0xDD, 3, 3, 0xF0});
+    for (std::uint8_t sub : {IRC_SUB_SPK_LEVEL, IRC_SUB_NOISE_LEVEL}) {
+        Feed(MCMD_DSP, {sub, OP_DATA, 3, 3, 0xF0});
         d = TakeRecord<IrcChannelRecord>(ircWnd);
         ASSERT_TRUE(d);
         EXPECT_EQ(d->wParam, sub);
@@ -428,13 +439,13 @@ TEST_F(Replies, CalibrationChannelValues) {
 }
 
 TEST_F(Replies, CalibrationAcknowledgementsPostNothingAndOtherSubCommandsAreNotCalibration) {
-    Feed(MCMD_DSP, {0x13, 0xEE, 0x0A});
-    Feed(MCMD_DSP, {0x1A, 0xEE, 0x0A});
+    Feed(MCMD_DSP, {IRC_SUB_STATUS, OP_ACK, ACK_READY});
+    Feed(MCMD_DSP, {IRC_SUB_SPECTRUM, OP_ACK, ACK_READY});
     EXPECT_TRUE(NothingPosted());
-    const std::uint8_t status[] = {0x13, 0xEE, 0x0A};
+    const std::uint8_t status[] = {IRC_SUB_STATUS, OP_ACK, ACK_READY};
     EXPECT_TRUE(device->OnIrcResponse(4, status));
-    for (std::uint8_t sub : {0x12, 0x1C, 0x20}) {
-        const std::uint8_t other[] = {sub, 0xDD, 0, 0, 0, 0};
+    for (std::uint8_t sub : {DSP_SUB_PEQ_BYPASS, IRC_SUB_RTA, DSP_SUB_INPUT_TRIM}) {
+        const std::uint8_t other[] = {sub, OP_DATA, 0, 0, 0, 0};
         EXPECT_FALSE(device->OnIrcResponse(7, other));
     }
 }
@@ -446,44 +457,44 @@ TEST_F(Replies, MalformedRepliesAreDroppedWholeWithALogLine) {
         std::uint8_t group;
         Bytes body;
     } cases[] = {
-        {MCMD_MCU, {0x08, 0xDD}},                      // no mode byte
-        {MCMD_MCU, {0x08, 0xDD, 0x00, 62, 1}},         // no slave version
-        {MCMD_MCU, {0x0B, 0xDD, 1, 6, 0}},             // three of four version numbers
-        {MCMD_MCU, {0x0C, 0xDD}},
-        {MCMD_MCU, {0x0D, 0xDD}},                      // no length
-        {MCMD_MCU, {0x0D, 0xDD, 5, '1', '2'}},         // password beyond the reply
-        {MCMD_MCU, {0x0D, 0xDD, 2, '1', '2'}},         // no note length
-        {MCMD_MCU, {0x0D, 0xDD, 2, '1', '2', 5, 'a'}}, // note beyond the reply
-        {MCMD_MCU, {0x41, 0xDD, 4, 1, 2}},
-        {MCMD_MCU, {0x91, 0xDD, 3}},
-        {MCMD_MCU, {0x02, 0xEE}},                      // no acknowledgement code
-        {MCMD_SCENE, Cat({0x0B, 0xDD, 3}, Bytes(15, 'a'))},  // 15 name bytes
-        {MCMD_SCENE, Cat({0x0B, 0xDD, 0}, Bytes(16, 'a'))},  // scene 0 has no name
-        {MCMD_SCENE, Cat({0x0B, 0xDD, 11}, Bytes(16, 'a'))},
-        {MCMD_SCENE, {0x0E, 0xDD}},
-        {MCMD_SCENE, {0x0E, 0xDD, 11}},
-        {MCMD_SCENE, {0x0F, 0xDD, 1}},
-        {MCMD_SCENE, {0x08, 0xEE, 0x0A}},              // no scene
-        {MCMD_SCENE, {0x08, 0xEE, 0x0A, 11}},
-        {MCMD_SCENE, {0x0A, 0xEE, 0x0A, 200}},
-        {MCMD_SCENE, {0x03, 0xEE}},
-        {MCMD_KTV, {0x01, 0xDD}},
-        {MCMD_KTV, {0x05, 0xDD, 1}},
-        {MCMD_DSP, {0x13, 0xDD}},                      // no status
-        {MCMD_DSP, {0x13, 0xDD, 3, 0, 0}},             // no progress
-        {MCMD_DSP, {0x13, 0xDD, 11, 0, 0, 5}},         // no reason
-        {MCMD_DSP, {0x14, 0xDD, 3, 2, 1, 1, 1, 1}},    // backwards
-        {MCMD_DSP, Cat({0x14, 0xDD, 0, 8}, Bytes(18, 1))},  // output 8 of 8
-        {MCMD_DSP, {0x14, 0xDD, 0, 1, 3, 25, 4}},      // values beyond the reply
-        {MCMD_DSP, {0x15, 0xDD, 0}},
-        {MCMD_DSP, {0x19, 0xDD, 2, 5, 1, 1, 1}},
-        {MCMD_DSP, Cat({0x16, 0xDD, 0, 10, 11}, Bytes(12, 1))},  // band 11
-        {MCMD_DSP, Cat({0x16, 0xDD, 8, 0, 0}, Bytes(6, 1))},    // output 8
-        {MCMD_DSP, Cat({0x16, 0xDD, 0, 5, 4}, Bytes(12, 1))},   // backwards
-        {MCMD_DSP, Cat({0x16, 0xDD, 0, 0, 5}, Bytes(35, 1))},   // six bands need 36 bytes
-        {MCMD_DSP, Cat({0x1A, 0xDD, 0, 120, 121}, Bytes(10, 1))},  // point 121
-        {MCMD_DSP, Cat({0x1A, 0xDD, 0, 9, 17}, Bytes(40, 1))},     // nine points need 45 bytes
-        {MCMD_DSP, {0x1A, 0xDD, 0, 9}},
+        {MCMD_MCU, {MCU_SUB_HANDSHAKE, OP_DATA}},                      // no mode byte
+        {MCMD_MCU, {MCU_SUB_HANDSHAKE, OP_DATA, 0x00, 62, 1}},         // no slave version
+        {MCMD_MCU, {MCU_SUB_FLASH_VERSION, OP_DATA, 1, 6, 0}},             // three of four version numbers
+        {MCMD_MCU, {MCU_SUB_BOOTLOADER_VERSION, OP_DATA}},
+        {MCMD_MCU, {MCU_SUB_PASSWORD, OP_DATA}},                      // no length
+        {MCMD_MCU, {MCU_SUB_PASSWORD, OP_DATA, 5, '1', '2'}},         // password beyond the reply
+        {MCMD_MCU, {MCU_SUB_PASSWORD, OP_DATA, 2, '1', '2'}},         // no note length
+        {MCMD_MCU, {MCU_SUB_PASSWORD, OP_DATA, 2, '1', '2', 5, 'a'}}, // note beyond the reply
+        {MCMD_MCU, {MCU_SUB_41, OP_DATA, 4, 1, 2}},
+        {MCMD_MCU, {MCU_SUB_POWER_OFF_TIME, OP_DATA, 3}},
+        {MCMD_MCU, {MCU_SUB_UPG_START, OP_ACK}},                      // no acknowledgement code
+        {MCMD_SCENE, Cat({SCENE_SUB_NAME, OP_DATA, 3}, Bytes(15, 'a'))},  // 15 name bytes
+        {MCMD_SCENE, Cat({SCENE_SUB_NAME, OP_DATA, 0}, Bytes(16, 'a'))},  // scene 0 has no name
+        {MCMD_SCENE, Cat({SCENE_SUB_NAME, OP_DATA, 11}, Bytes(16, 'a'))},
+        {MCMD_SCENE, {SCENE_SUB_CURRENT, OP_DATA}},
+        {MCMD_SCENE, {SCENE_SUB_CURRENT, OP_DATA, 11}},
+        {MCMD_SCENE, {SCENE_SUB_VALID, OP_DATA, 1}},
+        {MCMD_SCENE, {SCENE_SUB_SAVE, OP_ACK, ACK_READY}},              // no scene
+        {MCMD_SCENE, {SCENE_SUB_SAVE, OP_ACK, ACK_READY, 11}},
+        {MCMD_SCENE, {SCENE_SUB_DELETE, OP_ACK, ACK_READY, 200}},
+        {MCMD_SCENE, {SCENE_SUB_FLASH_UPG_START, OP_ACK}},
+        {MCMD_KTV, {KTV_SUB_MIC_VOL, OP_DATA}},
+        {MCMD_KTV, {KTV_SUB_ECHO_DELAY, OP_DATA, 1}},
+        {MCMD_DSP, {IRC_SUB_STATUS, OP_DATA}},                      // no status
+        {MCMD_DSP, {IRC_SUB_STATUS, OP_DATA, 3, 0, 0}},             // no progress
+        {MCMD_DSP, {IRC_SUB_STATUS, OP_DATA, 11, 0, 0, 5}},         // no reason
+        {MCMD_DSP, {IRC_SUB_DISTANCE, OP_DATA, 3, 2, 1, 1, 1, 1}},    // backwards
+        {MCMD_DSP, Cat({IRC_SUB_DISTANCE, OP_DATA, 0, 8}, Bytes(18, 1))},  // output 8 of 8
+        {MCMD_DSP, {IRC_SUB_DISTANCE, OP_DATA, 0, 1, 3, 25, 4}},      // values beyond the reply
+        {MCMD_DSP, {IRC_SUB_TRIM, OP_DATA, 0}},
+        {MCMD_DSP, {IRC_SUB_SPK_LEVEL, OP_DATA, 2, 5, 1, 1, 1}},
+        {MCMD_DSP, Cat({IRC_SUB_EQ, OP_DATA, 0, 10, 11}, Bytes(12, 1))},  // band 11
+        {MCMD_DSP, Cat({IRC_SUB_EQ, OP_DATA, 8, 0, 0}, Bytes(6, 1))},    // output 8
+        {MCMD_DSP, Cat({IRC_SUB_EQ, OP_DATA, 0, 5, 4}, Bytes(12, 1))},   // backwards
+        {MCMD_DSP, Cat({IRC_SUB_EQ, OP_DATA, 0, 0, 5}, Bytes(35, 1))},   // six bands need 36 bytes
+        {MCMD_DSP, Cat({IRC_SUB_SPECTRUM, OP_DATA, 0, 120, 121}, Bytes(10, 1))},  // point 121
+        {MCMD_DSP, Cat({IRC_SUB_SPECTRUM, OP_DATA, 0, 9, 17}, Bytes(40, 1))},     // nine points need 45 bytes
+        {MCMD_DSP, {IRC_SUB_SPECTRUM, OP_DATA, 0, 9}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.body));
@@ -499,10 +510,10 @@ TEST_F(Replies, MalformedRepliesAreDroppedWholeWithALogLine) {
 }
 
 TEST_F(Replies, StatusThatNamesAnOutputNeedsOnlyTheOutput) {
-    Feed(MCMD_DSP, {0x13, 0xDD, 8, 3});
+    Feed(MCMD_DSP, {IRC_SUB_STATUS, OP_DATA, 8, 3});
     auto m = ircWnd.TryTake();
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->wParam, 8u);
+    EXPECT_EQ(m->wParam, IRC_RET_EQ_DATA_UPDATE);
     EXPECT_EQ(m->lParam, 3);
 }
 
@@ -518,15 +529,15 @@ TEST_F(Replies, RecordsWhosePostFailsAreFreed) {
     for (HWND target : {HWND{nullptr}, stale}) {
         device->SetHwnd(target);
         device->mIrcWnd = target;
-        Feed(MCMD_MCU, {0x08, 0xDD, 0x00, 62, 1, 6});
-        Feed(MCMD_MCU, {0x0B, 0xDD, 1, 6, 0, 0});
-        Feed(MCMD_MCU, {0x0D, 0xDD, 1, 'x', 0});
-        Feed(MCMD_MCU, {0x41, 0xDD, 1, 2});
-        Feed(MCMD_SCENE, Cat({0x0B, 0xDD, 2}, Bytes(16, 'n')));
-        Feed(MCMD_SCENE, {0x0F, 0xDD, 0, 1});
-        Feed(MCMD_DSP, {0x14, 0xDD, 0, 1, 1, 2, 3, 4});
-        Feed(MCMD_DSP, {0x16, 0xDD, 0, 0, 0, 0, 100, 1, 0, 18, 0});
-        Feed(MCMD_DSP, {0x1A, 0xDD, 0, 0, 0, 0, 100, 0, 0, 0});
+        Feed(MCMD_MCU, {MCU_SUB_HANDSHAKE, OP_DATA, 0x00, 62, 1, 6});
+        Feed(MCMD_MCU, {MCU_SUB_FLASH_VERSION, OP_DATA, 1, 6, 0, 0});
+        Feed(MCMD_MCU, {MCU_SUB_PASSWORD, OP_DATA, 1, 'x', 0});
+        Feed(MCMD_MCU, {MCU_SUB_41, OP_DATA, 1, 2});
+        Feed(MCMD_SCENE, Cat({SCENE_SUB_NAME, OP_DATA, 2}, Bytes(16, 'n')));
+        Feed(MCMD_SCENE, {SCENE_SUB_VALID, OP_DATA, 0, 1});
+        Feed(MCMD_DSP, {IRC_SUB_DISTANCE, OP_DATA, 0, 1, 1, 2, 3, 4});
+        Feed(MCMD_DSP, {IRC_SUB_EQ, OP_DATA, 0, 0, 0, 0, 100, 1, 0, 18, 0});
+        Feed(MCMD_DSP, {IRC_SUB_SPECTRUM, OP_DATA, 0, 0, 0, 0, 100, 0, 0, 0});
     }
     EXPECT_EQ(device->mModel.load(), 62);  // the handshake's state is kept all the same
     EXPECT_TRUE(NothingPosted());

@@ -115,7 +115,7 @@ TEST_F(SimRoundTrip, SceneSaveNameLoadAndDelete) {
     EXPECT_TRUE(device->Get_Scene_Name(3));
     auto n = TakeRecord<SceneNameRecord>(mainWnd);
     ASSERT_TRUE(n);
-    EXPECT_EQ(n->wParam, 11u);
+    EXPECT_EQ(n->wParam, SCENE_SUB_NAME);
     EXPECT_EQ(n->record->index, 2);
     EXPECT_EQ(std::memcmp(n->record->name, name, 16), 0);
 
@@ -130,7 +130,7 @@ TEST_F(SimRoundTrip, SceneSaveNameLoadAndDelete) {
     EXPECT_EQ(state().live.outputs[0].mute, 1);
     EXPECT_EQ(mainWnd.Size() + sceneWnd.Size(), 0u);  // the load acknowledgement posts nothing
     EXPECT_TRUE(device->Get_Current_Scene());
-    EXPECT_EQ(TakeValue(mainWnd, WM_SCENE_VALUE, 14), 3);
+    EXPECT_EQ(TakeValue(mainWnd, WM_SCENE_VALUE, SCENE_SUB_CURRENT), 3);
 
     EXPECT_TRUE(device->DeleteScene(3));
     EXPECT_EQ(TakeValue(sceneWnd, WM_SCENE_DELETE_ACK, 3), 0);
@@ -158,7 +158,7 @@ TEST_F(SimRoundTrip, PowerOffDelayPasswordAndVersions) {
     device->Set_Power_Off_Time(1500, true);
     EXPECT_EQ(state().powerOffDelayMs, 1500);
     EXPECT_TRUE(device->Get_Delay_Power_Off_Time());
-    EXPECT_EQ(TakeValue(mainWnd, WM_MCU_VALUE, 0x91), 1500);
+    EXPECT_EQ(TakeValue(mainWnd, WM_MCU_VALUE, MCU_SUB_POWER_OFF_TIME), 1500);
 
     EXPECT_TRUE(device->SetPWD("4321", 4, "car", 3));
     EXPECT_EQ(state().password, (Bytes{'4', '3', '2', '1'}));
@@ -226,13 +226,13 @@ TEST_F(SimRoundTrip, KaraokeValuesReachTheProcessorAndComeBack) {
         {5, [](DspDevice& d) { d.KTV_Echo_Delay_Ctrl(300, true); }, [](DspDevice& d) { return d.Get_KTV_Echo_Delay(); },
          [](const sim::KaraokeState& k) { return k.echoDelay; }, 300},
         {6, [](DspDevice& d) { d.KTV_Reverb_Level_Ctrl(6, true); },
-         [](DspDevice& d) { return d.Get_KTV_Reverb_Level(); }, [](const sim::KaraokeState& k) { return k.reverbLevel; },
-         6},
+         [](DspDevice& d) { return d.Get_KTV_Reverb_Level(); },
+         [](const sim::KaraokeState& k) { return k.reverbLevel; }, 6},
         {7, [](DspDevice& d) { d.KTV_Reverb_Time_Ctrl(7, true); }, [](DspDevice& d) { return d.Get_KTV_Reverb_Time(); },
          [](const sim::KaraokeState& k) { return k.reverbTime; }, 7},
         {8, [](DspDevice& d) { d.KTV_Voice_Changer_Ctrl(2, true); },
-         [](DspDevice& d) { return d.Get_KTV_Voice_Changer(); }, [](const sim::KaraokeState& k) { return k.voiceChanger; },
-         2},
+         [](DspDevice& d) { return d.Get_KTV_Voice_Changer(); },
+         [](const sim::KaraokeState& k) { return k.voiceChanger; }, 2},
         {9, [](DspDevice& d) { d.KTV_Bass_Gain_Ctrl(0xFD, true); }, [](DspDevice& d) { return d.Get_KTV_Bass_Gain(); },
          [](const sim::KaraokeState& k) { return k.bassGain; }, -3},
         {10, [](DspDevice& d) { d.KTV_Treble_Gain_Ctrl(4, true); },
@@ -279,7 +279,7 @@ TEST_F(SimRoundTrip, InputTrimMuteAndPhase) {
     EXPECT_TRUE(device->Get_Input_Trim(0, 0, 0, 1));
     auto r = TakeRecord<DspInputRangeRecord>(mainWnd);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->wParam, 0x20u);
+    EXPECT_EQ(r->wParam, DSP_SUB_INPUT_TRIM);
     EXPECT_EQ(Bytes(r->record->values, r->record->values + 3), (Bytes{3, 4, 0}));
     EXPECT_TRUE(device->Get_Mute_Input_Ch(0, 0, 4, 5));
     r = TakeRecord<DspInputRangeRecord>(mainWnd);
@@ -307,7 +307,7 @@ TEST_F(SimRoundTrip, InputEqualiser) {
     EXPECT_TRUE(device->Get_Input_EQ(0, 0, 1, 3, 4));
     auto e = TakeRecord<DspEqRecord>(mainWnd);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->wParam, 0x23u);
+    EXPECT_EQ(e->wParam, DSP_SUB_INPUT_EQ);
     EXPECT_EQ(e->record->band, 3);
     EXPECT_EQ(e->record->freq, 1000);
     EXPECT_FLOAT_EQ(e->record->q, 5.8f);
@@ -335,7 +335,7 @@ TEST_F(SimRoundTrip, InputMixLevelsThresholdAndNoise) {
     EXPECT_EQ(t->record->in_ch, 1);
     EXPECT_EQ(Bytes(t->record->trim + 2, t->record->trim + 4), (Bytes{10, 20}));
     EXPECT_TRUE(device->Get_Input_Threshold(0, 0, true));
-    EXPECT_EQ(TakeValue(mainWnd, WM_DSP_VALUE, 0x26), -60);
+    EXPECT_EQ(TakeValue(mainWnd, WM_DSP_VALUE, DSP_SUB_INPUT_THRESHOLD), -60);
 
     vp.EditState([](sim::ProcessorState& s) { s.inputNoiseTenths[0] = -595; });
     EXPECT_TRUE(device->Get_Input_Noise(0, 5, true));

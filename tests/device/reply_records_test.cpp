@@ -73,72 +73,94 @@ struct Case {
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         // group 1: records
-        {MCMD_DSP, {0x05, D, 0, 0, 0, 0, 1, 0x00, 0x50, 2, 0, 0x4E, 0x20, 4}, WM_DSP_VALUE, 0x05,
-         kRecordKind<DspFilterRecord>},
-        {MCMD_DSP, {0x06, D, 0, 0, 1, 3, 3, 0x03, 0xE8, 1, 0, 18, 0}, WM_DSP_VALUE, 0x06, kRecordKind<DspEqRecord>},
-        {MCMD_DSP, {0x07, D, 0, 0, 2, 2, 1, 0x00, 0x10}, WM_DSP_VALUE, 0x07, kRecordKind<DspChannelRecord>},
-        {MCMD_DSP, {0x08, D, 0, 0, 2, 2, 0xF6}, WM_DSP_VALUE, 0x08, kRecordKind<DspChannelRecord>},
-        {MCMD_DSP, {0x09, D, 0, 0, 2, 2, 1}, WM_DSP_VALUE, 0x09, kRecordKind<DspChannelRecord>},
-        {MCMD_DSP, {0x0A, D, 0, 0, 2, 2, 1}, WM_DSP_VALUE, 0x0A, kRecordKind<DspChannelRecord>},
-        {MCMD_DSP, {0x0B, D, 0, 1, 2, 2, 0x05}, WM_DSP_VALUE, 0x0B, kRecordKind<DspMixRecord>},
-        {MCMD_DSP, {0x0D, D, 0, 0, 2, 2, 3}, WM_DSP_VALUE, 0x0D, kRecordKind<DspChannelRecord>},
-        {MCMD_DSP, {0x0E, D, 0, 1, 0x01, 0x23, 0x45, 0x67}, WM_DSP_VALUE, 0x0E, kRecordKind<DspLinkRecord>},
-        {MCMD_DSP, {0x0F, D, 0, 1}, WM_DSP_VALUE, 0x0F, kRecordKind<DspLockRecord>},
-        {MCMD_DSP, {0x12, D, 0, 0, 2, 2, 1}, WM_DSP_VALUE, 0x12, kRecordKind<DspChannelRecord>},
-        {MCMD_DSP, {0x20, D, 0, 0, 1, 2, 5, 6}, WM_DSP_VALUE, 0x20, kRecordKind<DspInputRangeRecord>},
-        {MCMD_DSP, {0x21, D, 0, 0, 1, 2, 1, 0}, WM_DSP_VALUE, 0x21, kRecordKind<DspInputRangeRecord>},
-        {MCMD_DSP, {0x22, D, 0, 0, 1, 1, 1}, WM_DSP_VALUE, 0x22, kRecordKind<DspChannelRecord>},
-        {MCMD_DSP, {0x23, D, 0, 0, 1, 0, 0, 0x00, 0x64, 1, 0, 18, 0}, WM_DSP_VALUE, 0x23, kRecordKind<DspEqRecord>},
-        {MCMD_DSP, {0x24, D, 0, 0, 1, 0, 1, 7, 8}, WM_DSP_VALUE, 0x24, kRecordKind<DspInputMixTrimRecord>},
-        {MCMD_DSP, {0x27, D, 0, 1, 40, 5, 41, 0}, WM_DSP_VALUE, 0x27, kRecordKind<DspInputNoiseRecord>},
-        {MCMD_DSP, {0x30, D, 0, 1, 0x01, 0x23, 0x45, 0x67}, WM_DSP_VALUE, 0x30, kRecordKind<DspLinkRecord>},
-        {MCMD_DSP, {0x31, D, 0, 1, 0x01, 0x23, 0x45, 0x67}, WM_DSP_VALUE, 0x31, kRecordKind<DspLinkRecord>},
-        {MCMD_DSP, {0x34, D, 0, 0, 2, 2, 1}, WM_DSP_VALUE, 0x34, kRecordKind<DspChannelRecord>},
-        {MCMD_DSP, {0x35, D, 0x1F}, WM_DSP_VALUE, 0x35, kRecordKind<DspSpeakerConfigRecord>},
-        {MCMD_DSP, {0x36, D, 0, 1, 2}, WM_DSP_VALUE, 0x36, kRecordKind<DspMixTypeRecord>},
-        {MCMD_DSP, {0x37, D, 0, 0, 2, 2, 1}, WM_DSP_VALUE, 0x37, kRecordKind<DspQFactModeRecord>},
-        {MCMD_DSP, {0x38, D, 0, 0, 2, 2, 1}, WM_DSP_VALUE, 0x38, kRecordKind<DspQFactModeRecord>},
-        {MCMD_DSP, {0x3E, D, 0, 0, 2, 2, 0, 80, 0, 4, 0, 2, 0, 0, 10, 0, 100}, WM_DSP_VALUE, 0x3E,
-         kRecordKind<DspCompressorRecord>},
+        {MCMD_DSP, {DSP_SUB_FILTER, D, 0, 0, 0, 0, 1, 0x00, 0x50, 2, 0, 0x4E, 0x20, 4},
+         WM_DSP_VALUE, DSP_SUB_FILTER, kRecordKind<DspFilterRecord>},
+        {MCMD_DSP, {DSP_SUB_EQ, D, 0, 0, 1, 3, 3, 0x03, 0xE8, 1, 0, 18, 0},
+         WM_DSP_VALUE, DSP_SUB_EQ, kRecordKind<DspEqRecord>},
+        {MCMD_DSP, {DSP_SUB_DELAY, D, 0, 0, 2, 2, 1, 0x00, 0x10},
+         WM_DSP_VALUE, DSP_SUB_DELAY, kRecordKind<DspChannelRecord>},
+        {MCMD_DSP, {DSP_SUB_TRIM, D, 0, 0, 2, 2, 0xF6}, WM_DSP_VALUE, DSP_SUB_TRIM, kRecordKind<DspChannelRecord>},
+        {MCMD_DSP, {DSP_SUB_MUTE_CH, D, 0, 0, 2, 2, 1}, WM_DSP_VALUE, DSP_SUB_MUTE_CH, kRecordKind<DspChannelRecord>},
+        {MCMD_DSP, {DSP_SUB_PHASE, D, 0, 0, 2, 2, 1}, WM_DSP_VALUE, DSP_SUB_PHASE, kRecordKind<DspChannelRecord>},
+        {MCMD_DSP, {DSP_SUB_MIX_CH, D, 0, 1, 2, 2, 0x05}, WM_DSP_VALUE, DSP_SUB_MIX_CH, kRecordKind<DspMixRecord>},
+        {MCMD_DSP, {DSP_SUB_CH_TYPE, D, 0, 0, 2, 2, 3}, WM_DSP_VALUE, DSP_SUB_CH_TYPE, kRecordKind<DspChannelRecord>},
+        {MCMD_DSP, {DSP_SUB_CH_LINK, D, 0, 1, 0x01, 0x23, 0x45, 0x67},
+         WM_DSP_VALUE, DSP_SUB_CH_LINK, kRecordKind<DspLinkRecord>},
+        {MCMD_DSP, {DSP_SUB_CH_LOCK, D, 0, 1}, WM_DSP_VALUE, DSP_SUB_CH_LOCK, kRecordKind<DspLockRecord>},
+        {MCMD_DSP, {DSP_SUB_PEQ_BYPASS, D, 0, 0, 2, 2, 1},
+         WM_DSP_VALUE, DSP_SUB_PEQ_BYPASS, kRecordKind<DspChannelRecord>},
+        {MCMD_DSP, {DSP_SUB_INPUT_TRIM, D, 0, 0, 1, 2, 5, 6},
+         WM_DSP_VALUE, DSP_SUB_INPUT_TRIM, kRecordKind<DspInputRangeRecord>},
+        {MCMD_DSP, {DSP_SUB_INPUT_MUTE, D, 0, 0, 1, 2, 1, 0},
+         WM_DSP_VALUE, DSP_SUB_INPUT_MUTE, kRecordKind<DspInputRangeRecord>},
+        {MCMD_DSP, {DSP_SUB_INPUT_PHASE, D, 0, 0, 1, 1, 1},
+         WM_DSP_VALUE, DSP_SUB_INPUT_PHASE, kRecordKind<DspChannelRecord>},
+        {MCMD_DSP, {DSP_SUB_INPUT_EQ, D, 0, 0, 1, 0, 0, 0x00, 0x64, 1, 0, 18, 0},
+         WM_DSP_VALUE, DSP_SUB_INPUT_EQ, kRecordKind<DspEqRecord>},
+        {MCMD_DSP, {DSP_SUB_INPUT_MIX_TRIM, D, 0, 0, 1, 0, 1, 7, 8},
+         WM_DSP_VALUE, DSP_SUB_INPUT_MIX_TRIM, kRecordKind<DspInputMixTrimRecord>},
+        {MCMD_DSP, {DSP_SUB_INPUT_NOISE, D, 0, 1, 40, 5, 41, 0},
+         WM_DSP_VALUE, DSP_SUB_INPUT_NOISE, kRecordKind<DspInputNoiseRecord>},
+        {MCMD_DSP, {DSP_SUB_CH_TRIM_LINK, D, 0, 1, 0x01, 0x23, 0x45, 0x67},
+         WM_DSP_VALUE, DSP_SUB_CH_TRIM_LINK, kRecordKind<DspLinkRecord>},
+        {MCMD_DSP, {DSP_SUB_CH_DELAY_LINK, D, 0, 1, 0x01, 0x23, 0x45, 0x67},
+         WM_DSP_VALUE, DSP_SUB_CH_DELAY_LINK, kRecordKind<DspLinkRecord>},
+        {MCMD_DSP, {DSP_SUB_CH_SOLO, D, 0, 0, 2, 2, 1}, WM_DSP_VALUE, DSP_SUB_CH_SOLO, kRecordKind<DspChannelRecord>},
+        {MCMD_DSP, {DSP_SUB_SPEAKER_CONFIG, D, 0x1F},
+         WM_DSP_VALUE, DSP_SUB_SPEAKER_CONFIG, kRecordKind<DspSpeakerConfigRecord>},
+        {MCMD_DSP, {DSP_SUB_MIX_TYPE, D, 0, 1, 2}, WM_DSP_VALUE, DSP_SUB_MIX_TYPE, kRecordKind<DspMixTypeRecord>},
+        {MCMD_DSP, {DSP_SUB_HPF_Q_FACT_MODE, D, 0, 0, 2, 2, 1},
+         WM_DSP_VALUE, DSP_SUB_HPF_Q_FACT_MODE, kRecordKind<DspQFactModeRecord>},
+        {MCMD_DSP, {DSP_SUB_LPF_Q_FACT_MODE, D, 0, 0, 2, 2, 1},
+         WM_DSP_VALUE, DSP_SUB_LPF_Q_FACT_MODE, kRecordKind<DspQFactModeRecord>},
+        {MCMD_DSP, {DSP_SUB_COMPRESSOR, D, 0, 0, 2, 2, 0, 80, 0, 4, 0, 2, 0, 0, 10, 0, 100},
+         WM_DSP_VALUE, DSP_SUB_COMPRESSOR, kRecordKind<DspCompressorRecord>},
         // group 1: plain values
-        {MCMD_DSP, {0x01, D, 0x53}, WM_DSP_VALUE, 0x01, kNoRecord},
-        {MCMD_DSP, {0x02, D, 0xFB}, WM_DSP_VALUE, 0x02, kNoRecord},
-        {MCMD_DSP, {0x03, D, 0x80}, WM_DSP_VALUE, 0x03, kNoRecord},
-        {MCMD_DSP, {0x04, D, 1}, WM_DSP_VALUE, 0x04, kNoRecord},
-        {MCMD_DSP, {0x26, D, 0xC4}, WM_DSP_VALUE, 0x26, kNoRecord},
-        {MCMD_DSP, {0x32, D, 0xFF, 0xFF}, WM_DSP_VALUE, 0x32, kNoRecord},
-        {MCMD_DSP, {0x39, D, 2}, WM_DSP_VALUE, 0x39, kNoRecord},
-        {MCMD_DSP, {0x3A, D, 1}, WM_DSP_VALUE, 0x3A, kNoRecord},
-        {MCMD_DSP, {0x3B, D, 1}, WM_DSP_VALUE, 0x3B, kNoRecord},
+        {MCMD_DSP, {DSP_SUB_SOURCE, D, 0x53}, WM_DSP_VALUE, DSP_SUB_SOURCE, kNoRecord},
+        {MCMD_DSP, {DSP_SUB_MAIN_VOLUME, D, 0xFB}, WM_DSP_VALUE, DSP_SUB_MAIN_VOLUME, kNoRecord},
+        {MCMD_DSP, {DSP_SUB_SUBWOOFER_VOLUME, D, 0x80}, WM_DSP_VALUE, DSP_SUB_SUBWOOFER_VOLUME, kNoRecord},
+        {MCMD_DSP, {DSP_SUB_MUTE, D, 1}, WM_DSP_VALUE, DSP_SUB_MUTE, kNoRecord},
+        {MCMD_DSP, {DSP_SUB_INPUT_THRESHOLD, D, 0xC4}, WM_DSP_VALUE, DSP_SUB_INPUT_THRESHOLD, kNoRecord},
+        {MCMD_DSP, {DSP_SUB_REMOTE_CH, D, 0xFF, 0xFF}, WM_DSP_VALUE, DSP_SUB_REMOTE_CH, kNoRecord},
+        {MCMD_DSP, {DSP_SUB_FACTORY_PRESET, D, 2}, WM_DSP_VALUE, DSP_SUB_FACTORY_PRESET, kNoRecord},
+        {MCMD_DSP, {DSP_SUB_SETUP_MODE, D, 1}, WM_DSP_VALUE, DSP_SUB_SETUP_MODE, kNoRecord},
+        {MCMD_DSP, {DSP_SUB_AUTO_ON, D, 1}, WM_DSP_VALUE, DSP_SUB_AUTO_ON, kNoRecord},
         // calibration
-        {MCMD_DSP, {0x13, D, IRC_RET_TEST_DONE, 0, 0, 100}, WM_IRC_VALUE, IRC_RET_TEST_DONE, kNoRecord},
-        {MCMD_DSP, {0x13, D, IRC_RET_EQ_DATA_UPDATE, 3, 0, 50}, WM_IRC_VALUE, IRC_RET_EQ_DATA_UPDATE, kNoRecord},
-        {MCMD_DSP, {0x14, D, 1, 1, 2, 50}, WM_IRC_VALUE, 0x14, kRecordKind<IrcChannelRecord>},
-        {MCMD_DSP, {0x15, D, 1, 1, 3}, WM_IRC_VALUE, 0x15, kRecordKind<IrcChannelRecord>},
-        {MCMD_DSP, {0x16, D, 1, 4, 4, 0x03, 0xE8, 1, 0, 18, 0}, WM_IRC_VALUE, 0x16, kRecordKind<IrcEqRecord>},
-        {MCMD_DSP, {0x17, D, 1, 1, 2}, WM_IRC_VALUE, 0x17, kRecordKind<IrcChannelRecord>},
-        {MCMD_DSP, {0x18, D, 1, 1, 1}, WM_IRC_VALUE, 0x18, kRecordKind<IrcChannelRecord>},
-        {MCMD_DSP, {0x19, D, 1, 1, 80}, WM_IRC_VALUE, 0x19, kRecordKind<IrcChannelRecord>},
-        {MCMD_DSP, {0x1A, D, 1, 9, 9, 0x03, 0xE8, 0, 0xFD, 0}, WM_IRC_VALUE, 0x1A, kRecordKind<IrcSpectrumRecord>},
-        {MCMD_DSP, {0x1B, D, 1, 1, 30}, WM_IRC_VALUE, 0x1B, kRecordKind<IrcChannelRecord>},
+        {MCMD_DSP, {IRC_SUB_STATUS, D, IRC_RET_TEST_DONE, 0, 0, 100}, WM_IRC_VALUE, IRC_RET_TEST_DONE, kNoRecord},
+        {MCMD_DSP, {IRC_SUB_STATUS, D, IRC_RET_EQ_DATA_UPDATE, 3, 0, 50},
+         WM_IRC_VALUE, IRC_RET_EQ_DATA_UPDATE, kNoRecord},
+        {MCMD_DSP, {IRC_SUB_DISTANCE, D, 1, 1, 2, 50}, WM_IRC_VALUE, IRC_SUB_DISTANCE, kRecordKind<IrcChannelRecord>},
+        {MCMD_DSP, {IRC_SUB_TRIM, D, 1, 1, 3}, WM_IRC_VALUE, IRC_SUB_TRIM, kRecordKind<IrcChannelRecord>},
+        {MCMD_DSP, {IRC_SUB_EQ, D, 1, 4, 4, 0x03, 0xE8, 1, 0, 18, 0},
+         WM_IRC_VALUE, IRC_SUB_EQ, kRecordKind<IrcEqRecord>},
+        {MCMD_DSP, {IRC_SUB_SPK_SIZE, D, 1, 1, 2}, WM_IRC_VALUE, IRC_SUB_SPK_SIZE, kRecordKind<IrcChannelRecord>},
+        {MCMD_DSP, {IRC_SUB_SPK_PHASE, D, 1, 1, 1}, WM_IRC_VALUE, IRC_SUB_SPK_PHASE, kRecordKind<IrcChannelRecord>},
+        {MCMD_DSP, {IRC_SUB_SPK_LEVEL, D, 1, 1, 80}, WM_IRC_VALUE, IRC_SUB_SPK_LEVEL, kRecordKind<IrcChannelRecord>},
+        {MCMD_DSP, {IRC_SUB_SPECTRUM, D, 1, 9, 9, 0x03, 0xE8, 0, 0xFD, 0},
+         WM_IRC_VALUE, IRC_SUB_SPECTRUM, kRecordKind<IrcSpectrumRecord>},
+        {MCMD_DSP, {IRC_SUB_NOISE_LEVEL, D, 1, 1, 30},
+         WM_IRC_VALUE, IRC_SUB_NOISE_LEVEL, kRecordKind<IrcChannelRecord>},
         // group 2
-        {MCMD_SCENE, {0x0B, D, 3, 'A', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, WM_SCENE_VALUE, 0x0B,
-         kRecordKind<SceneNameRecord>},
-        {MCMD_SCENE, {0x0F, D, 0x02, 0x05}, WM_SCENE_VALUE, 0x0F, kRecordKind<SceneValidRecord>},
-        {MCMD_SCENE, {0x0E, D, 3}, WM_SCENE_VALUE, 0x0E, kNoRecord},
-        {MCMD_SCENE, {0x08, OP_ACK, ACK_READY, 10}, WM_SCENE_VALUE, 10, kNoRecord},  // wParam the scene saved
-        {MCMD_SCENE, {0x0A, OP_ACK, ACK_READY, 4}, WM_SCENE_DELETE_ACK, 4, kNoRecord},
+        {MCMD_SCENE, {SCENE_SUB_NAME, D, 3, 'A', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         WM_SCENE_VALUE, SCENE_SUB_NAME, kRecordKind<SceneNameRecord>},
+        {MCMD_SCENE, {SCENE_SUB_VALID, D, 0x02, 0x05}, WM_SCENE_VALUE, SCENE_SUB_VALID, kRecordKind<SceneValidRecord>},
+        {MCMD_SCENE, {SCENE_SUB_CURRENT, D, 3}, WM_SCENE_VALUE, SCENE_SUB_CURRENT, kNoRecord},
+        {MCMD_SCENE, {SCENE_SUB_SAVE, OP_ACK, ACK_READY, 10}, WM_SCENE_VALUE, 10, kNoRecord},  // wParam the scene saved
+        {MCMD_SCENE, {SCENE_SUB_DELETE, OP_ACK, ACK_READY, 4}, WM_SCENE_DELETE_ACK, 4, kNoRecord},
         // group 3
-        {MCMD_MCU, {0x08, D, 0, 62, 3, 4}, WM_MCU_VALUE, 0x08, kRecordKind<McuHandshakeRecord>},
-        {MCMD_MCU, {0x08, D, 0xF0}, WM_DEVICE_STATUS_ABNORMAL, 0, kNoRecord},
-        {MCMD_MCU, {0x0B, D, 1, 2, 3, 4}, WM_MCU_VALUE, 0x0B, kRecordKind<McuFlashVersionRecord>},
-        {MCMD_MCU, {0x0D, D, 2, 'p', 'w', 1, 'n'}, WM_MCU_VALUE, 0x0D, kRecordKind<McuPasswordRecord>},
-        {MCMD_MCU, {0x41, D, 2, 5, 6}, WM_MCU_VALUE, 0x41, kRecordKind<McuBytesRecord>},
-        {MCMD_MCU, {0x91, D, 0x03, 0xE8}, WM_MCU_VALUE, 0x91, kNoRecord},
+        {MCMD_MCU, {MCU_SUB_HANDSHAKE, D, 0, 62, 3, 4},
+         WM_MCU_VALUE, MCU_SUB_HANDSHAKE, kRecordKind<McuHandshakeRecord>},
+        {MCMD_MCU, {MCU_SUB_HANDSHAKE, D, 0xF0}, WM_DEVICE_STATUS_ABNORMAL, 0, kNoRecord},
+        {MCMD_MCU, {MCU_SUB_FLASH_VERSION, D, 1, 2, 3, 4},
+         WM_MCU_VALUE, MCU_SUB_FLASH_VERSION, kRecordKind<McuFlashVersionRecord>},
+        {MCMD_MCU, {MCU_SUB_PASSWORD, D, 2, 'p', 'w', 1, 'n'},
+         WM_MCU_VALUE, MCU_SUB_PASSWORD, kRecordKind<McuPasswordRecord>},
+        {MCMD_MCU, {MCU_SUB_41, D, 2, 5, 6}, WM_MCU_VALUE, MCU_SUB_41, kRecordKind<McuBytesRecord>},
+        {MCMD_MCU, {MCU_SUB_POWER_OFF_TIME, D, 0x03, 0xE8}, WM_MCU_VALUE, MCU_SUB_POWER_OFF_TIME, kNoRecord},
         // group 7
-        {MCMD_KTV, {0x01, D, 5}, WM_KTV_VALUE, 0x01, kNoRecord},
-        {MCMD_KTV, {0x05, D, 0x01, 0x2C}, WM_KTV_VALUE, 0x05, kNoRecord},
-        {MCMD_KTV, {0x09, D, 0xFD}, WM_KTV_VALUE, 0x09, kNoRecord},
+        {MCMD_KTV, {KTV_SUB_MIC_VOL, D, 5}, WM_KTV_VALUE, KTV_SUB_MIC_VOL, kNoRecord},
+        {MCMD_KTV, {KTV_SUB_ECHO_DELAY, D, 0x01, 0x2C}, WM_KTV_VALUE, KTV_SUB_ECHO_DELAY, kNoRecord},
+        {MCMD_KTV, {KTV_SUB_BASS_GAIN, D, 0xFD}, WM_KTV_VALUE, KTV_SUB_BASS_GAIN, kNoRecord},
     };
     return cases;
 }
@@ -219,7 +241,7 @@ TEST_F(ReplyRecords, EveryPostedReplyIsFreedByTheTable) {
 // --- taking a record ---
 
 TEST_F(ReplyRecords, TakeReturnsTheRecordOfItsOwnType) {
-    Reply(MCMD_DSP, {0x05, D, 0, 0, 3, 3, 1, 0x00, 0x50, 2, 0, 0x4E, 0x20, 4});
+    Reply(MCMD_DSP, {DSP_SUB_FILTER, D, 0, 0, 3, 3, 1, 0x00, 0x50, 2, 0, 0x4E, 0x20, 4});
     auto m = wnd.TryTake();
     ASSERT_TRUE(m);
     auto filter = TakeDspRecord<DspFilterRecord>(m->wParam, m->lParam);
@@ -228,21 +250,21 @@ TEST_F(ReplyRecords, TakeReturnsTheRecordOfItsOwnType) {
     EXPECT_EQ(filter->hp_freq, 80);
     EXPECT_EQ(filter->lp_freq, 20000);
 
-    Reply(MCMD_MCU, {0x08, D, 0, 62, 3, 4});
+    Reply(MCMD_MCU, {MCU_SUB_HANDSHAKE, D, 0, 62, 3, 4});
     m = wnd.TryTake();
     ASSERT_TRUE(m);
     auto hs = TakeMcuRecord<McuHandshakeRecord>(m->wParam, m->lParam);
     ASSERT_TRUE(hs);
     EXPECT_EQ(hs->model, 62);
 
-    Reply(MCMD_SCENE, {0x0F, D, 0x02, 0x05});
+    Reply(MCMD_SCENE, {SCENE_SUB_VALID, D, 0x02, 0x05});
     m = wnd.TryTake();
     ASSERT_TRUE(m);
     auto valid = TakeSceneRecord<SceneValidRecord>(m->wParam, m->lParam);
     ASSERT_TRUE(valid);
     EXPECT_EQ(valid->mask, 0x0205u);
 
-    Reply(MCMD_DSP, {0x1A, D, 1, 9, 9, 0x03, 0xE8, 0, 0xFD, 0});
+    Reply(MCMD_DSP, {IRC_SUB_SPECTRUM, D, 1, 9, 9, 0x03, 0xE8, 0, 0xFD, 0});
     m = wnd.TryTake();
     ASSERT_TRUE(m);
     auto point = TakeIrcRecord<IrcSpectrumRecord>(m->wParam, m->lParam);
@@ -252,12 +274,12 @@ TEST_F(ReplyRecords, TakeReturnsTheRecordOfItsOwnType) {
 
 TEST_F(ReplyRecords, TakeOfAnotherTypeFreesTheRecordAndReturnsNull) {
     link_test::LogCapture log;
-    Reply(MCMD_DSP, {0x06, D, 0, 0, 1, 3, 3, 0x03, 0xE8, 1, 0, 18, 0});  // an equaliser band
+    Reply(MCMD_DSP, {DSP_SUB_EQ, D, 0, 0, 1, 3, 3, 0x03, 0xE8, 1, 0, 18, 0});  // an equaliser band
     auto m = wnd.TryTake();
     ASSERT_TRUE(m);
     EXPECT_EQ(TakeDspRecord<DspFilterRecord>(m->wParam, m->lParam), nullptr);  // freed: no leak
     // The same sub-command under another message is not that record either.
-    Reply(MCMD_DSP, {0x06, D, 0, 0, 1, 3, 3, 0x03, 0xE8, 1, 0, 18, 0});
+    Reply(MCMD_DSP, {DSP_SUB_EQ, D, 0, 0, 1, 3, 3, 0x03, 0xE8, 1, 0, 18, 0});
     m = wnd.TryTake();
     ASSERT_TRUE(m);
     EXPECT_EQ(TakeMcuRecord<DspEqRecord>(m->wParam, m->lParam), nullptr);  // WM_MCU_VALUE 0x06: none
@@ -284,9 +306,12 @@ TEST_F(ReplyRecords, DiscardHandlerFreesUndeliveredRecords) {
     {
         auto gone = std::make_unique<platform::QueueTarget>();
         device.SetHwnd(gone->hwnd());
-        Reply(MCMD_DSP, {0x05, D, 0, 0, 0, 3, 1, 0x00, 0x50, 2, 0, 0x4E, 0x20, 4, 1, 0x00, 0x50, 2, 0, 0x4E, 0x20,
-                         4, 1, 0x00, 0x50, 2, 0, 0x4E, 0x20, 4, 1, 0x00, 0x50, 2, 0, 0x4E, 0x20, 4});
-        Reply(MCMD_MCU, {0x08, D, 0, 62, 3, 4});
+        const std::uint8_t filter[] = {1, 0x00, 0x50, 2, 0, 0x4E, 0x20, 4};
+        Bytes filters = {DSP_SUB_FILTER, D, 0, 0, 0, 3};  // outputs 0 to 3, then one filter each
+        filters.resize(6 + 4 * sizeof filter);
+        for (std::size_t i = 6; i < filters.size(); ++i) filters[i] = filter[(i - 6) % sizeof filter];
+        Reply(MCMD_DSP, filters);
+        Reply(MCMD_MCU, {MCU_SUB_HANDSHAKE, D, 0, 62, 3, 4});
         EXPECT_EQ(gone->Size(), 5u);
     }
     platform::SetDiscardedMessageHandler(nullptr);

@@ -35,7 +35,7 @@ public:
 struct StepRun {
     std::vector<int> results;   // every UpgradeStep result
     std::vector<int> states;    // sys_upg_status after each step
-    int final = -1;             // 101, 255, or -1 when the bound was reached
+    int final = -1;             // UPG_STEP_DONE, UPG_STEP_FAILED, or -1 when the bound was reached
     int StateBeforeEnd() const { return states.size() >= 2 ? states[states.size() - 2] : -1; }
     std::vector<int> Progress() const {  // the distinct progress values in order
         std::vector<int> p;
@@ -79,7 +79,8 @@ private:
 };
 
 std::uint32_t U32(const std::vector<std::uint8_t>& p, std::size_t at) {
-    return (std::uint32_t{p[at]} << 24) | (std::uint32_t{p[at + 1]} << 16) | (std::uint32_t{p[at + 2]} << 8) | p[at + 3];
+    return (std::uint32_t{p[at]} << 24) | (std::uint32_t{p[at + 1]} << 16) | (std::uint32_t{p[at + 2]} << 8) |
+           p[at + 3];
 }
 
 // ---------------------------------------------------------------------------------------
@@ -102,7 +103,7 @@ protected:
     void Connect() {
         mDevice->OpenHIDDevice();
         ASSERT_TRUE(mDevice->IsOpen());
-        ASSERT_TRUE(mDevice->SendImmediate(MCMD_MCU, 0x08, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT));
+        ASSERT_TRUE(mDevice->SendImmediate(MCMD_MCU, MCU_SUB_HANDSHAKE, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT));
     }
     // After a finished MCU update the processor restarts with its new firmware.
     void ReconnectAfterRestart() {
@@ -121,7 +122,7 @@ protected:
         mVp.Replug();
         mDevice->OpenHIDDevice();
         ASSERT_TRUE(mDevice->IsOpen());
-        EXPECT_TRUE(mDevice->SendImmediate(MCMD_MCU, 0x08, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT));
+        EXPECT_TRUE(mDevice->SendImmediate(MCMD_MCU, MCU_SUB_HANDSHAKE, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT));
     }
     std::vector<sim::ReceivedFrame> FramesOf(std::uint8_t group, std::uint8_t sub) const {
         std::vector<sim::ReceivedFrame> out;
@@ -143,13 +144,13 @@ TEST_F(UpgradeSim, WholeMcuUpdateFromTheEndBackwards) {
     mVp.ClearRecording();
 
     const DWORD before = GetTickCount();
-    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
     EXPECT_GE(GetTickCount() - before, DspDevice::kUpgReopenWaitMs) << "closed, waited and reopened";
     EXPECT_TRUE(mDevice->IsOpen());
     EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_SEND_BIN_DATA);
 
     const StepRun run = RunSteps(*mDevice);
-    ASSERT_EQ(run.final, 101);
+    ASSERT_EQ(run.final, UPG_STEP_DONE);
     EXPECT_EQ(run.Progress().back(), 100);
 
     const auto blocks = mVp.UpdateBlocks();
@@ -168,11 +169,11 @@ TEST_F(UpgradeSim, WholeMcuUpdateFromTheEndBackwards) {
     EXPECT_EQ(Bytes(image.begin(), image.begin() + 1000), data);
     EXPECT_EQ(mVp.UpdateFailure(), "");
 
-    const auto start = FramesOf(MCMD_MCU, 0x02);
+    const auto start = FramesOf(MCMD_MCU, MCU_SUB_UPG_START);
     ASSERT_EQ(start.size(), 1u);
     EXPECT_EQ(U32(start[0].payload, 0), test_images::Sum(data)) << "the header goes with the start command";
-    EXPECT_EQ(FramesOf(MCMD_MCU, 0x04).size(), 1u) << "finish";
-    EXPECT_TRUE(FramesOf(MCMD_MCU, 0x8F).empty()) << "no reboot after an MCU update";
+    EXPECT_EQ(FramesOf(MCMD_MCU, MCU_SUB_UPG_FINISH).size(), 1u) << "finish";
+    EXPECT_TRUE(FramesOf(MCMD_MCU, MCU_SUB_REBOOT).empty()) << "no reboot after an MCU update";
     EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_IDLE);
     EXPECT_EQ(mDevice->mMcuImage, nullptr);
 }
@@ -180,9 +181,9 @@ TEST_F(UpgradeSim, WholeMcuUpdateFromTheEndBackwards) {
 TEST_F(UpgradeSim, McuProgressFollowsTheBlocks) {
     // 100 bytes: 4 at offset 96, then 32 at 64, 32 and 0.
     const std::wstring path = mFiles.Write("VL42.10_MCU_UPG.bin", MakeImage(1, 62, MakeData(100, 2)));
-    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
     const StepRun run = RunSteps(*mDevice);
-    ASSERT_EQ(run.final, 101);
+    ASSERT_EQ(run.final, UPG_STEP_DONE);
     EXPECT_EQ(run.Progress(), (std::vector<int>{4, 36, 68, 100}));
     // Each block: send, pause, read its acknowledgement; then the finish and the end.
     EXPECT_EQ(run.results.size(), 4u * 3 + 2);
@@ -194,8 +195,8 @@ TEST_F(UpgradeSim, McuProgressFollowsTheBlocks) {
     mVp.ClearRecording();
     ReconnectAfterRestart();
     const std::wstring even = mFiles.Write("even_MCU_UPG.bin", MakeImage(1, 62, MakeData(96, 3)));
-    ASSERT_EQ(mDevice->UpgradeStart(even.c_str()), 0);
-    ASSERT_EQ(RunSteps(*mDevice).final, 101);
+    ASSERT_EQ(mDevice->UpgradeStart(even.c_str()), UPG_RESULT_OK);
+    ASSERT_EQ(RunSteps(*mDevice).final, UPG_STEP_DONE);
     offsets.clear();
     for (const auto& b : mVp.UpdateBlocks()) offsets.push_back(b.offset);
     EXPECT_EQ(offsets, (std::vector<std::uint32_t>{64, 32, 0}));
@@ -205,12 +206,12 @@ TEST_F(UpgradeSim, WholeFlashUpdateForwardsThenReboot) {
     const Bytes data = MakeData(1234, 21);
     const std::wstring path = mFiles.Write("VL42.10_FLASH_UPG.bin", MakeImage(2, 62, data));
     mVp.ClearRecording();
-    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
     const StepRun run = RunSteps(*mDevice);
-    ASSERT_EQ(run.final, 101);
+    ASSERT_EQ(run.final, UPG_STEP_DONE);
     EXPECT_EQ(run.Progress().back(), 100);
 
-    const auto blocks = FramesOf(MCMD_SCENE, 0x04);
+    const auto blocks = FramesOf(MCMD_SCENE, SCENE_SUB_FLASH_UPG_DATA);
     ASSERT_EQ(blocks.size(), 25u);  // 24 x 50 + 34
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const auto& p = blocks[i].payload;
@@ -228,19 +229,20 @@ TEST_F(UpgradeSim, WholeFlashUpdateForwardsThenReboot) {
     const auto frames = mVp.ReceivedFrames();
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames[frames.size() - 2].group, MCMD_SCENE);
-    EXPECT_EQ(frames[frames.size() - 2].subCommand, 0x05);
+    EXPECT_EQ(frames[frames.size() - 2].subCommand, SCENE_SUB_FLASH_UPG_FINISH);
     EXPECT_EQ(frames.back().group, MCMD_MCU);
-    EXPECT_EQ(frames.back().subCommand, 0x8F);
+    EXPECT_EQ(frames.back().subCommand, MCU_SUB_REBOOT);
     EXPECT_EQ(mDevice->mDspImage, nullptr);
 }
 
 TEST_F(UpgradeSim, FlashBlocksOf50) {
     const std::wstring path = mFiles.Write("VL42.10_FLASH_UPG.bin", MakeImage(2, 62, MakeData(120, 4)));
-    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
     const StepRun run = RunSteps(*mDevice);
-    ASSERT_EQ(run.final, 101);
+    ASSERT_EQ(run.final, UPG_STEP_DONE);
     std::vector<std::pair<std::uint32_t, std::size_t>> blocks;
-    for (const auto& f : FramesOf(MCMD_SCENE, 0x04)) blocks.emplace_back(U32(f.payload, 0), f.payload[4]);
+    for (const auto& f : FramesOf(MCMD_SCENE, SCENE_SUB_FLASH_UPG_DATA))
+        blocks.emplace_back(U32(f.payload, 0), f.payload[4]);
     EXPECT_EQ(blocks, (std::vector<std::pair<std::uint32_t, std::size_t>>{{0, 50}, {50, 50}, {100, 20}}));
     EXPECT_EQ(run.Progress(), (std::vector<int>{41, 83, 100}));
 }
@@ -250,14 +252,14 @@ TEST_F(UpgradeSim, BootloaderUpdateKeepsTheDeviceOpen) {
     const std::wstring path = mFiles.Write("VL42.10_BL_UPG.bin", MakeImage(1, 62, data));
     mVp.ClearRecording();
     const DWORD before = GetTickCount();
-    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
     EXPECT_LT(GetTickCount() - before, DspDevice::kUpgReopenWaitMs) << "no close and reopen";
-    ASSERT_EQ(RunSteps(*mDevice).final, 101);
-    EXPECT_EQ(FramesOf(MCMD_MCU, 0xA0).size(), 1u);
-    EXPECT_EQ(FramesOf(MCMD_MCU, 0xA1).size(), 1u);
-    EXPECT_EQ(FramesOf(MCMD_MCU, 0xA2).size(), 7u);
-    EXPECT_EQ(FramesOf(MCMD_MCU, 0xA3).size(), 1u);
-    EXPECT_TRUE(FramesOf(MCMD_MCU, 0x01).empty());
+    ASSERT_EQ(RunSteps(*mDevice).final, UPG_STEP_DONE);
+    EXPECT_EQ(FramesOf(MCMD_MCU, MCU_SUB_BL_ENTER_UPG_MODE).size(), 1u);
+    EXPECT_EQ(FramesOf(MCMD_MCU, MCU_SUB_BL_UPG_START).size(), 1u);
+    EXPECT_EQ(FramesOf(MCMD_MCU, MCU_SUB_BL_UPG_DATA).size(), 7u);
+    EXPECT_EQ(FramesOf(MCMD_MCU, MCU_SUB_BL_UPG_FINISH).size(), 1u);
+    EXPECT_TRUE(FramesOf(MCMD_MCU, MCU_SUB_ENTER_UPG_MODE).empty());
     const auto image = mVp.UpdatedImage();
     ASSERT_GE(image.size(), 200u);
     EXPECT_EQ(Bytes(image.begin(), image.begin() + 200), data);
@@ -265,7 +267,7 @@ TEST_F(UpgradeSim, BootloaderUpdateKeepsTheDeviceOpen) {
 
 TEST_F(UpgradeSim, NotReadyOnABlockPausesAndTheBlockIsTakenLater) {
     const std::wstring path = mFiles.Write("VL42.10_MCU_UPG.bin", MakeImage(1, 62, MakeData(100, 2)));
-    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
     mVp.ReplyNotReady(1);  // the first block: NOT_READY, then READY once the loader has it
     EXPECT_EQ(mDevice->UpgradeStep(), 4);  // send
     EXPECT_EQ(mDevice->mUpgStep.load(), 1);
@@ -274,7 +276,7 @@ TEST_F(UpgradeSim, NotReadyOnABlockPausesAndTheBlockIsTakenLater) {
     mDevice->UpgradeStep();  // NOT_READY
     EXPECT_EQ(mDevice->mUpgStep.load(), 1) << "pause again, then read without resending";
     EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_WAITING_BIN_DATA_ACK);
-    ASSERT_EQ(RunSteps(*mDevice).final, 101);
+    ASSERT_EQ(RunSteps(*mDevice).final, UPG_STEP_DONE);
     std::vector<std::uint32_t> offsets;
     for (const auto& b : mVp.UpdateBlocks()) offsets.push_back(b.offset);
     EXPECT_EQ(offsets, (std::vector<std::uint32_t>{96, 64, 32, 0})) << "no block sent twice";
@@ -283,7 +285,7 @@ TEST_F(UpgradeSim, NotReadyOnABlockPausesAndTheBlockIsTakenLater) {
 
 TEST_F(UpgradeSim, AcknowledgementSplitOverTwoReportsIsReadOnTheNextStep) {
     const std::wstring path = mFiles.Write("VL42.10_FLASH_UPG.bin", MakeImage(2, 62, MakeData(100, 6)));
-    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
     mVp.SplitNextReply();
     mDevice->UpgradeStep();  // send
     mDevice->UpgradeStep();  // pause
@@ -292,8 +294,8 @@ TEST_F(UpgradeSim, AcknowledgementSplitOverTwoReportsIsReadOnTheNextStep) {
     EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_WAITING_BIN_DATA_ACK);
     mDevice->UpgradeStep();  // the rest
     EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_SEND_BIN_DATA);
-    ASSERT_EQ(RunSteps(*mDevice).final, 101);
-    EXPECT_EQ(FramesOf(MCMD_SCENE, 0x04).size(), 2u);
+    ASSERT_EQ(RunSteps(*mDevice).final, UPG_STEP_DONE);
+    EXPECT_EQ(FramesOf(MCMD_SCENE, SCENE_SUB_FLASH_UPG_DATA).size(), 2u);
     EXPECT_EQ(mVp.UpdateFailure(), "");
 }
 
@@ -318,13 +320,14 @@ TEST_F(UpgradeSim, UnplugAtFirstMiddleAndLastBlock) {
         SCOPED_TRACE(c.what);
         const bool flash = std::string(c.name).find("FLASH") != std::string::npos;
         const std::wstring path = mFiles.Write(c.name, MakeImage(flash ? 2 : 1, 62, MakeData(c.dataBytes, 5)));
-        ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
+        ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
         mVp.UnplugAfterReports(c.reports);
         const StepRun run = RunSteps(*mDevice, 10000);
-        EXPECT_EQ(run.final, 255);
+        EXPECT_EQ(run.final, UPG_STEP_FAILED);
         EXPECT_EQ(run.StateBeforeEnd(), UPG_FAIL);
-        EXPECT_EQ(flash ? FramesOf(MCMD_SCENE, 0x04).size() : FramesOf(MCMD_MCU, 0x03).size(),
-                  static_cast<std::size_t>(c.reports));
+        EXPECT_EQ(
+            flash ? FramesOf(MCMD_SCENE, SCENE_SUB_FLASH_UPG_DATA).size() : FramesOf(MCMD_MCU, MCU_SUB_UPG_DATA).size(),
+            static_cast<std::size_t>(c.reports));
         ExpectLinkUsable();
         mVp.ClearRecording();
     }
@@ -332,13 +335,13 @@ TEST_F(UpgradeSim, UnplugAtFirstMiddleAndLastBlock) {
 
 TEST_F(UpgradeSim, UnplugBeforeTheFinishIsWritten) {
     const std::wstring path = mFiles.Write("VL42.10_MCU_UPG.bin", MakeImage(1, 62, MakeData(64, 1)));
-    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
     int steps = 0;
     while (!(mDevice->mMcuRemaining == 0 && mDevice->sys_upg_status.load() == UPG_SEND_BIN_DATA) && steps++ < 100)
         mDevice->UpgradeStep();
     mVp.UnplugNow();
     const StepRun run = RunSteps(*mDevice, 100);
-    EXPECT_EQ(run.final, 255) << "an unwritten finish is no success";
+    EXPECT_EQ(run.final, UPG_STEP_FAILED) << "an unwritten finish is no success";
     EXPECT_EQ(run.StateBeforeEnd(), UPG_FAIL);
     ExpectLinkUsable();
 }
@@ -347,7 +350,7 @@ TEST_F(UpgradeSim, DeviceGoneDuringTheReopen) {
     mVp.SetRestartMs(60000);  // it restarts into its boot loader and does not come back in time
     const std::wstring path = mFiles.Write("VL42.10_MCU_UPG.bin", MakeImage(1, 62, MakeData(300, 1)));
     const DWORD before = GetTickCount();
-    EXPECT_EQ(mDevice->UpgradeStart(path.c_str()), 3);
+    EXPECT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_NO_DEVICE);
     EXPECT_GE(GetTickCount() - before, DspDevice::kUpgReopenWaitMs + 9 * DspDevice::kUpgReopenPauseMs);
     EXPECT_FALSE(mDevice->IsOpen());
     ExpectLinkUsable();
@@ -380,14 +383,15 @@ TEST_F(UpgradeSim, RefusedBeforeAnythingIsSent) {
         EXPECT_EQ(mDevice->mDspImage, nullptr) << c.what;
     }
     mVp.ClearRecording();
-    EXPECT_EQ(mDevice->UpgradeStart((platform::Utf8ToWide(mFiles.Dir()) + L"/none_MCU_UPG.bin").c_str()), 1);
-    EXPECT_EQ(mDevice->UpgradeStart(nullptr), 2);
-    EXPECT_EQ(mDevice->UpgradeStart(L""), 2);
+    EXPECT_EQ(mDevice->UpgradeStart((platform::Utf8ToWide(mFiles.Dir()) + L"/none_MCU_UPG.bin").c_str()),
+              UPG_RESULT_NO_FILE);
+    EXPECT_EQ(mDevice->UpgradeStart(nullptr), UPG_RESULT_BAD_IMAGE);
+    EXPECT_EQ(mDevice->UpgradeStart(L""), UPG_RESULT_BAD_IMAGE);
     EXPECT_TRUE(mVp.ReceivedReports().empty());
 
     const std::wstring valid = mFiles.Write("VL42.10_MCU_UPG.bin", MakeImage(1, 62, MakeData(64, 1)));
     mDevice->CloseHIDDevice(false);
-    EXPECT_EQ(mDevice->UpgradeStart(valid.c_str()), 3);
+    EXPECT_EQ(mDevice->UpgradeStart(valid.c_str()), UPG_RESULT_NO_DEVICE);
     EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_IDLE);
     EXPECT_EQ(mDevice->mMcuImage, nullptr);
 }
@@ -398,13 +402,13 @@ TEST_F(UpgradeSim, NotReadyToEnterFailsTheStart) {
         const std::wstring path = mFiles.Write(name, MakeImage(1, 62, MakeData(64, 1)));
         mVp.ClearRecording();
         mVp.ReplyNotReady(1);
-        EXPECT_EQ(mDevice->UpgradeStart(path.c_str()), 4);
+        EXPECT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_NOT_READY);
         EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_IDLE);
         EXPECT_EQ(mVp.ReceivedFrames().size(), 1u) << "nothing after the refused enter";
         EXPECT_EQ(mDevice->mMcuImage, nullptr);
         EXPECT_EQ(mDevice->mDspImage, nullptr);
         EXPECT_TRUE(mDevice->IsOpen());
-        EXPECT_TRUE(mDevice->SendImmediate(MCMD_MCU, 0x08, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT));
+        EXPECT_TRUE(mDevice->SendImmediate(MCMD_MCU, MCU_SUB_HANDSHAKE, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT));
     }
 }
 
@@ -421,11 +425,11 @@ TEST_F(UpgradeSim, EmbeddedImagesFlashTheDevice) {
     // As the forced update does: write them out under their names, then update.
     const std::wstring mcuPath = mFiles.Write("MCU_UPG.bin", Bytes(mcu.begin(), mcu.end()));
     const std::wstring flashPath = mFiles.Write("FLASH_UPG.bin", Bytes(flash.begin(), flash.end()));
-    ASSERT_EQ(mDevice->UpgradeStart(mcuPath.c_str()), 0);
-    ASSERT_EQ(RunSteps(*mDevice).final, 101);
+    ASSERT_EQ(mDevice->UpgradeStart(mcuPath.c_str()), UPG_RESULT_OK);
+    ASSERT_EQ(RunSteps(*mDevice).final, UPG_STEP_DONE);
     ReconnectAfterRestart();
-    ASSERT_EQ(mDevice->UpgradeStart(flashPath.c_str()), 0);
-    ASSERT_EQ(RunSteps(*mDevice).final, 101);
+    ASSERT_EQ(mDevice->UpgradeStart(flashPath.c_str()), UPG_RESULT_OK);
+    ASSERT_EQ(RunSteps(*mDevice).final, UPG_STEP_DONE);
     EXPECT_EQ(mVp.UpdatedImage(), Bytes(flash.begin() + 6, flash.end() - 8));
     EXPECT_EQ(mVp.UpdateFailure(), "");
 }
@@ -454,7 +458,8 @@ protected:
                 }
             }
             if (answer == Answer::Silent) return {};
-            Bytes ack = testing_hid::MakeFrame(group, {sub, OP_ACK, answer == Answer::Ready ? ACK_READY : ACK_NOT_READY});
+            Bytes ack =
+                testing_hid::MakeFrame(group, {sub, OP_ACK, answer == Answer::Ready ? ACK_READY : ACK_NOT_READY});
             ack.resize(frame::kInReportSize, 0);
             return {ack};
         });
@@ -496,83 +501,84 @@ TEST_F(UpgradeScripted, StartRefusedOrNeverAnswered) {
         Answer answer;
     };
     const Case cases[] = {
-        {"VL42.10_MCU_UPG.bin", MCMD_MCU, 0x02, Answer::NotReady},
-        {"VL42.10_MCU_UPG.bin", MCMD_MCU, 0x02, Answer::Silent},
-        {"VL42.10_FLASH_UPG.bin", MCMD_SCENE, 0x03, Answer::NotReady},
-        {"VL42.10_FLASH_UPG.bin", MCMD_SCENE, 0x03, Answer::Silent},
+        {"VL42.10_MCU_UPG.bin", MCMD_MCU, MCU_SUB_UPG_START, Answer::NotReady},
+        {"VL42.10_MCU_UPG.bin", MCMD_MCU, MCU_SUB_UPG_START, Answer::Silent},
+        {"VL42.10_FLASH_UPG.bin", MCMD_SCENE, SCENE_SUB_FLASH_UPG_START, Answer::NotReady},
+        {"VL42.10_FLASH_UPG.bin", MCMD_SCENE, SCENE_SUB_FLASH_UPG_START, Answer::Silent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.answer == Answer::Silent ? " silent" : " NOT_READY"));
         Answers(c.group, c.startSub, {c.answer});
         const std::wstring path = mFiles.Write(c.name, MakeImage(1, 62, MakeData(64, 1)));
         const DWORD before = GetTickCount();
-        EXPECT_EQ(mDevice->UpgradeStart(path.c_str()), 4);
+        EXPECT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_NOT_READY);
         if (c.answer == Answer::Silent) {
             EXPECT_GE(GetTickCount() - before, DspDevice::kUpgAckTimeoutMs);
         }
         EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_IDLE);
         EXPECT_EQ(mDevice->mMcuImage, nullptr);
         EXPECT_EQ(mDevice->mDspImage, nullptr);
-        EXPECT_EQ(WritesOf(c.group, c.startSub == 0x02 ? 0x03 : 0x04), 0u) << "no block sent";
+        EXPECT_EQ(WritesOf(c.group, c.startSub == MCU_SUB_UPG_START ? MCU_SUB_UPG_DATA : SCENE_SUB_FLASH_UPG_DATA), 0u)
+            << "no block sent";
     }
 }
 
 TEST_F(UpgradeScripted, BootloaderStartRefusedFailsAtTheFirstStep) {
-    Answers(MCMD_MCU, 0xA1, {Answer::NotReady});
+    Answers(MCMD_MCU, MCU_SUB_BL_UPG_START, {Answer::NotReady});
     const std::wstring path = mFiles.Write("VL42.10_BL_UPG.bin", MakeImage(1, 62, MakeData(64, 1)));
-    EXPECT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
-    EXPECT_EQ(mDevice->UpgradeStep(), 255);
-    EXPECT_EQ(WritesOf(MCMD_MCU, 0xA2), 0u);
+    EXPECT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
+    EXPECT_EQ(mDevice->UpgradeStep(), UPG_STEP_FAILED);
+    EXPECT_EQ(WritesOf(MCMD_MCU, MCU_SUB_BL_UPG_DATA), 0u);
     EXPECT_EQ(mDevice->mMcuImage, nullptr);
 }
 
 TEST_F(UpgradeScripted, EnterNeverAnswered) {
-    Answers(MCMD_MCU, 0x01, {Answer::Silent});
+    Answers(MCMD_MCU, MCU_SUB_ENTER_UPG_MODE, {Answer::Silent});
     const std::wstring mcu = mFiles.Write("VL42.10_MCU_UPG.bin", MakeImage(1, 62, MakeData(64, 1)));
-    EXPECT_EQ(mDevice->UpgradeStart(mcu.c_str()), 4);
-    EXPECT_EQ(WritesOf(MCMD_MCU, 0x02), 0u);
+    EXPECT_EQ(mDevice->UpgradeStart(mcu.c_str()), UPG_RESULT_NOT_READY);
+    EXPECT_EQ(WritesOf(MCMD_MCU, MCU_SUB_UPG_START), 0u);
     EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_IDLE);
     EXPECT_LE(mHid.ReadCalls(), 3) << "waits in reads, not in a loop";
 }
 
 TEST_F(UpgradeScripted, BlockNeverAcknowledgedFailsAfterItsTimeOut) {
     const std::wstring path = mFiles.Write("VL42.10_FLASH_UPG.bin", MakeImage(2, 62, MakeData(120, 1)));
-    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
-    Answers(MCMD_SCENE, 0x04, {Answer::Ready, Answer::Silent});  // the second block goes unanswered
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
+    Answers(MCMD_SCENE, SCENE_SUB_FLASH_UPG_DATA, {Answer::Ready, Answer::Silent});  // the second block goes unanswered
     const int readsBefore = mHid.ReadCalls();
     const DWORD before = GetTickCount();
     const StepRun run = RunSteps(*mDevice, 1000);
-    EXPECT_EQ(run.final, 255);
+    EXPECT_EQ(run.final, UPG_STEP_FAILED);
     EXPECT_EQ(run.StateBeforeEnd(), UPG_FAIL);
     EXPECT_GE(GetTickCount() - before, DspDevice::kUpgAckTimeoutMs);
     EXPECT_LE(run.results.size(), 12u) << "no busy stepping while the acknowledgement is awaited";
     EXPECT_LE(mHid.ReadCalls() - readsBefore, 6);
-    EXPECT_EQ(WritesOf(MCMD_SCENE, 0x04), 2u);
-    EXPECT_EQ(WritesOf(MCMD_SCENE, 0x05), 0u) << "no finish";
-    EXPECT_EQ(WritesOf(MCMD_MCU, 0x8F), 1u) << "a failed flash update restarts the device too";
+    EXPECT_EQ(WritesOf(MCMD_SCENE, SCENE_SUB_FLASH_UPG_DATA), 2u);
+    EXPECT_EQ(WritesOf(MCMD_SCENE, SCENE_SUB_FLASH_UPG_FINISH), 0u) << "no finish";
+    EXPECT_EQ(WritesOf(MCMD_MCU, MCU_SUB_REBOOT), 1u) << "a failed flash update restarts the device too";
     EXPECT_EQ(mDevice->mDspImage, nullptr);
 }
 
 TEST_F(UpgradeScripted, NotReadyRestartsTheBlockWait) {
     // NOT_READY, then silence: the wait for the block begins again at the NOT_READY.
     const std::wstring path = mFiles.Write("VL42.10_MCU_UPG.bin", MakeImage(1, 62, MakeData(32, 1)));
-    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
-    Answers(MCMD_MCU, 0x03, {Answer::NotReady});
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
+    Answers(MCMD_MCU, MCU_SUB_UPG_DATA, {Answer::NotReady});
     mDevice->UpgradeStep();  // send
     mDevice->UpgradeStep();  // pause
     mDevice->UpgradeStep();  // NOT_READY
     ASSERT_EQ(mDevice->mUpgStep.load(), 1);
     const StepRun run = RunSteps(*mDevice, 1000);
-    EXPECT_EQ(run.final, 255);
-    EXPECT_EQ(WritesOf(MCMD_MCU, 0x03), 1u) << "the block is never sent again";
+    EXPECT_EQ(run.final, UPG_STEP_FAILED);
+    EXPECT_EQ(WritesOf(MCMD_MCU, MCU_SUB_UPG_DATA), 1u) << "the block is never sent again";
 }
 
 TEST_F(UpgradeScripted, FailedBlockWriteFailsTheUpdate) {
     const std::wstring path = mFiles.Write("VL42.10_MCU_UPG.bin", MakeImage(1, 62, MakeData(100, 1)));
-    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), 0);
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
     mHid.SetFailWrites(true);
     const StepRun run = RunSteps(*mDevice, 100);
-    EXPECT_EQ(run.final, 255);
+    EXPECT_EQ(run.final, UPG_STEP_FAILED);
     EXPECT_EQ(run.results.size(), 2u) << "the failed write, then the end";
     EXPECT_EQ(run.StateBeforeEnd(), UPG_FAIL);
 }
