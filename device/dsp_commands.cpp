@@ -251,8 +251,8 @@ void DspDevice::SendByteRange(std::uint8_t subcmd, const wchar_t* name, const wc
 
 void DspDevice::Mute_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                              const std::uint8_t* mute, bool immediate) {
-    SendByteRange(DSP_SUB_MUTE_CH, L"Mute_Ch_Ctrl", L"Mute_Ch_Ctrl: scene(%d), channel(%d), mute(%d)\n", false, scene, source,
-                  ch_x, ch_y, mute, immediate);
+    SendByteRange(DSP_SUB_MUTE_CH, L"Mute_Ch_Ctrl", L"Mute_Ch_Ctrl: scene(%d), channel(%d), mute(%d)\n", false, scene,
+                  source, ch_x, ch_y, mute, immediate);
 }
 
 bool DspDevice::Get_Mute_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -263,8 +263,8 @@ bool DspDevice::Get_Mute_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_
 
 void DspDevice::Phase_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                            const std::uint8_t* phase, bool immediate) {
-    SendByteRange(DSP_SUB_PHASE, L"Phase_Ctrl", L"Phase_Ctrl: scene(%d), channel(%d), phase(%d)\n", true, scene, source, ch_x,
-                  ch_y, phase, immediate);
+    SendByteRange(DSP_SUB_PHASE, L"Phase_Ctrl", L"Phase_Ctrl: scene(%d), channel(%d), phase(%d)\n", true, scene, source,
+                  ch_x, ch_y, phase, immediate);
 }
 
 bool DspDevice::Get_Phase(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -413,7 +413,8 @@ void DspDevice::PEQ_Reset_Ctrl(std::uint8_t scene, std::uint8_t source, std::uin
         LogPrintfW(L"ch(%d), ", channels[i]);
     }
     LogPrintfW(L"\n");
-    Submit(MCMD_DSP, DSP_SUB_PEQ_RESET, OP_SET, std::move(p), Len(kListHeader + count), immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_PEQ_RESET, OP_SET, std::move(p), Len(kListHeader + count), immediate,
+           READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_PEQ_Reset(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -424,8 +425,8 @@ bool DspDevice::Get_PEQ_Reset(std::uint8_t scene, std::uint8_t source, std::uint
 
 void DspDevice::PEQ_Bypass_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                                 const std::uint8_t* bypass, bool immediate) {
-    SendByteRange(DSP_SUB_PEQ_BYPASS, L"PEQ_Bypass_Ctrl", L"PEQ_Bypass_Ctrl: scene(%d), channel(%d), bypass(%d)\n", false, scene,
-                  source, ch_x, ch_y, bypass, immediate);
+    SendByteRange(DSP_SUB_PEQ_BYPASS, L"PEQ_Bypass_Ctrl", L"PEQ_Bypass_Ctrl: scene(%d), channel(%d), bypass(%d)\n",
+                  false, scene, source, ch_x, ch_y, bypass, immediate);
 }
 
 bool DspDevice::Get_PEQ_Bypass(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -461,7 +462,9 @@ void DspDevice::Sel_Remote_CH_Ctrl(std::uint16_t value, bool immediate) {
     Submit(MCMD_DSP, DSP_SUB_REMOTE_CH, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
 }
 
-bool DspDevice::Get_Sel_Remote_CH() { return SendImmediate(MCMD_DSP, DSP_SUB_REMOTE_CH, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
+bool DspDevice::Get_Sel_Remote_CH() {
+    return SendImmediate(MCMD_DSP, DSP_SUB_REMOTE_CH, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+}
 
 void DspDevice::Set_Cmd_33(std::uint8_t value, bool immediate) {
     Payload p = MakePayload(1);
@@ -471,8 +474,8 @@ void DspDevice::Set_Cmd_33(std::uint8_t value, bool immediate) {
 
 void DspDevice::Solo_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                           const std::uint8_t* solo, bool immediate) {
-    SendByteRange(DSP_SUB_CH_SOLO, L"Solo_Ctrl", L"Solo_Ctrl: scene(%d), channel(%d), solo(%d)\n", false, scene, source, ch_x,
-                  ch_y, solo, immediate);
+    SendByteRange(DSP_SUB_CH_SOLO, L"Solo_Ctrl", L"Solo_Ctrl: scene(%d), channel(%d), solo(%d)\n", false, scene, source,
+                  ch_x, ch_y, solo, immediate);
 }
 
 bool DspDevice::Get_Ch_Solo(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -509,8 +512,9 @@ bool DspDevice::Get_Mix_Type(std::uint8_t scene, std::uint8_t source) {
 
 void DspDevice::HPF_Q_Fact_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                                 const std::uint8_t* modes, bool immediate) {
-    SendByteRange(DSP_SUB_HPF_Q_FACT_MODE, L"HPF_Q_Fact_Ctrl", L"HPF_Q_Fact_Ctrl: scene(%d), channel(%d), Q_fac_type(%d)\n", false, scene,
-                  source, ch_x, ch_y, modes, immediate);
+    SendByteRange(DSP_SUB_HPF_Q_FACT_MODE, L"HPF_Q_Fact_Ctrl",
+                  L"HPF_Q_Fact_Ctrl: scene(%d), channel(%d), Q_fac_type(%d)\n", false, scene, source, ch_x, ch_y, modes,
+                  immediate);
 }
 
 bool DspDevice::Get_HPF_Q_Fact_Mode(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -521,8 +525,9 @@ bool DspDevice::Get_HPF_Q_Fact_Mode(std::uint8_t scene, std::uint8_t source, std
 
 void DspDevice::LPF_Q_Fact_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                                 const std::uint8_t* modes, bool immediate) {
-    SendByteRange(DSP_SUB_LPF_Q_FACT_MODE, L"LPF_Q_Fact_Ctrl", L"LPF_Q_Fact_Ctrl: scene(%d), channel(%d), Q_fac_type(%d)\n", false, scene,
-                  source, ch_x, ch_y, modes, immediate);
+    SendByteRange(DSP_SUB_LPF_Q_FACT_MODE, L"LPF_Q_Fact_Ctrl",
+                  L"LPF_Q_Fact_Ctrl: scene(%d), channel(%d), Q_fac_type(%d)\n", false, scene, source, ch_x, ch_y, modes,
+                  immediate);
 }
 
 bool DspDevice::Get_LPF_Q_Fact_Mode(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {

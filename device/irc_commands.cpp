@@ -236,7 +236,8 @@ void DspDevice::Input_EQ_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint
         PutQ(at + 2, q[i]);
         PutGain(at + 4, gain[i]);
     }
-    Submit(MCMD_DSP, DSP_SUB_INPUT_EQ, OP_SET, std::move(p), static_cast<std::uint8_t>(len), immediate, READ_TIMEOUT_DEFAULT);
+    Submit(MCMD_DSP, DSP_SUB_INPUT_EQ, OP_SET, std::move(p), static_cast<std::uint8_t>(len), immediate,
+           READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Input_EQ(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band,

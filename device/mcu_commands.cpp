@@ -81,7 +81,8 @@ bool DspDevice::SetSceneName(std::uint8_t scene, const char* name, std::uint8_t 
     p[0] = scene;
     p[1] = len;
     if (len > 0) std::memcpy(p + 2, name, len);
-    return SendImmediate(MCMD_SCENE, SCENE_SUB_NAME, OP_SET, p, static_cast<std::uint8_t>(2 + len), READ_TIMEOUT_DEFAULT);
+    return SendImmediate(MCMD_SCENE, SCENE_SUB_NAME, OP_SET, p, static_cast<std::uint8_t>(2 + len),
+                         READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Scene_Name(std::uint8_t scene) {
@@ -99,7 +100,8 @@ bool DspDevice::SetSceneProfile(std::uint8_t scene, std::uint16_t start, const s
     PutU16(p + 1, start);
     p[3] = len;
     if (len > 0) std::memcpy(p + 4, data, len);
-    return SendImmediate(MCMD_SCENE, SCENE_SUB_PROFILE, OP_SET, p, static_cast<std::uint8_t>(4 + len), READ_TIMEOUT_SCENE);
+    return SendImmediate(MCMD_SCENE, SCENE_SUB_PROFILE, OP_SET, p, static_cast<std::uint8_t>(4 + len),
+                         READ_TIMEOUT_SCENE);
 }
 
 bool DspDevice::GetSceneProfile(std::uint8_t scene, std::uint16_t start, std::uint8_t len) {
@@ -160,14 +162,16 @@ bool DspDevice::SetPWD(const char* pwd, std::uint8_t len, const char* note, std:
     if (len > 0) std::memcpy(p + 1, pwd, len);
     p[1 + len] = noteLen;
     if (noteLen > 0) std::memcpy(p + 2 + len, note, noteLen);
-    const bool result =
-        SendImmediate(MCMD_MCU, MCU_SUB_PASSWORD, OP_SET, p, static_cast<std::uint8_t>(2 + len + noteLen), READ_TIMEOUT_DEFAULT);
+    const bool result = SendImmediate(MCMD_MCU, MCU_SUB_PASSWORD, OP_SET, p,
+                                      static_cast<std::uint8_t>(2 + len + noteLen), READ_TIMEOUT_DEFAULT);
     volatile std::uint8_t* wipe = p;  // the password does not outlive the request
     for (std::size_t i = 0; i < sizeof p; ++i) wipe[i] = 0;
     return result;
 }
 
-bool DspDevice::Get_PWD() { return SendImmediate(MCMD_MCU, MCU_SUB_PASSWORD, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
+bool DspDevice::Get_PWD() {
+    return SendImmediate(MCMD_MCU, MCU_SUB_PASSWORD, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+}
 
 bool DspDevice::Get_MCU_41(bool immediate) {
     return Submit(MCMD_MCU, MCU_SUB_41, OP_GET, nullptr, 0, immediate, READ_TIMEOUT_DEFAULT);
@@ -265,13 +269,33 @@ void DspDevice::KTV_Treble_Gain_Ctrl(std::uint8_t value, bool immediate) {
     Submit(MCMD_KTV, KTV_SUB_TREBLE_GAIN, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
-bool DspDevice::Get_KTV_Mic_Vol() { return SendImmediate(MCMD_KTV, KTV_SUB_MIC_VOL, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
-bool DspDevice::Get_KTV_Music_Vol() { return SendImmediate(MCMD_KTV, KTV_SUB_MUSIC_VOL, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
-bool DspDevice::Get_KTV_Howling() { return SendImmediate(MCMD_KTV, KTV_SUB_HOWLING, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
-bool DspDevice::Get_KTV_Echo_Level() { return SendImmediate(MCMD_KTV, KTV_SUB_ECHO_LEVEL, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
-bool DspDevice::Get_KTV_Echo_Delay() { return SendImmediate(MCMD_KTV, KTV_SUB_ECHO_DELAY, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
-bool DspDevice::Get_KTV_Reverb_Level() { return SendImmediate(MCMD_KTV, KTV_SUB_REVERB_LEVEL, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
-bool DspDevice::Get_KTV_Reverb_Time() { return SendImmediate(MCMD_KTV, KTV_SUB_REVERB_TIME, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
-bool DspDevice::Get_KTV_Voice_Changer() { return SendImmediate(MCMD_KTV, KTV_SUB_VOICE_CHANGER, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
-bool DspDevice::Get_KTV_Bass_Gain() { return SendImmediate(MCMD_KTV, KTV_SUB_BASS_GAIN, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
-bool DspDevice::Get_KTV_Treble_Gain() { return SendImmediate(MCMD_KTV, KTV_SUB_TREBLE_GAIN, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT); }
+bool DspDevice::Get_KTV_Mic_Vol() {
+    return SendImmediate(MCMD_KTV, KTV_SUB_MIC_VOL, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+}
+bool DspDevice::Get_KTV_Music_Vol() {
+    return SendImmediate(MCMD_KTV, KTV_SUB_MUSIC_VOL, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+}
+bool DspDevice::Get_KTV_Howling() {
+    return SendImmediate(MCMD_KTV, KTV_SUB_HOWLING, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+}
+bool DspDevice::Get_KTV_Echo_Level() {
+    return SendImmediate(MCMD_KTV, KTV_SUB_ECHO_LEVEL, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+}
+bool DspDevice::Get_KTV_Echo_Delay() {
+    return SendImmediate(MCMD_KTV, KTV_SUB_ECHO_DELAY, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+}
+bool DspDevice::Get_KTV_Reverb_Level() {
+    return SendImmediate(MCMD_KTV, KTV_SUB_REVERB_LEVEL, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+}
+bool DspDevice::Get_KTV_Reverb_Time() {
+    return SendImmediate(MCMD_KTV, KTV_SUB_REVERB_TIME, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+}
+bool DspDevice::Get_KTV_Voice_Changer() {
+    return SendImmediate(MCMD_KTV, KTV_SUB_VOICE_CHANGER, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+}
+bool DspDevice::Get_KTV_Bass_Gain() {
+    return SendImmediate(MCMD_KTV, KTV_SUB_BASS_GAIN, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+}
+bool DspDevice::Get_KTV_Treble_Gain() {
+    return SendImmediate(MCMD_KTV, KTV_SUB_TREBLE_GAIN, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+}

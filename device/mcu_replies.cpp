@@ -45,8 +45,10 @@ void DspDevice::OnSceneResponse(std::uint8_t len, const std::uint8_t* body) {
     const std::uint8_t sub = b[0];
     const std::uint8_t op = b[1];
 
-    if (op == OP_ACK && (sub == SCENE_SUB_FLASH_UPG_START || sub == SCENE_SUB_FLASH_UPG_DATA || sub == SCENE_SUB_FLASH_UPG_FINISH ||
-                         sub == SCENE_SUB_SAVE || sub == SCENE_SUB_DELETE) && !b.Has(3)) {
+    if (op == OP_ACK &&
+        (sub == SCENE_SUB_FLASH_UPG_START || sub == SCENE_SUB_FLASH_UPG_DATA || sub == SCENE_SUB_FLASH_UPG_FINISH ||
+         sub == SCENE_SUB_SAVE || sub == SCENE_SUB_DELETE) &&
+        !b.Has(3)) {
         DropReply(MCMD_SCENE, b, L"no acknowledgement code");
         return;
     }

@@ -293,7 +293,8 @@ std::uint8_t DspDevice::UpgStepSendBlock() {
         const std::uint32_t offset = mMcuRemaining;
         PutU32Be(mUpgPacket, offset);
         std::memcpy(mUpgPacket + 4, mMcuImage.get() + offset, size);
-        if (!SendNoReply(MCMD_MCU, bootloader ? MCU_SUB_BL_UPG_DATA : MCU_SUB_UPG_DATA, OP_SET, mUpgPacket, kMcuPacketBytes)) {
+        if (!SendNoReply(MCMD_MCU, bootloader ? MCU_SUB_BL_UPG_DATA : MCU_SUB_UPG_DATA, OP_SET, mUpgPacket,
+                         kMcuPacketBytes)) {
             LogPrintfW(L"upgrade block at %u not sent\n", static_cast<unsigned>(offset));
             return UpgFail();
         }
