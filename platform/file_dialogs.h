@@ -47,8 +47,10 @@ struct FileDialogRequest {
 
 // Shows the dialog and waits until the user closes it (or the installed answer returns).
 // Returns the chosen file's absolute path, or an empty string when the user cancelled.
-// An open dialog returns only an existing file; a save dialog may return a new name, in an
-// existing folder, and does not ask before a file is replaced. User-interface thread only.
+// An open dialog returns only an existing file. A save dialog may return a name that does
+// not exist yet (writing it can still fail, say in a folder that is not there), and does
+// not ask before an existing file is replaced. User-interface thread only; without a Qt
+// widgets application (and no installed answer) it shows nothing and returns empty.
 std::wstring ShowFileDialog(const FileDialogRequest& request);
 
 // The same with Kind set to Open and Save.
