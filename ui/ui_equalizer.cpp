@@ -175,6 +175,8 @@ void UIEqualizer::SetAutoCalcWidth(bool on) { mAutoCalcWidth = on ? 1 : 0; }
 
 void* UIEqualizer::GetInterface(LPCTSTR name) {
     if (DuiLib::NameIs(name, L"Curve")) return this;
+    // The manager's view of the control: the interface's own address, not the control's.
+    if (DuiLib::NameIs(name, kEqualizerViewInterface)) return static_cast<IEqualizerView*>(this);
     return CControlUI::GetInterface(name);
 }
 

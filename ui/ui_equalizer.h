@@ -7,7 +7,8 @@
 // "L". Geometry scales with the window's screen scale S: a layout length k is k x S / 100
 // pixels.
 //
-// The owner (the equaliser manager) drives it with SetEqData, setCurEqHpLp, SetCurves and
+// The owner (the equaliser manager) drives it through IEqualizerView (manager/equalizer_view.h),
+// which GetInterface(kEqualizerViewInterface) returns: SetEqData, setCurEqHpLp, SetCurves and
 // SetDragAllDirection. The mouse edits bands and handles and reports each edit
 // synchronously through the paint manager:
 //   "equalizer_eq"  a band changed, a band or Q-bar drag ended, or hovering selected a
@@ -23,11 +24,12 @@
 #include <memory>
 #include <string>
 
+#include "manager/equalizer_view.h"
 #include "manager/profile.h"
 #include "toolkit/control_ui.h"
 #include "ui/curve_geometry.h"
 
-class UIEqualizer : public DuiLib::CControlUI {
+class UIEqualizer : public DuiLib::CControlUI, public IEqualizerView {
 public:
     static constexpr int kMaxBands = 31;
     static constexpr int kMaxCurves = 8;
@@ -56,22 +58,23 @@ public:
     // Takes the plot from the control's position, copies count bands (at most 31; 0 keeps
     // the old bands but shows none) and selects currentBand (-1 for none); lays the plot
     // out again. No repaint: SetCurves follows.
-    void SetEqData(const EqBand* bands, int count, int currentBand);
+    void SetEqData(const EqBand* bands, int count, int currentBand) override;
     // Handle frequencies in Hz; a value outside 20 .. 20000 hides that handle. No repaint.
-    void setCurEqHpLp(int hpFreq, int lpFreq);
+    void setCurEqHpLp(int hpFreq, int lpFreq) override;
     // count rows of 512 frequencies and gains (at most 8 are taken), the curve drawn on
     // top, and one show flag per row. count <= 0 changes nothing. Repaints.
-    void SetCurves(const double* freqs, const double* gains, int count, int currentCurve, const int* visible);
+    void SetCurves(const double* freqs, const double* gains, int count, int currentCurve,
+                   const int* visible) override;
     // true: a band point moves in frequency and gain and shows Q bars (parametric mode);
     // false: in gain only (graphic mode).
-    void SetDragAllDirection(bool on);
+    void SetDragAllDirection(bool on) override;
 
     // ---- What the notifications refer to ----
-    const EqBand* GetEqData() const { return mEqData; }
+    const EqBand* GetEqData() const override { return mEqData; }
     int GetBandCount() const { return mBandCount; }
     int GetCurrentBand() const { return mCurrentControlIndex; }
-    int GetHpFreq() const { return mHpFreq; }
-    int GetLpFreq() const { return mLpFreq; }
+    int GetHpFreq() const override { return mHpFreq; }
+    int GetLpFreq() const override { return mLpFreq; }
     int GetCaptureState() const { return mCaptureState; }
     bool GetDragAllDirection() const { return mDragAllDirection != 0; }
 

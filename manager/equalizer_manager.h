@@ -1,0 +1,253 @@
+// EqualizerManager: the program's model and controller of the processor.
+//
+// One object, a member of the main window, alive for the whole run (never on the stack:
+// it holds eleven profiles). It owns the live profile (what the window shows and what
+// edits change), the ten device-scene profiles and their names, pointers to the main
+// window's named controls, which it updates itself, and, as its last member, the device
+// link. It is never copied.
+//
+// How the main window uses it
+// ---------------------------
+//   - its constructor builds the manager (the device link's worker starts here, queued
+//     mode off, so nothing is sent until a connection switches it on);
+//   - InitWindow calls Init(&m_pm, hwnd) once, after the layout is built and while the
+//     window already receives notifications: Init selects the high-level input source
+//     through the combo ("itemselect" of "btn_input_source" must reach SetInputSource) and
+//     output 1 through a click of "ch_enable_0" (which must reach SetCurChannelChange(0));
+//   - Notify routes the controls' notifications to the handlers below (each handler says
+//     which); a repeated control's index is its user data;
+//   - the window's destructor destroys the manager, which stops the device link's worker.
+//
+// Threads: everything here runs on the user-interface thread unless a method says
+// otherwise. A method that touches controls does nothing to a control that the layout
+// lacks (its pointer stays null after Init); before Init every control pointer is null.
+//
+// Files by concern: construction and binding (equalizer_manager.cpp), curves
+// (equalizer_manager_curves.cpp), equaliser editing (equalizer_manager_eq_edit.cpp),
+// output selection, curve visibility and main volume (equalizer_manager_channels.cpp),
+// crossover display (equalizer_manager_crossover.cpp), input source
+// (equalizer_manager_input.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "device/dsp_device.h"
+#include "manager/profile.h"
+#include "platform/win_types.h"
+
+namespace DuiLib {
+class CButtonUI;
+class CComboUI;
+class CContainerUI;
+class CControlUI;
+class CEditUI;
+class CLabelUI;
+class COptionUI;
+class CPaintManagerUI;
+class CSButtonUI;
+class CSliderUI;
+}  // namespace DuiLib
+
+class IEqualizerView;
+
+class EqualizerManager {
+public:
+    static constexpr int kSceneCount = 10;
+    static constexpr int kSceneNameUnits = 8;  // UTF-16 units of a scene name slot
+    static constexpr int kRoutingInputs = 6;   // routing options per output
+    static constexpr int kSpeakerCount = 24;   // speaker buttons 1 to 24, one per role
+    static constexpr int kInputSourceItem = 5; // the high-level source, selected by Init
+
+    // ---- Construction and binding (equalizer_manager.cpp) ----
+
+    // The live and the ten scene profiles (reset), empty scene names, the device link
+    // (its worker starts; expected model 62, 8 outputs, 6 inputs), the role-to-item map.
+    EqualizerManager();
+    // Empties the role-to-item map and destroys the device link, which stops and joins its
+    // worker. Does not close the device: the main window has disconnected before.
+    ~EqualizerManager();
+    EqualizerManager(const EqualizerManager&) = delete;
+    EqualizerManager& operator=(const EqualizerManager&) = delete;
+
+    // Binds the main window's controls by name and brings the window into its first state:
+    // main volume slider 30 (unless the profile holds a step 0 to 40), the high-level input
+    // source, output 1 selected, every output's label and speaker button, graphic equaliser
+    // mode ("btn_arg_eq" unselected), the curves of all eight outputs computed, the focus on
+    // "btnConnect". hwnd receives the device link's decoded replies from now on. Called
+    // once; a null pm binds nothing.
+    void Init(DuiLib::CPaintManagerUI* pm, HWND hwnd);
+    // The input-source combo: item heights, drop-down height, every source item shown but
+    // the aux source (it keeps its index 3). A null combo is skipped.
+    void InitInputSourceList(DuiLib::CComboUI* combo);
+
+    // The live profile and the device link (windows get the link's address from here).
+    Profile& GetProfile() { return mProfile; }
+    const Profile& GetProfile() const { return mProfile; }
+    DspDevice& GetDevice() { return mDevice; }
+
+    // ---- Response curves (equalizer_manager_curves.cpp) ----
+
+    // Recomputes output ch's curve into the live profile (curveFreq and curveGain of ch, and
+    // the hpCurve and lpCurve scratch rows) on the fixed 512-point grid: its crossover plus
+    // every band's peaking response, bands counting 0 dB when bypassed is true or they are
+    // disabled. The stored gains stay. A ch outside 0 to 7 does nothing. Runs on the caller's
+    // thread (read-back and file workers too); two computations on one profile must not
+    // overlap, nor may the curve control copy the rows meanwhile.
+    void CalcChannelResponse(int ch, bool bypassed);
+    // Recomputes the current output (and its linked partner) and hands the current output's
+    // bands as shown, its handles and all eight curves to the curve control; currentBand is
+    // the band the control shows as selected, -1 for none.
+    void UpdateEqualizer(int currentBand);
+    // Refreshes the 31 band rows for output ch (the current output): texts, sliders, enable
+    // buttons; rows the output does not have are disabled and zeroed; frequency and Q edits
+    // are enabled only in parametric mode.
+    void UpdateEqEdit(int ch);
+
+    // ---- Equaliser editing (equalizer_manager_eq_edit.cpp) ----
+    // Every band edit works on the current output and, while linking is on, its partner; an
+    // edit that leaves the band as the row and the curve show it (gain 0 when the band is
+    // disabled or the output bypassed) stores, sends and refreshes nothing. Commands go
+    // queued with scene 0 and source 0: dropped while queued mode is off.
+
+    // "equalizer_eq" (cmd 0), "equalizer_hp" (1), "equalizer_lp" (2) from "equalizer",
+    // index = the control's user data (the window does not call for a negative index).
+    void EqualizerCallback(int index, int cmd);
+    // "return" or "killfocus" on "eq_freq_%d", "eq_q_%d", "eq_gain_%d": takes the row's
+    // three texts (an unreadable or out-of-range frequency falls back to the stored one; Q
+    // and gain are clamped and shown as taken).
+    void SetChEqEdit(int band);
+    // "valuechanged" or "movevaluechanged" on "eq_slider_%d".
+    void SetChEqSlider(int band);
+    // "valuechangedup" (up true) or "valuechangeddown" (up false) on the band's frequency, Q
+    // or gain edit: one step from the value the row shows, then SetChEqEdit. Nothing at the
+    // limit in the step's direction.
+    void SetEqFreqUp(int band, bool up);
+    void SetEqQUp(int band, bool up);
+    void SetEqGainUp(int band, bool up);
+    // "click" on "pt_enable_%d": switches a band between its stored gain and 0 dB without
+    // losing the stored gain.
+    void OnEqEnable(int band);
+    // The frequency edits' step (see StepFreqLog in manager/edit_values.h). Any thread.
+    static int StepFreqLog(int freqHz, bool up);
+    // "btn_bypass" reads "${bypass_eq}" (true: the equaliser is active) or "${restore_eq}".
+    void SetBypassButtonText(bool bypassText);
+
+    // ---- Outputs, curve visibility, main volume (equalizer_manager_channels.cpp) ----
+
+    // "click" on "ch_enable_%d" (and Init): makes output ch the one being edited and shows
+    // its buttons, speaker, crossover, band rows, bypass text and curves.
+    void SetCurChannelChange(int ch);
+    // "selectchanged" on "ch_show_%d": whether output ch's curve is drawn.
+    void SetChShow(int ch);
+    // "valuechanged" or "movevaluechanged" on "slider_main_volume" (and Init): the edit
+    // shows the step ("${off}" at 0), the profile stores it, the level is sent.
+    void SetMainVolume();
+
+    // ---- Crossover display (equalizer_manager_crossover.cpp) ----
+
+    // Shows output ch's crossover in the six crossover controls; the odd slope items of a
+    // half are shown exactly when its type is not Linkwitz-Riley. Sends nothing.
+    void SetFreqDivider(int ch);
+
+    // ---- Input source (equalizer_manager_input.cpp) ----
+
+    // "itemselect" on "btn_input_source" (and Init): the selected source becomes the
+    // profile's; the routing options show its masks; sent to the device only while
+    // "btnConnect" is selected (connected).
+    void SetInputSource();
+
+    // Later: connection and read-back, crossover, trim, mute, phase and delay edits, roles,
+    // link, lock, bypass and reset, routing, scenes, profile files, device value callbacks.
+
+private:
+    // ---- Helpers of the edits (equalizer_manager_eq_edit.cpp) ----
+    int CurrentChannel() const;
+    int BandCount(int ch) const;
+    // The linked partner of output ch while linking is on, else -1.
+    int LinkedPartner(int ch) const;
+    bool IsBypassed(int ch) const;
+    // A band's gain as the row and the curve show it: 0 when disabled or bypassed.
+    float ShownGain(int ch, int band) const;
+    // Whether freq, q and gain are the band as shown.
+    bool IsShownBand(int ch, int band, int freq, float q, float gain) const;
+    // The gain limits of a band's slider in dB (its range / 10, integer division).
+    int GainMinDb(int band) const;
+    int GainMaxDb(int band) const;
+    void SendBand(int ch, int band, float gain);
+    void SendBypass(int ch);
+    void LeaveBypass(int ch, int partner);                 // R2
+    int NewBypassState(int ch, int band, bool gainIsZero); // R3
+    void StoreBypassState(int ch, int state);              // R4 for one output
+    void StoreBand(int ch, int partner, int band, int freq, float q, float gain);
+    // The frequency a band's edit shows, falling back to the stored one when unreadable.
+    int RowFrequency(int ch, int band) const;
+    float RowQ(int ch, int band) const;
+
+    // ---- Helpers of the binding (equalizer_manager.cpp) ----
+    void SetComboItemHeights(DuiLib::CComboUI* combo);
+    // Graphic (false) or parametric (true) equaliser mode on "btn_arg_eq" and the curve.
+    void ShowEqMode(bool parametric);
+
+    // ---- Fields, in the order of the records they mirror ----
+    HWND mHwnd = nullptr;
+    DuiLib::CPaintManagerUI* mPaintManager = nullptr;
+    std::uint8_t mSelectedScene = 1;
+    wchar_t mWholeFilePath[260] = {};
+    char mSceneNameAnsi[16] = {};
+    Profile mProfile;
+    Profile mScenes[kSceneCount];
+    char16_t mSceneNames[kSceneCount][kSceneNameUnits] = {};
+    std::uint32_t mFlashSceneValid = 0;
+    std::int32_t mFactoryEQ = 0;
+
+    // Controls of the main window, bound by Init (null until then, or when absent).
+    IEqualizerView* mEqualizer = nullptr;
+    DuiLib::CSButtonUI* mBtnConnect = nullptr;
+    DuiLib::CButtonUI* mBtnAdvance = nullptr;
+    DuiLib::CComboUI* mBtnInputSource = nullptr;
+    DuiLib::COptionUI* mChShow[kOutputCount] = {};
+    DuiLib::CSButtonUI* mChEnable[kOutputCount] = {};
+    DuiLib::CButtonUI* mChOutputBtn[kOutputCount] = {};
+    DuiLib::CSliderUI* mSliderChVolume[kOutputCount] = {};
+    DuiLib::CEditUI* mEditChVolume[kOutputCount] = {};
+    DuiLib::COptionUI* mChMute[kOutputCount] = {};
+    DuiLib::COptionUI* mChPhase[kOutputCount] = {};
+    DuiLib::CSliderUI* mSliderChDelay[kOutputCount] = {};
+    DuiLib::CLabelUI* mDelayLabel[kOutputCount] = {};
+    DuiLib::CEditUI* mEditChDelay[kOutputCount] = {};
+    DuiLib::CComboUI* mCombChUnit = nullptr;
+    DuiLib::CControlUI* mControlEmpty[kOutputCount] = {};
+    DuiLib::CControlUI* mChVolumeBg[kOutputCount] = {};
+    DuiLib::COptionUI* mOptionChIn[kRoutingInputs][kOutputCount] = {};
+    DuiLib::CControlUI* mInput123[kOutputCount] = {};
+    DuiLib::CControlUI* mInput456[kOutputCount] = {};
+    DuiLib::CEditUI* mEqFreq[kWideBandCount] = {};
+    DuiLib::CEditUI* mEqQ[kWideBandCount] = {};
+    DuiLib::CEditUI* mEqGain[kWideBandCount] = {};
+    DuiLib::CSliderUI* mEqSlider[kWideBandCount] = {};
+    DuiLib::CSButtonUI* mPtEnable[kWideBandCount] = {};
+    DuiLib::CComboUI* mHpType = nullptr;
+    DuiLib::CComboUI* mLpType = nullptr;
+    DuiLib::CEditUI* mHpFreq = nullptr;
+    DuiLib::CEditUI* mLpFreq = nullptr;
+    DuiLib::CComboUI* mHpSlop = nullptr;
+    DuiLib::CComboUI* mLpSlop = nullptr;
+    DuiLib::CEditUI* mEditMainVolume = nullptr;
+    DuiLib::CSliderUI* mSliderMainVolume = nullptr;
+    DuiLib::COptionUI* mMainMute = nullptr;
+    DuiLib::CButtonUI* mBtnResetEq = nullptr;
+    DuiLib::CButtonUI* mBtnBypass = nullptr;
+    DuiLib::CSButtonUI* mBtnArgEq = nullptr;
+    DuiLib::CButtonUI* mBtnResetOutput = nullptr;
+    DuiLib::CSButtonUI* mBtnLockOutput = nullptr;
+    DuiLib::CSButtonUI* mBtnLinkOutput = nullptr;
+    DuiLib::CSButtonUI* mSpeaker[kSpeakerCount] = {};  // speaker_1 .. speaker_24 (role r at r - 1)
+
+    std::uint8_t mForceUpdating = 0;
+    wchar_t mMcuImagePath[1024] = {};
+    wchar_t mFlashImagePath[1024] = {};
+
+    // The device link, last: it goes first, so its worker has stopped before anything it
+    // could reach.
+    DspDevice mDevice;
+};

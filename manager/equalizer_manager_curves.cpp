@@ -1,0 +1,171 @@
+// The response curves of the outputs and the refresh of the curve control and the band rows.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "device/debug_log.h"
+#include "manager/edit_values.h"
+#include "manager/equalizer_manager.h"
+#include "manager/equalizer_view.h"
+#include "manager/filter_math.h"
+#include "platform/clock.h"
+#include "toolkit/edit_ui.h"
+#include "toolkit/sbutton_ui.h"
+#include "toolkit/slider_ui.h"
+
+namespace {
+
+// The frequency grid every curve is drawn on: built once, read by every thread.
+const std::array<double, kCurvePoints>& CurveGrid() {
+    static const std::array<double, kCurvePoints> grid = [] {
+        std::array<double, kCurvePoints> g{};
+        MakeLogFrequencyGrid(kCurveSampleRateHz, kCurvePoints, g.data());
+        return g;
+    }();
+    return grid;
+}
+
+// One crossover half's response in dB into out: zeros while the half is off.
+void CrossoverCurve(bool lowPass, const FilterParam& half, const double* grid, double* out) {
+    std::fill(out, out + kCurvePoints, 0.0);
+    if (half.bypass) return;
+    // The setters keep the type within 1 to 3; a value from elsewhere is drawn as the
+    // default family rather than reaching the design with a family it does not know.
+    const int family = (half.type >= kFamilyQ1 && half.type <= kFamilyBessel) ? half.type : kFamilyButterworth;
+    Biquad sections[4];
+    const int count = DesignCrossoverBiquads(lowPass, static_cast<double>(half.fs), half.slope, family, sections);
+    AddSectionsResponseDb(sections, count, grid, kCurvePoints, out);
+}
+
+// Whether a band can be designed as a peaking section: a frequency inside the grid's
+// audio range, a positive Q, a finite gain. Bands from files and replies are checked on
+// the way in; this keeps anything that slipped through out of the design's preconditions.
+bool IsDrawableBand(const EqBand& band) {
+    return band.freq > 0 && band.freq < kCurveSampleRateHz / 2.0 && band.q > 0.0f && std::isfinite(band.q) &&
+           std::isfinite(band.gain);
+}
+
+// A slider value within the slider's range (the slider ignores one outside it).
+void SetSliderValue(DuiLib::CSliderUI* slider, int value) {
+    if (!slider) return;
+    slider->SetValue(std::clamp(value, slider->GetMinValue(), slider->GetMaxValue()));
+}
+
+}  // namespace
+
+void EqualizerManager::CalcChannelResponse(int ch, bool bypassed) {
+    if (ch < 0 || ch >= kOutputCount) return;
+    const double* grid = CurveGrid().data();
+    const FreqDivider crossover = mProfile.channels[ch].crossover;
+    CrossoverCurve(false, crossover.hp, grid, mProfile.hpCurve);
+    CrossoverCurve(true, crossover.lp, grid, mProfile.lpCurve);
+
+    // Bands at exactly 0 dB read exactly 0 dB at every point, so only the others are
+    // evaluated, all together.
+    Biquad sections[kWideBandCount];
+    int count = 0;
+    const EqBand* bands = mProfile.GetEqBands(ch);
+    const int size = std::clamp(mProfile.GetEqSize(ch), 0, Profile::BandCapacity(ch));
+    for (int i = 0; i < size; ++i) {
+        const EqBand& band = bands[i];
+        const double gainDb = (bypassed || band.enable != 1) ? 0.0 : static_cast<double>(band.gain);
+        if (gainDb == 0.0 || !IsDrawableBand(band)) continue;
+        DesignPeakingBiquad(kCurveSampleRateHz, static_cast<double>(band.freq), gainDb, static_cast<double>(band.q),
+                            sections[count].a, sections[count].b);
+        ++count;
+    }
+
+    double* freq = mProfile.curveFreq[ch];
+    double* gain = mProfile.curveGain[ch];
+    for (int j = 0; j < kCurvePoints; ++j) {
+        freq[j] = grid[j];
+        gain[j] = mProfile.hpCurve[j] + mProfile.lpCurve[j];
+    }
+    AddSectionsResponseDb(sections, count, grid, kCurvePoints, gain);
+}
+
+void EqualizerManager::UpdateEqualizer(int currentBand) {
+    const int cur = CurrentChannel();
+    DWORD start = GetTickCount();
+    CalcChannelResponse(cur, IsBypassed(cur));
+    const int partner = LinkedPartner(cur);
+    if (partner >= 0) CalcChannelResponse(partner, IsBypassed(partner));
+    LogPrintfW(L"UpdateEqualizer 0 cost time %d ms\n", static_cast<int>(GetTickCount() - start));
+
+    start = GetTickCount();
+    if (mEqualizer) {
+        EqBand shown[kWideBandCount];
+        const EqBand* bands = mProfile.GetEqBands(cur);
+        const int count = BandCount(cur);
+        for (int i = 0; i < count; ++i) {
+            shown[i] = bands[i];
+            shown[i].gain = ShownGain(cur, i);
+        }
+        mEqualizer->SetEqData(shown, count, currentBand);
+        const FreqDivider& crossover = mProfile.channels[cur].crossover;
+        mEqualizer->setCurEqHpLp(crossover.getHPFs(), crossover.getLPFs());
+        mEqualizer->SetCurves(&mProfile.curveFreq[0][0], &mProfile.curveGain[0][0], kOutputCount, cur,
+                              mProfile.showChEqualizer);
+    }
+    LogPrintfW(L"UpdateEqualizer 1 cost time %d ms\n", static_cast<int>(GetTickCount() - start));
+}
+
+void EqualizerManager::UpdateEqEdit(int ch) {
+    if (ch < 0 || ch >= kOutputCount) return;
+    const bool parametric = mBtnArgEq && mBtnArgEq->IsSelected();
+    const EqBand* bands = mProfile.GetEqBands(ch);
+    const int count = BandCount(ch);
+    for (int i = 0; i < kWideBandCount; ++i) {
+        DuiLib::CEditUI* freq = mEqFreq[i];
+        DuiLib::CEditUI* q = mEqQ[i];
+        DuiLib::CEditUI* gain = mEqGain[i];
+        DuiLib::CSliderUI* slider = mEqSlider[i];
+        DuiLib::CSButtonUI* enable = mPtEnable[i];
+        if (i < count) {
+            const EqBand& band = bands[i];
+            const float shown = ShownGain(ch, i);
+            if (freq) {
+                freq->SetEnabled(parametric);
+                freq->SetText(FormatText(L"%d", band.freq).c_str());
+            }
+            if (q) {
+                q->SetEnabled(parametric);
+                q->SetText(FormatText(L"%.2f", static_cast<double>(band.q)).c_str());
+            }
+            if (gain) {
+                gain->SetEnabled(true);
+                gain->SetText(FormatText(L"%.1f", static_cast<double>(shown)).c_str());
+            }
+            if (slider) {
+                slider->SetEnabled(true);
+                SetSliderValue(slider, static_cast<int>(shown * 10.0f));
+            }
+            if (enable) {
+                enable->SetEnabled(true);
+                enable->Selected(shown != 0.0f);
+            }
+        } else {
+            // A row the output does not have (outputs 7 and 8 have 11 bands): disabled, zeroed.
+            if (freq) {
+                freq->SetEnabled(false);
+                freq->SetText(L"0");
+            }
+            if (q) {
+                q->SetEnabled(false);
+                q->SetText(L"0");
+            }
+            if (gain) {
+                gain->SetEnabled(false);
+                gain->SetText(L"0.0");
+            }
+            if (slider) {
+                slider->SetEnabled(false);
+                SetSliderValue(slider, 0);
+            }
+            if (enable) {
+                enable->SetEnabled(false);
+                enable->Selected(false);
+            }
+        }
+    }
+}

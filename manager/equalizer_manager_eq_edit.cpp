@@ -1,0 +1,390 @@
+// Equaliser editing: the curve control's drags, the band rows' edits, sliders, steps and
+// enable buttons.
+//
+// Shared rules of the band edits:
+//   partner   what is stored in a band of the current output is stored in the same band
+//             of its linked partner, and every band command sent for the current output is
+//             sent for the partner too;
+//   shown     an edit equal to the band as the row and the curve show it (gain 0 when the
+//             band is disabled or the output bypassed) does nothing at all;
+//   leave     an edit of a bypassed output first zeroes (and sends) every stored gain of it
+//             and its partner: the hidden gains go as soon as the user edits;
+//   state     the output counts as bypassed exactly when its gains are all 0; the bypass
+//             byte and command follow, and "btn_bypass" offers what can be done.
+#include <cmath>
+
+#include "device/debug_log.h"
+#include "manager/edit_values.h"
+#include "manager/equalizer_manager.h"
+#include "manager/equalizer_view.h"
+#include "toolkit/edit_ui.h"
+#include "toolkit/sbutton_ui.h"
+#include "toolkit/slider_ui.h"
+
+namespace {
+
+bool Near(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
+
+std::wstring TextOf(const DuiLib::CControlUI* control) { return control ? control->GetText() : std::wstring(); }
+
+void SetText(DuiLib::CControlUI* control, const std::wstring& text) {
+    if (control) control->SetText(text.c_str());
+}
+
+void Select(DuiLib::CSButtonUI* button, bool on) {
+    if (button) button->Selected(on);
+}
+
+}  // namespace
+
+// ---- Helpers ----
+
+int EqualizerManager::CurrentChannel() const {
+    const int cur = mProfile.currChannel;
+    return (cur >= 0 && cur < kOutputCount) ? cur : 0;
+}
+
+int EqualizerManager::BandCount(int ch) const {
+    if (ch < 0 || ch >= kOutputCount) return 0;
+    const int size = mProfile.GetEqSize(ch);
+    const int capacity = Profile::BandCapacity(ch);
+    return size < 0 ? 0 : (size > capacity ? capacity : size);
+}
+
+int EqualizerManager::LinkedPartner(int ch) const {
+    if (mProfile.linkMode != 1 || ch < 0 || ch >= kOutputCount) return -1;
+    const int partner = mProfile.linkOutputs[ch];
+    return (partner >= 0 && partner < kOutputCount && partner != ch) ? partner : -1;
+}
+
+bool EqualizerManager::IsBypassed(int ch) const {
+    return ch >= 0 && ch < kOutputCount && mProfile.channels[ch].bypass != 0;
+}
+
+float EqualizerManager::ShownGain(int ch, int band) const {
+    if (band < 0 || band >= BandCount(ch) || IsBypassed(ch)) return 0.0f;
+    const EqBand& b = mProfile.GetEqBands(ch)[band];
+    return b.enable == 1 ? b.gain : 0.0f;
+}
+
+bool EqualizerManager::IsShownBand(int ch, int band, int freq, float q, float gain) const {
+    const EqBand& b = mProfile.GetEqBands(ch)[band];
+    return b.freq == freq && Near(b.q, q, 0.01) && Near(ShownGain(ch, band), gain, 0.01);
+}
+
+int EqualizerManager::GainMinDb(int band) const {
+    const DuiLib::CSliderUI* slider = (band >= 0 && band < kWideBandCount) ? mEqSlider[band] : nullptr;
+    return slider ? slider->GetMinValue() / 10 : static_cast<int>(kMinBandGainDb);
+}
+
+int EqualizerManager::GainMaxDb(int band) const {
+    const DuiLib::CSliderUI* slider = (band >= 0 && band < kWideBandCount) ? mEqSlider[band] : nullptr;
+    return slider ? slider->GetMaxValue() / 10 : static_cast<int>(kMaxBandGainDb);
+}
+
+void EqualizerManager::SendBand(int ch, int band, float gain) {
+    const EqBand& b = mProfile.GetEqBands(ch)[band];
+    mDevice.EQ_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(ch),
+                    static_cast<std::uint8_t>(band), static_cast<std::uint16_t>(b.freq), b.q, gain, false);
+}
+
+void EqualizerManager::SendBypass(int ch) {
+    mDevice.PEQ_Bypass_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(ch),
+                            static_cast<std::uint8_t>(ch), &mProfile.channels[ch].bypass, false);
+}
+
+void EqualizerManager::LeaveBypass(int ch, int partner) {
+    if (!IsBypassed(ch)) return;
+    for (int out : {ch, partner}) {
+        if (out < 0) continue;
+        EqBand* bands = mProfile.GetEqBands(out);
+        const int count = BandCount(out);
+        for (int i = 0; i < count; ++i) {
+            if (std::fabs(bands[i].gain) <= 0.001f) continue;
+            bands[i].gain = 0.0f;
+            bands[i].enable = 1;
+            SendBand(out, i, 0.0f);
+        }
+    }
+}
+
+int EqualizerManager::NewBypassState(int ch, int band, bool gainIsZero) {
+    DuiLib::CSButtonUI* enable = (band >= 0 && band < kWideBandCount) ? mPtEnable[band] : nullptr;
+    if (!gainIsZero) {
+        Select(enable, true);
+        SetBypassButtonText(true);
+        return 0;
+    }
+    Select(enable, false);
+    double sum = 0.0;
+    const EqBand* bands = mProfile.GetEqBands(ch);
+    const int count = BandCount(ch);
+    for (int i = 0; i < count; ++i) sum += std::fabs(static_cast<double>(bands[i].gain));
+    const bool flat = sum < 0.01;
+    SetBypassButtonText(!flat);
+    return flat ? 1 : 0;
+}
+
+void EqualizerManager::StoreBypassState(int ch, int state) {
+    if (ch < 0) return;
+    if (mProfile.channels[ch].bypass == state) return;
+    mProfile.channels[ch].bypass = static_cast<std::uint8_t>(state);
+    SendBypass(ch);
+}
+
+void EqualizerManager::StoreBand(int ch, int partner, int band, int freq, float q, float gain) {
+    for (int out : {ch, partner}) {
+        if (out < 0 || band >= BandCount(out)) continue;
+        EqBand& b = mProfile.GetEqBands(out)[band];
+        b.gain = gain;
+        b.q = q;
+        b.freq = freq;
+        b.enable = 1;
+    }
+}
+
+int EqualizerManager::RowFrequency(int ch, int band) const {
+    const int freq = FrequencyFromText(TextOf(mEqFreq[band]));
+    if (freq >= kMinFreqHz && freq <= kMaxFreqHz) return freq;
+    return band < BandCount(ch) ? mProfile.GetEqBands(ch)[band].freq : kMinFreqHz;
+}
+
+float EqualizerManager::RowQ(int ch, int band) const {
+    if (!mEqQ[band] && band < BandCount(ch)) return mProfile.GetEqBands(ch)[band].q;
+    const double q = ReadRealText(TextOf(mEqQ[band]));
+    return static_cast<float>(q > kMaxQ ? kMaxQ : (q < kMinQ ? kMinQ : q));
+}
+
+int EqualizerManager::StepFreqLog(int freqHz, bool up) { return ::StepFreqLog(freqHz, up); }
+
+void EqualizerManager::SetBypassButtonText(bool bypassText) {
+    if (mBtnBypass) mBtnBypass->SetText(bypassText ? L"${bypass_eq}" : L"${restore_eq}");
+}
+
+// ---- The curve control ----
+
+void EqualizerManager::EqualizerCallback(int index, int cmd) {
+    LogPrintfW(L"%s cmd %d index %d\n", "EqualizerCallback", cmd, index);
+    if (!mEqualizer) return;
+    const int cur = CurrentChannel();
+    const int partner = LinkedPartner(cur);
+    FreqDivider& crossover = mProfile.channels[cur].crossover;
+    switch (cmd) {
+        case 0: {
+            if (index < 0 || index >= BandCount(cur)) return;
+            const EqBand* data = mEqualizer->GetEqData();
+            if (!data) return;
+            const EqBand& moved = data[index];
+            if (!std::isfinite(moved.gain) || !std::isfinite(moved.q)) return;
+            const float gain = moved.gain;
+            const float q = moved.q < kMinQ ? kMinQ : (moved.q > kMaxQ ? kMaxQ : moved.q);
+            const int freq = moved.freq < kMinFreqHz ? kMinFreqHz : (moved.freq > kMaxFreqHz ? kMaxFreqHz : moved.freq);
+            // A hover selects a band and reports it unchanged; so does a press and release
+            // in place.
+            if (IsShownBand(cur, index, freq, q, gain)) return;
+            LeaveBypass(cur, partner);
+            StoreBand(cur, partner, index, freq, q, gain);
+            const int state = NewBypassState(cur, index, gain == 0.0f);
+            SendBand(cur, index, gain);
+            StoreBypassState(cur, state);
+            if (partner >= 0 && index < BandCount(partner)) {
+                SendBand(partner, index, gain);
+                StoreBypassState(partner, state);
+            }
+            UpdateEqEdit(cur);
+            UpdateEqualizer(index);
+            return;
+        }
+        case 1: {
+            crossover.setHPFs(mEqualizer->GetHpFreq());
+            const int fs = crossover.getHPFs();
+            LogPrintfW(L"EqualizerCallback mHpFreq(%d)\n", fs);
+            SetText(mHpFreq, FormatText(L"%dHz", fs));
+            mDevice.Filter_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(cur), 2,
+                                static_cast<std::uint16_t>(fs), static_cast<std::uint8_t>(crossover.getHPSlope()),
+                                static_cast<std::uint8_t>(crossover.getHPType()), false);
+            if (partner >= 0) {
+                FreqDivider& other = mProfile.channels[partner].crossover;
+                other.setHPFs(fs);
+                mDevice.Filter_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0,
+                                    static_cast<std::uint8_t>(partner), 2, static_cast<std::uint16_t>(other.getHPFs()),
+                                    static_cast<std::uint8_t>(other.getHPSlope()),
+                                    static_cast<std::uint8_t>(other.getHPType()), false);
+            }
+            UpdateEqualizer(-1);
+            return;
+        }
+        case 2: {
+            crossover.setLPFs(mEqualizer->GetLpFreq());
+            const int fs = crossover.getLPFs();
+            LogPrintfW(L"EqualizerCallback mLpFreq(%d)\n", fs);
+            SetText(mLpFreq, FormatText(L"%dHz", fs));
+            mDevice.Filter_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(cur), 1,
+                                static_cast<std::uint16_t>(fs), static_cast<std::uint8_t>(crossover.getLPSlope()),
+                                static_cast<std::uint8_t>(crossover.getLPType()), false);
+            if (partner >= 0) {
+                FreqDivider& other = mProfile.channels[partner].crossover;
+                other.setLPFs(fs);
+                mDevice.Filter_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0,
+                                    static_cast<std::uint8_t>(partner), 1, static_cast<std::uint16_t>(other.getLPFs()),
+                                    static_cast<std::uint8_t>(other.getLPSlope()),
+                                    static_cast<std::uint8_t>(other.getLPType()), false);
+            }
+            UpdateEqualizer(-1);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+// ---- The band rows ----
+
+void EqualizerManager::SetChEqEdit(int band) {
+    if (band < 0 || band >= kWideBandCount) return;
+    LogPrintfW(L"SetChEqEdit band=%d\n", band);
+    const int cur = CurrentChannel();
+    if (band >= BandCount(cur)) return;
+    const int partner = LinkedPartner(cur);
+
+    const int freq = RowFrequency(cur, band);
+    SetText(mEqFreq[band], FormatText(L"%d", freq));
+    const float q = RowQ(cur, band);
+    SetText(mEqQ[band], FormatText(L"%.2f", static_cast<double>(q)));
+
+    // A gain typed within range keeps its text; a clamped or unreadable one shows what was
+    // taken.
+    bool readable = true;
+    const double typed = mEqGain[band] ? ReadRealText(TextOf(mEqGain[band]), &readable) : ShownGain(cur, band);
+    const int lo = GainMinDb(band);
+    const int hi = GainMaxDb(band);
+    const double clamped = typed < lo ? lo : (typed > hi ? hi : typed);
+    if (!readable || std::fabs(clamped - typed) > 0.001) SetText(mEqGain[band], FormatText(L"%.1f", clamped));
+    const float gain = static_cast<float>(clamped);
+    if (mEqSlider[band]) mEqSlider[band]->SetValue(static_cast<int>(gain * 10.0f));
+    LogPrintfW(L"freqValue(%d) ,qValue(%f) ,gainValue(%.1f)\n", freq, static_cast<double>(q),
+               static_cast<double>(gain));
+
+    // A focus pass through an unchanged row (bypassed or not) keeps everything.
+    if (IsShownBand(cur, band, freq, q, gain)) return;
+    LeaveBypass(cur, partner);
+    StoreBand(cur, partner, band, freq, q, gain);
+    Select(mPtEnable[band], true);
+    const int state = NewBypassState(cur, band, std::fabs(gain) <= 0.001f);
+    StoreBypassState(cur, state);
+    if (partner >= 0) StoreBypassState(partner, state);
+    UpdateEqualizer(band);
+    SendBand(cur, band, gain);
+    if (partner >= 0 && band < BandCount(partner)) SendBand(partner, band, gain);
+}
+
+void EqualizerManager::SetChEqSlider(int band) {
+    if (band < 0 || band >= kWideBandCount || !mEqSlider[band]) return;
+    const int cur = CurrentChannel();
+    const float gain = static_cast<float>(mEqSlider[band]->GetValue()) / 10.0f;
+    const int freq = RowFrequency(cur, band);
+    const float q = RowQ(cur, band);
+    SetText(mEqGain[band], FormatText(L"%.1f", static_cast<double>(gain)));
+    LogPrintfW(L"sliderValue (%.1f) ,freqValue(%d) ,qValue(%f) @band(%d) @ channel(%d)\n",
+               static_cast<double>(gain), freq, static_cast<double>(q), band, cur);
+    if (band >= BandCount(cur)) return;
+    if (IsShownBand(cur, band, freq, q, gain)) return;
+    const int partner = LinkedPartner(cur);
+    LeaveBypass(cur, partner);
+    StoreBand(cur, partner, band, freq, q, gain);
+    Select(mPtEnable[band], true);
+    const int state = NewBypassState(cur, band, std::fabs(gain) <= 0.001f);
+    StoreBypassState(cur, state);
+    if (partner >= 0) StoreBypassState(partner, state);
+    UpdateEqualizer(band);
+    SendBand(cur, band, gain);
+    if (partner >= 0 && band < BandCount(partner)) SendBand(partner, band, gain);
+}
+
+// ---- Steps ----
+
+void EqualizerManager::SetEqFreqUp(int band, bool up) {
+    LogPrintfW(L"SetEqFreqUp index(%d) up(%d)\n", band, up ? 1 : 0);
+    const int cur = CurrentChannel();
+    if (band < 0 || band >= BandCount(cur)) return;
+    const int freq = mProfile.GetEqBands(cur)[band].freq;
+    if ((up && freq >= kMaxFreqHz) || (!up && freq <= kMinFreqHz)) return;
+    DuiLib::CEditUI* edit = mEqFreq[band];
+    if (edit) edit->SetFocus();
+    SetText(edit, FormatText(L"%d", StepFreqLog(freq, up)));
+    SetChEqEdit(band);
+    if (edit) edit->SetSelAll();
+}
+
+void EqualizerManager::SetEqQUp(int band, bool up) {
+    LogPrintfW(L"SetEqQUp index(%d) up(%d)\n", band, up ? 1 : 0);
+    const int cur = CurrentChannel();
+    if (band < 0 || band >= BandCount(cur)) return;
+    const float q = mProfile.GetEqBands(cur)[band].q;
+    if ((up && Near(q, kMaxQ, 0.01)) || (!up && Near(q, kMinQ, 0.01))) return;
+    float next;
+    if (up) next = q + 0.01f > kMaxQ ? kMaxQ : q + 0.05f;
+    else next = q - 0.01f < kMinQ ? kMinQ : q - 0.05f;
+    DuiLib::CEditUI* edit = mEqQ[band];
+    if (edit) edit->SetFocus();
+    SetText(edit, FormatText(L"%.2f", static_cast<double>(next)));
+    SetChEqEdit(band);
+    if (edit) edit->SetSelAll();
+}
+
+void EqualizerManager::SetEqGainUp(int band, bool up) {
+    LogPrintfW(L"SetEqGainUp index(%d) up(%d)\n", band, up ? 1 : 0);
+    const int cur = CurrentChannel();
+    if (band < 0 || band >= BandCount(cur)) return;
+    // From the gain the row shows: a disabled band or a bypassed output steps from 0 dB.
+    const float gain = ShownGain(cur, band);
+    const float lo = static_cast<float>(GainMinDb(band));
+    const float hi = static_cast<float>(GainMaxDb(band));
+    if ((up && Near(gain, hi, 0.01)) || (!up && Near(gain, lo, 0.01))) return;
+    const float next = up ? std::fmin(gain + 0.1f, hi) : std::fmax(gain - 0.1f, lo);
+    DuiLib::CEditUI* edit = mEqGain[band];
+    SetText(edit, FormatText(L"%.1f", static_cast<double>(next)));
+    SetChEqEdit(band);
+    if (edit) edit->SetSelAll();
+}
+
+// ---- Enable buttons ----
+
+void EqualizerManager::OnEqEnable(int band) {
+    LogPrintfW(L"OnEqEnable mEqIndex %d\n", band);
+    const int cur = CurrentChannel();
+    if (band < 0 || band >= BandCount(cur)) return;
+    EqBand& b = mProfile.GetEqBands(cur)[band];
+    DuiLib::CSliderUI* slider = mEqSlider[band];
+    const float shown = slider ? static_cast<float>(slider->GetValue()) / 10.0f : ShownGain(cur, band);
+    // A bypassed output shows every band at 0 dB: its buttons have nothing to switch.
+    if (!IsBypassed(cur)) {
+        if (b.enable == 1 && std::fabs(shown) > 0.001f) {
+            b.enable = 0;
+            Select(mPtEnable[band], false);
+            if (slider) slider->SetValue(0);
+            SetText(mEqGain[band], L"0.0");
+            SendBand(cur, band, 0.0f);
+            UpdateEqualizer(-1);
+        } else if (b.enable != 1 && std::fabs(b.gain - shown) > 0.001f) {
+            Select(mPtEnable[band], true);
+            b.enable = 1;
+            if (slider) slider->SetValue(static_cast<int>(b.gain * 10.0f));
+            SetText(mEqGain[band], FormatText(L"%.1f", static_cast<double>(b.gain)));
+            SendBand(cur, band, b.gain);
+            UpdateEqualizer(-1);
+        }
+    }
+    const int partner = LinkedPartner(cur);
+    if (partner >= 0 && band < BandCount(partner)) {
+        EqBand& other = mProfile.GetEqBands(partner)[band];
+        other.enable = b.enable;
+        SendBand(partner, band, other.enable == 1 ? other.gain : 0.0f);
+    }
+    const bool active = slider ? slider->GetValue() != 0 : ShownGain(cur, band) != 0.0f;
+    Select(mPtEnable[band], active);
+    bool any = false;
+    const int count = BandCount(cur);
+    for (int i = 0; i < count; ++i) any = any || (mPtEnable[i] && mPtEnable[i]->IsSelected());
+    if (count > 0) SetBypassButtonText(any);
+}
