@@ -1,0 +1,106 @@
+// The whole program in-process against the virtual processor: the embedded skin, the
+// virtual VL42.10 as the HID backend, an offscreen main window with its manager, the
+// device opened and queued mode on, as after a connection (the read-back itself is the
+// connection tests' subject). Tests drive the window with real mouse and key events at
+// control positions and check what reaches the processor and what the window shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QTest>
+
+#include "device/dsp_protocol.h"
+#include "device/hid_backend.h"
+#include "sim/virtual_processor.h"
+#include "tests/ui/small_wnd_support.h"
+#include "toolkit/win_api.h"
+#include "ui/main_wnd.h"
+#include "ui/ui_equalizer.h"
+
+namespace e2e {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        smallwnd::OpenSkin();
+        DuiLib::CResourceManager::GetInstance()->SetLanguage(L"en");
+        hid::SetBackend(&mSim);
+        mWnd = std::make_unique<CMainWnd>();
+        ASSERT_TRUE(mWnd->CreateMainWindow());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(Hwnd())));
+        DspDevice& device = Device();
+        device.OpenHIDDevice();
+        ASSERT_TRUE(device.IsOpen());
+        device.EnableCmdQueue();
+        Pm().UpdateLayout();
+        mSim.ClearRecording();
+    }
+
+    void TearDown() override {
+        if (mWnd) {
+            Device().CloseHIDDevice(false);
+            if (IsWindow(Hwnd())) DestroyWindow(Hwnd());
+            smallwnd::Pump(20);
+            mWnd.reset();
+        }
+        hid::SetBackend(nullptr);
+    }
+
+    HWND Hwnd() const { return mWnd->GetHWND(); }
+    DuiLib::CPaintManagerUI& Pm() { return mWnd->GetPaintManager(); }
+    EqualizerManager& Manager() { return mWnd->GetManager(); }
+    DspDevice& Device() { return Manager().GetDevice(); }
+    Profile& Live() { return Manager().GetProfile(); }
+
+    template <class T>
+    T* Find(const std::wstring& name) {
+        T* control = Pm().FindControlAs<T>(name);
+        EXPECT_NE(control, nullptr) << "no control " << std::string(name.begin(), name.end());
+        return control;
+    }
+
+    // The frames the processor received since the last ClearRecording, of one group and
+    // sub-command (any when sub is negative).
+    std::vector<sim::ReceivedFrame> Frames(std::uint8_t group, int sub = -1) const {
+        std::vector<sim::ReceivedFrame> out;
+        for (auto& f : mSim.ReceivedFrames())
+            if (f.group == group && (sub < 0 || f.subCommand == sub)) out.push_back(f);
+        return out;
+    }
+
+    // Waits until the device link's queue has been worked through: count frames of the
+    // group and sub-command arrived (or 2 s of program time passed).
+    bool WaitForFrames(std::size_t count, std::uint8_t group = MCMD_DSP, int sub = -1) {
+        return tktest::WaitUntil([&] { return Frames(group, sub).size() >= count; }, 2000);
+    }
+    // Some rounds of the event loop and the worker, so that nothing more is on its way.
+    void Settle(DWORD ms = 120) { smallwnd::Pump(ms); }
+
+    void Click(DuiLib::CControlUI* control) {
+        ASSERT_NE(control, nullptr);
+        Pm().UpdateLayout();
+        tktest::ClickAt(Hwnd(), tktest::Center(control));
+    }
+
+    // Types text into an edit (a click opens its native edit; the text replaces what it
+    // held), then ends with the given key (Enter, Tab, ...), which takes the value over.
+    void TypeInto(DuiLib::CControlUI* edit, const QString& text, Qt::Key end = Qt::Key_Tab) {
+        ASSERT_NE(edit, nullptr);
+        Click(edit);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, text);
+        QTest::keyClick(focus, end);
+        smallwnd::Pump(20);
+    }
+
+    sim::VirtualProcessor mSim;
+    std::unique_ptr<CMainWnd> mWnd;
+};
+
+}  // namespace e2e

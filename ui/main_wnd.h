@@ -1,0 +1,62 @@
+// CMainWnd: the program's one main window and the owner of the equalizer manager.
+//
+// The window shows the layout "XML_MAIN" with the channel panel
+// "xml/channel_settings_6in.xml" built into its container "channel_settings". The
+// manager (a member, alive as long as the window object) binds the controls of both in
+// InitWindow and from then on keeps them in step with the model; the window itself only
+// routes.
+//
+// How notifications reach the manager
+// -----------------------------------
+// Notify looks each notification up in one table of rows {types, name, match, handler}
+// (main_wnd_notify.cpp): the first row whose type list holds the notification's type
+// and whose name matches the sender (begins with, equals, or equals ignoring case) runs
+// its handler with the sender's index, which is the sender's user data read as a
+// decimal number (the layouts give every repeated control its index). A notification
+// that no row takes goes to the window base (the title-bar buttons). Adding a control of
+// the manager is one row.
+//
+// Lifetime: whoever creates the object deletes it after the window is gone (it does not
+// delete itself: the program's entry function and the tests own it). Everything runs on
+// the user-interface thread.
+#pragma once
+
+#include <string>
+
+#include "manager/equalizer_manager.h"
+#include "ui/program_wnd.h"
+
+class CMainWnd : public CProgramWnd {
+public:
+    CMainWnd();
+    ~CMainWnd() override;
+
+    // The layout of the channel panel, built into "channel_settings".
+    static constexpr const wchar_t* kChannelPanel = L"xml/channel_settings_6in.xml";
+
+    // Creates the main window (visible, overlapped, 1230 x 650 before the scale) without
+    // an owner; false when the window cannot be created.
+    bool CreateMainWindow();
+
+    EqualizerManager& GetManager() { return mEqualizerManager; }
+
+    // The notification router (see the guide above); public so that the table's handlers
+    // can reach the window's own actions.
+    void Notify(DuiLib::TNotifyUI& msg) override;
+
+    // Moves the keyboard focus to the control named name (nothing when there is none).
+    void FocusControl(const std::wstring& name);
+
+protected:
+    LPCTSTR GetWindowClassName() const override { return L"MainWnd"; }
+    std::wstring GetSkinFile() override { return L"XML_MAIN"; }
+    UINT GetClassStyle() const override { return CS_DBLCLKS; }
+    void OnInitWindow() override;
+
+private:
+    // Builds the channel panel into "channel_settings"; false when the container or the
+    // panel's layout is missing (the window then shows no panel).
+    bool BuildChannelPanel();
+
+    EqualizerManager mEqualizerManager;
+};

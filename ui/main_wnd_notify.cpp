@@ -1,0 +1,182 @@
+// The main window's notification table: which notification of which control calls which
+// manager method. Rows are tried in order; the first whose type list holds the
+// notification's type and whose name matches the sender runs.
+#include <charconv>
+#include <cwchar>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "device/debug_log.h"
+#include "toolkit/win_api.h"
+#include "ui/main_wnd.h"
+
+using namespace DuiLib;
+
+namespace {
+
+enum class Match { BeginsWith, Equals, EqualsIgnoringCase };
+
+// What a row's handler is given.
+struct NotifyArgs {
+    CMainWnd& wnd;
+    EqualizerManager& manager;
+    TNotifyUI& msg;
+    const std::wstring& name;
+    int index;  // the sender's user data as a decimal number, 0 when it holds none
+    bool up;    // "valuechangedup" (true) or "valuechangeddown"
+};
+
+using Handler = void (*)(const NotifyArgs&);
+
+struct NotifyRow {
+    std::array<std::wstring_view, 3> types;  // unused entries stay empty
+    const wchar_t* name;
+    Match match;
+    Handler handler;
+};
+
+bool Matches(const std::wstring& name, const wchar_t* pattern, Match match) {
+    const std::wstring_view want(pattern);
+    switch (match) {
+    case Match::BeginsWith: return std::wstring_view(name).starts_with(want);
+    case Match::Equals: return name == want;
+    case Match::EqualsIgnoringCase: return NameIs(std::wstring_view(name), want);
+    }
+    return false;
+}
+
+// A repeated control's index: its user data read as a decimal number.
+int IndexOf(const CControlUI* sender) {
+    if (!sender) return 0;
+    const std::wstring data = sender->GetUserData();
+    return static_cast<int>(std::wcstol(data.c_str(), nullptr, 10));
+}
+
+int CurrentBandCount(EqualizerManager& manager) {
+    const Profile& profile = manager.GetProfile();
+    return profile.GetEqSize(profile.currChannel);
+}
+
+void FocusBandEdit(const NotifyArgs& a, const wchar_t* prefix, int band) {
+    LogPrintfW(L"on eq %ls killfocus index ", a.name.c_str());
+    LogPrintfW(L"%d\n", a.index);
+    a.wnd.FocusControl(prefix + std::to_wstring(band));
+}
+
+const NotifyRow kRows[] = {
+    // Clicks (the minimise button is handled before the table).
+    {{L"click"}, L"ch_enable_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetCurChannelChange(a.index); }},
+    {{L"click"}, L"pt_enable_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.OnEqEnable(a.index); }},
+
+    // Options.
+    {{L"selectchanged"}, L"ch_show_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChShow(a.index); }},
+
+    // Sliders.
+    {{L"valuechanged", L"movevaluechanged"}, L"eq_slider_", Match::BeginsWith,
+     [](const NotifyArgs& a) {
+         LogPrintfW(L"on eq silder %ls valuechanged index ", a.name.c_str());
+         LogPrintfW(L"%d\n", a.index);
+         if (auto* slider = dynamic_cast<CSliderUI*>(a.msg.pSender)) LogPrintfW(L"value %d\n", slider->GetValue());
+         a.manager.SetChEqSlider(a.index);
+     }},
+    {{L"valuechanged", L"movevaluechanged"}, L"slider_main_volume", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.manager.SetMainVolume(); }},
+
+    // Steps of the band edits (the wheel, the up and down keys).
+    {{L"valuechangedup", L"valuechangeddown"}, L"eq_freq_", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.manager.SetEqFreqUp(a.index, a.up); }},
+    {{L"valuechangedup", L"valuechangeddown"}, L"eq_q_", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.manager.SetEqQUp(a.index, a.up); }},
+    {{L"valuechangedup", L"valuechangeddown"}, L"eq_gain_", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.manager.SetEqGainUp(a.index, a.up); }},
+
+    // Enter moves through a band's frequency, Q and gain and on to the next band; the focus
+    // loss takes the value over.
+    {{L"return"}, L"eq_freq_", Match::BeginsWith, [](const NotifyArgs& a) { FocusBandEdit(a, L"eq_q_", a.index); }},
+    {{L"return"}, L"eq_q_", Match::BeginsWith, [](const NotifyArgs& a) { FocusBandEdit(a, L"eq_gain_", a.index); }},
+    {{L"return"}, L"eq_gain_", Match::BeginsWith,
+     [](const NotifyArgs& a) {
+         const int next = a.index + 1 < CurrentBandCount(a.manager) ? a.index + 1 : 0;
+         FocusBandEdit(a, L"eq_freq_", next);
+     }},
+
+    // Focus loss takes a band edit's value over.
+    {{L"killfocus"}, L"eq_", Match::BeginsWith,
+     [](const NotifyArgs& a) {
+         for (const wchar_t* prefix : {L"eq_freq_", L"eq_q_", L"eq_gain_"}) {
+             if (!a.name.starts_with(prefix)) continue;
+             LogPrintfW(L"on eq %ls killfocus index ", a.name.c_str());
+             LogPrintfW(L"%d\n", a.index);
+             a.manager.SetChEqEdit(a.index);
+             return;
+         }
+     }},
+
+    // A band edit taking the focus shows its band as the curve's current one.
+    {{L"setfocus"}, L"eq_", Match::BeginsWith,
+     [](const NotifyArgs& a) {
+         for (const wchar_t* prefix : {L"eq_freq_", L"eq_q_", L"eq_gain_"}) {
+             if (!a.name.starts_with(prefix)) continue;
+             LogPrintfW(L"on eq %ls setfocus index ", a.name.c_str());
+             LogPrintfW(L"%d\n", a.index);
+             a.manager.UpdateEqualizer(a.index);
+             return;
+         }
+     }},
+
+    // Combo boxes.
+    {{L"itemselect"}, L"btn_input_source", Match::Equals, [](const NotifyArgs& a) { a.manager.SetInputSource(); }},
+
+    // The curve control.
+    {{L"equalizer_eq", L"equalizer_hp", L"equalizer_lp"}, L"equalizer", Match::Equals,
+     [](const NotifyArgs& a) {
+         LogPrintfW(L"on DUI_MSGTYPE_EQUALIZERCHANGED index %d\n", a.index);
+         if (a.index < 0) return;
+         const int cmd = a.msg.sType == L"equalizer_eq" ? 0 : a.msg.sType == L"equalizer_hp" ? 1 : 2;
+         a.manager.EqualizerCallback(a.index, cmd);
+     }},
+};
+
+// The log line each notification type writes before its row runs.
+void LogNotification(const TNotifyUI& msg, const std::wstring& name, int index) {
+    const std::wstring& type = msg.sType;
+    if (type == L"selectchanged") {
+        LogPrintfW(L"on option %ls DUI_MSGTYPE_SELECTCHANGED index ", name.c_str());
+        LogPrintfW(L"%d\n", index);
+    } else if (type == L"return") {
+        LogPrintfW(L"on edit %ls DUI_MSGTYPE_RETURN\n", name.c_str());
+    } else if (type == L"killfocus") {
+        LogPrintfW(L"on %ls DUI_MSGTYPE_KILLFOCUS\n", name.c_str());
+    } else if (type == L"setfocus") {
+        LogPrintfW(L"on %ls DUI_MSGTYPE_SETFOCUS\n", name.c_str());
+    } else if (type == L"itemselect") {
+        LogPrintfW(L"on %ls DUI_MSGTYPE_ITEMSELECT\n", name.c_str());
+    }
+}
+
+}  // namespace
+
+void CMainWnd::Notify(TNotifyUI& msg) {
+    LogPrintfW(L"Notify %ls\n", msg.sType.c_str());
+    if (!msg.pSender) {
+        CProgramWnd::Notify(msg);
+        return;
+    }
+    const std::wstring name = msg.pSender->GetName();
+    if (msg.sType == L"click" && NameIs(std::wstring_view(name), std::wstring_view(L"minbtn"))) {
+        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return;
+    }
+    const int index = IndexOf(msg.pSender);
+    LogNotification(msg, name, index);
+    const NotifyArgs args{*this, mEqualizerManager, msg, name, index, msg.sType == L"valuechangedup"};
+    for (const NotifyRow& row : kRows) {
+        bool typeMatches = false;
+        for (std::wstring_view type : row.types) typeMatches = typeMatches || (!type.empty() && type == msg.sType);
+        if (!typeMatches || !Matches(name, row.name, row.match)) continue;
+        row.handler(args);
+        break;
+    }
+    CProgramWnd::Notify(msg);
+}
