@@ -27,15 +27,17 @@ namespace platform {
 QString CaseBlindPattern(std::wstring_view pattern);
 
 // The file-type list as Qt name filters, one per entry, in order: "description (p1 p2)",
-// each pattern trimmed of spaces and made case-blind; empty patterns are skipped, and an entry with no
-// pattern left matches every file ("*"). A description may hold parentheses of its own
+// each pattern trimmed of spaces and made case-blind; empty patterns are skipped, and an
+// entry with no pattern left matches every file ("*"). A description may hold parentheses of its own
 // ("Scene files(*.spf)"): Qt takes only the last parenthesised part as the patterns.
 QStringList QtNameFilters(const std::vector<FileFilter>& filters);
 
-// The widget a dialog owned by a program window is shown over. The toolkit knows its
-// windows' widgets and installs a lookup (an empty function removes it). Without one, or
-// when it finds nothing, a dialog with an owner is shown over the application's active
-// window. User-interface thread only.
+// The widget a dialog owned by a program window is shown over. platform/ cannot see the
+// toolkit's windows, so the code that starts the user interface installs a lookup (from a
+// handle to its CWindowWnd's widget); an empty function removes it. Without one, or when it
+// finds nothing, a dialog with an owner is shown over the application's active window,
+// which is the owner whenever the user opened the dialog from it. User-interface thread
+// only.
 using QtWindowLookup = std::function<QWidget*(HWND owner)>;
 void SetQtWindowLookup(QtWindowLookup lookup);
 
