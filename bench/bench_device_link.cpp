@@ -8,6 +8,7 @@
 #include "device/dsp_device.h"
 #include "device/frame_parser.h"
 #include "sim/virtual_processor.h"
+#include "tests/device/dsp_device_peer.h"
 
 namespace {
 
@@ -67,10 +68,11 @@ void BM_FrameParser(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameParser);
 
-// The same stream through DspDevice's own step, which dispatches each good frame.
+// The same stream through DspDevice's own step, which dispatches each good frame (through
+// the tests' peer: the parser is the link's own).
 void BM_DeviceParseRxByte(benchmark::State& state) {
     const auto& stream = receivedStream();
-    DspDevice device;
+    link_test::TestDevice device;
     for (auto _ : state) {
         frame::RxFrame& f = device.mRxFrame;
         for (std::uint8_t b : stream) f.state = device.ParseRxByte(f.state, b, f.len, f.cmd, f.data);
@@ -88,7 +90,7 @@ void BM_RequestReplyRoundTrip(benchmark::State& state) {
     vp.SetUsbIntervalMs(static_cast<DWORD>(state.range(0)));
     hid::SetBackend(&vp);
     {
-        DspDevice device;
+        link_test::TestDevice device;
         device.OpenHIDDevice();
         if (!device.IsOpen()) {
             state.SkipWithError("virtual processor did not open");

@@ -54,6 +54,10 @@
 #include "device/thread.h"
 #include "platform/win_types.h"
 
+namespace link_test {
+class TestDevice;
+}
+
 // One queued command. The payload belongs to the command; the worker frees it after
 // sending (or unsent when the device object goes).
 struct McuCmd {
@@ -103,9 +107,9 @@ public:
     // fit a report (more than 57 bytes) or when the write fails (the error is logged).
     bool SendCtrlCommand(std::uint8_t mcmd, std::uint8_t subcmd, std::uint8_t optype,
                          const std::uint8_t* payload, std::uint8_t len);
-    // Reads one input report into buffer (at least 64 bytes; the program passes
-    // mInReport), waiting at most timeoutMs of program time, and runs its bytes through the
-    // parser, which dispatches the complete frames. True when at least one byte was read;
+    // Reads one input report into buffer (at least 64 bytes; the link's own requests pass
+    // its report buffer), waiting at most timeoutMs of program time, and runs its bytes
+    // through the parser, which dispatches the complete frames. True when at least one byte was read;
     // false at the time-out, on a read error (an unplugged device) and with no device.
     bool ReadHIDData(std::uint8_t* buffer, std::uint32_t timeoutMs);
 
@@ -116,20 +120,6 @@ public:
     // command. Commands already queued are sent either way.
     void EnableCmdQueue() { mQueueMode.store(1); }
     void DisableCmdQueue() { mQueueMode.store(0); }
-
-    // Receive ring and parser. ReadHIDData calls them under the link lock; other callers
-    // must hold it too (LockLink) or be the only thread using the link.
-    void PushRxByte(std::uint8_t byte);  // drops the byte when the ring holds 1023 unread
-    void DrainRxRing();                  // parses while bytes wait and the device is open
-    // One parser step; dispatches a complete frame with a good checksum. Frames shorter
-    // than sub-command and operation type (L below 3) are dropped.
-    std::uint8_t ParseRxByte(std::uint8_t state, std::uint8_t byte, std::uint8_t& len, std::uint8_t& group,
-                             std::uint8_t* body);
-    // Hands a frame to the decoder of its group; other groups are ignored.
-    void DispatchFrame(std::uint8_t len, std::uint8_t group, const std::uint8_t* body);
-
-    // The worker: sends queued commands one at a time and reads each reply.
-    static void McuCmdThread(DspDevice* device);
 
     // --- firmware update ---
     // Image parsers (firmware_image.cpp). Each takes the file's full path and returns 0 the
@@ -162,7 +152,6 @@ public:
     static constexpr int kUpgReopenTries = 10;
     static constexpr DWORD kUpgReopenPauseMs = 500;
     static constexpr DWORD kUpgIdleStepMs = 10;       // a step with nothing to do sleeps this long
-    DWORD mUpgAckSince = 0;  // when the block in hand was sent (or last answered NOT_READY)
 
 private:
     bool UpgSendEnterMode(bool bootloader);  // true unless the device answered NOT_READY
@@ -400,60 +389,22 @@ public:
     void Input_Mix_Trim_Out_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t in_x, std::uint8_t in_y,
                                  std::uint8_t out_ch, const std::uint8_t* trims, bool immediate);
 
-    // Decoder of the calibration replies (irc_replies.cpp): group 1, sub-commands 0x13 to
-    // 0x1B, posted to mIrcWnd as WM_IRC_VALUE. OnDspResponse calls it first for every
-    // group-1 frame and stops when it returns true (the frame was a calibration reply,
-    // decoded or dropped).
-    bool OnIrcResponse(std::uint8_t len, const std::uint8_t* body);
     // --- end of scene, system, karaoke and calibration commands ---
 
-    // --- fields ---
+    // --- fields that other layers read or write ---
     // Window handles that receive decoded replies; null until set. The dialogs write the
     // last three directly.
     std::atomic<HWND> mMainWnd{nullptr};
     std::atomic<HWND> mSceneWnd{nullptr};
     std::atomic<HWND> mIrcWnd{nullptr};
     std::atomic<HWND> mNoiseWnd{nullptr};
-    std::atomic<std::uint8_t> mThreadRun{1};  // the worker loops while non-zero
-    std::atomic<std::uint8_t> mQueueMode{0};
+    std::atomic<std::uint8_t> mQueueMode{0};  // queued mode (EnableCmdQueue, DisableCmdQueue)
     std::atomic<std::int32_t> mModel{-1};     // model byte of the last good handshake
-    std::int32_t mOutputNum = 0;
+    std::int32_t mOutputNum = 0;              // configured by SetModelConfig
     std::int32_t mInputNum = 0;
-    std::int32_t mTrimHundredths = 0;         // trim wire form: 0 one signed byte per channel
-    std::int32_t mNoiseToMainWnd = 0;         // input-noise replies go to mMainWnd
-    moodycamel::ReaderWriterQueue<McuCmd> mCmdQueue{kQueueCapacity};
-    std::uint32_t mRxWriteIndex = 0;          // link lock
-    std::uint32_t mRxReadIndex = 0;           // link lock
-    std::uint8_t mRxRing[kRxRingSize] = {};   // link lock
-    std::unique_ptr<std::uint8_t[]> mInReport;  // 65 bytes; every reply report is read into it
-    frame::RxFrame mRxFrame;                  // link lock
-    // Firmware update (the update engine's; used on its worker thread).
-    std::uint8_t mUpgPacket[128] = {};
-    std::uint32_t mMcuDataLen = 0;
-    std::uint32_t mDspDataLen = 0;
-    SYSTEMTIME mTimeStamp = {};               // under mTimeStampLock
-    std::uint32_t mMcuRemaining = 0;
-    std::uint32_t mDspSent = 0;
-    std::atomic<std::int16_t> mUpgStep{0};
-    std::FILE* mUpgFile = nullptr;
-    std::unique_ptr<std::uint8_t[]> mMergedBuf;
-    std::unique_ptr<std::uint8_t[]> mMcuImage;
-    std::unique_ptr<std::uint8_t[]> mDspImage;
-    std::uint8_t mUpgType = 0;                // 1 DSP flash (or merged), 2 MCU, 3 bootloader
-    std::uint8_t mExpectedModel = 0;
-    std::uint8_t mFileModel = 0;
-    std::uint8_t mFileKind = 0;
-    std::uint8_t mMergedHead[2] = {};
-    std::uint8_t mMcuHeader[4] = {};
-    std::uint8_t mDspHeader[4] = {};
-    std::atomic<hid::Device*> mHidHandle{nullptr};  // written under the link lock
-    std::atomic<std::int32_t> mBytesRead{0};  // bytes of the last report read; 0 after a failed read
     std::atomic<std::int32_t> WRITE_ROPRT{0}; // 1 while a report is being written
-    std::atomic<std::int32_t> mReadBusy{0};   // 1 while ReadHIDData runs
-    std::uint8_t mForceUpgrade = 0;
     std::atomic<std::uint8_t> mcu_is_normal_mode{0};  // handshake: 1 normal mode, 0 boot mode
-    std::atomic<std::uint8_t> mBootloaderVersion{0};
-    std::atomic<std::int32_t> sys_upg_status{UPG_IDLE};
+    std::atomic<std::int32_t> sys_upg_status{UPG_IDLE};  // the update state, UPG_...
 
     // What the parser has seen since construction, for diagnostics and tests.
     struct RxStats {
@@ -502,6 +453,65 @@ protected:
     bool ParsePendingRxByte();
 
 private:
+    friend class link_test::TestDevice;  // the tests' peer: reaches the state below
+
+    // Receive ring and parser. ReadHIDData calls them under the link lock; other callers
+    // must hold it too (LockLink) or be the only thread using the link.
+    void PushRxByte(std::uint8_t byte);  // drops the byte when the ring holds 1023 unread
+    void DrainRxRing();                  // parses while bytes wait and the device is open
+    // One parser step; dispatches a complete frame with a good checksum. Frames shorter
+    // than sub-command and operation type (L below 3) are dropped.
+    std::uint8_t ParseRxByte(std::uint8_t state, std::uint8_t byte, std::uint8_t& len, std::uint8_t& group,
+                             std::uint8_t* body);
+    // Hands a frame to the decoder of its group; other groups are ignored.
+    void DispatchFrame(std::uint8_t len, std::uint8_t group, const std::uint8_t* body);
+
+    // The worker: sends queued commands one at a time and reads each reply.
+    static void McuCmdThread(DspDevice* device);
+
+    // Decoder of the calibration replies (irc_replies.cpp): group 1, IRC_SUB_STATUS to
+    // IRC_SUB_NOISE_LEVEL, posted to mIrcWnd as WM_IRC_VALUE. OnDspResponse calls it first
+    // for every group-1 frame and stops when it returns true (the frame was a calibration
+    // reply, decoded or dropped).
+    bool OnIrcResponse(std::uint8_t len, const std::uint8_t* body);
+
+    // --- the link's own state ---
+    std::atomic<std::uint8_t> mThreadRun{1};  // the worker loops while non-zero
+    std::int32_t mTrimHundredths = 0;         // trim wire form: 0 one signed byte per channel
+    std::int32_t mNoiseToMainWnd = 0;         // input-noise replies go to mMainWnd
+    moodycamel::ReaderWriterQueue<McuCmd> mCmdQueue{kQueueCapacity};
+    std::uint32_t mRxWriteIndex = 0;          // link lock
+    std::uint32_t mRxReadIndex = 0;           // link lock
+    std::uint8_t mRxRing[kRxRingSize] = {};   // link lock
+    std::unique_ptr<std::uint8_t[]> mInReport;  // 65 bytes; every reply report is read into it
+    frame::RxFrame mRxFrame;                  // link lock
+    SYSTEMTIME mTimeStamp = {};               // under mTimeStampLock
+    std::atomic<hid::Device*> mHidHandle{nullptr};  // written under the link lock
+    std::atomic<std::int32_t> mBytesRead{0};  // bytes of the last report read; 0 after a failed read
+    std::atomic<std::int32_t> mReadBusy{0};   // 1 while ReadHIDData runs
+    std::atomic<std::uint8_t> mBootloaderVersion{0};
+
+    // --- the update engine's state (used on its worker thread) ---
+    std::uint8_t mUpgPacket[128] = {};
+    std::uint32_t mMcuDataLen = 0;
+    std::uint32_t mDspDataLen = 0;
+    std::uint32_t mMcuRemaining = 0;
+    std::uint32_t mDspSent = 0;
+    std::atomic<std::int16_t> mUpgStep{0};
+    std::FILE* mUpgFile = nullptr;
+    std::unique_ptr<std::uint8_t[]> mMergedBuf;
+    std::unique_ptr<std::uint8_t[]> mMcuImage;
+    std::unique_ptr<std::uint8_t[]> mDspImage;
+    std::uint8_t mUpgType = 0;                // 1 DSP flash (or merged), 2 MCU, 3 bootloader
+    std::uint8_t mExpectedModel = 0;
+    std::uint8_t mFileModel = 0;
+    std::uint8_t mFileKind = 0;
+    std::uint8_t mMergedHead[2] = {};
+    std::uint8_t mMcuHeader[4] = {};
+    std::uint8_t mDspHeader[4] = {};
+    std::uint8_t mForceUpgrade = 0;
+    DWORD mUpgAckSince = 0;  // when the block in hand was sent (or last answered NOT_READY)
+
     // The same operations with the link lock already held.
     bool SendLocked(std::uint8_t mcmd, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* payload,
                     std::uint8_t len);

@@ -76,7 +76,7 @@ protected:
 
     platform::QueueTarget mainWnd;
     platform::QueueTarget noiseWnd;
-    DspDevice device;
+    link_test::TestDevice device;
 };
 
 // --- plain values ---

@@ -11,6 +11,7 @@
 #include "device/firmware_image.h"
 #include "platform/codepage.h"
 #include "platform/file_util.h"
+#include "tests/device/dsp_device_peer.h"
 #include "tests/device/scripted_hid.h"
 #include "tests/device/test_images.h"
 
@@ -148,7 +149,7 @@ protected:
 
     std::string mDir;
     testing_hid::ScriptedHid mHid;
-    DspDevice mDevice;
+    link_test::TestDevice mDevice;
 };
 
 TEST_F(ImageFiles, McuParserTable) {

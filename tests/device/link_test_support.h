@@ -1,5 +1,5 @@
-// Shared pieces of the device link tests: a DspDevice that exposes the builder helpers,
-// and a capture of the debug log.
+// Shared pieces of the device link tests: the DspDevice peer (dsp_device_peer.h) and a
+// capture of the debug log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,18 +12,9 @@
 
 #include "device/debug_log.h"
 #include "device/dsp_device.h"
+#include "dsp_device_peer.h"
 
 namespace link_test {
-
-class TestDevice : public DspDevice {
-public:
-    using DspDevice::Enqueue;
-    using DspDevice::LockLink;
-    using DspDevice::MakePayload;
-    using DspDevice::SendImmediate;
-    using DspDevice::SendNoReply;
-    using DspDevice::Submit;
-};
 
 // Turns the debug log on into a private file; Text() ends the capture and returns what was
 // logged.

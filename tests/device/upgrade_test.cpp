@@ -17,6 +17,7 @@
 #include "platform/file_util.h"
 #include "platform/resources.h"
 #include "sim/virtual_processor.h"
+#include "tests/device/dsp_device_peer.h"
 #include "tests/device/scripted_hid.h"
 #include "tests/device/test_images.h"
 
@@ -26,10 +27,7 @@ using Bytes = std::vector<std::uint8_t>;
 using test_images::MakeData;
 using test_images::MakeImage;
 
-class UpgDevice : public DspDevice {
-public:
-    using DspDevice::SendImmediate;
-};
+using UpgDevice = link_test::TestDevice;
 
 // The outcome of stepping an update to its end.
 struct StepRun {
