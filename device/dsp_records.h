@@ -5,7 +5,9 @@
 // the reply's sub-command, which names the record type below. Once PostMessage has
 // succeeded the record belongs to the receiving window, which must `delete` it (as the
 // type that wParam names) after handling it, also when it ignores it. When the post fails
-// (no window set, a stale or closed window) the decoder deletes the record itself.
+// (no window set, a stale or closed window) the decoder deletes the record itself. The
+// table of which sub-command carries which record, TakeDspRecord and DeleteReplyRecord are
+// in device/reply_records.h.
 //
 // Sub-commands whose reply carries a single value (0x01 source code, 0x02 main level,
 // 0x03 subwoofer level, 0x04 main mute, 0x26 input noise threshold, 0x32 remote channel,

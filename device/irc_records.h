@@ -1,7 +1,8 @@
 // The room calibration's vocabulary: the statuses of the status reply, the failure reasons,
 // and the records that the calibration reply decoder posts to the calibration window as
 // WM_IRC_VALUE (wParam the reply's sub-command). Records are allocated zero-filled with
-// new; from a successful post the calibration window owns them and frees them with delete.
+// new; from a successful post the calibration window owns them and frees them with delete
+// (TakeIrcRecord and DeleteReplyRecord in device/reply_records.h).
 #pragma once
 
 #include <cstdint>

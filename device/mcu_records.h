@@ -1,7 +1,8 @@
 // Records that the scene and microcontroller reply decoders post to the windows (lParam of
 // WM_SCENE_VALUE and WM_MCU_VALUE). The decoder allocates each one zero-filled with new;
 // from a successful post on the receiving window owns it and frees it with delete, also
-// when it ignores it.
+// when it ignores it (TakeSceneRecord, TakeMcuRecord and DeleteReplyRecord in
+// device/reply_records.h).
 #pragma once
 
 #include <cstdint>

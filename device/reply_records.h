@@ -18,6 +18,7 @@
 //         case DSP_SUB_MAIN_VOLUME: ShowVolume(static_cast<int>(lParam)); break;
 //         default: DeleteReplyRecord(WM_DSP_VALUE, wParam, lParam); break;  // not handled here
 //         }
+//         return 0;
 //     }
 //
 // A message that is not handled, or that can no longer be delivered, goes to
