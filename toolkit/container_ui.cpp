@@ -28,7 +28,7 @@ CContainerUI::CContainerUI() {
     RegisterAttribute(L"inset", [this] { return FormatRect(m_rcInset); },
                       RectSetter([this](RECT rc) { SetInset(rc); }));
     RegisterAttribute(L"childpadding", [this] { return std::to_wstring(m_iChildPadding); },
-                      IntSetter([this](int v) { SetChildPadding(v); }));
+                      LayoutIntSetter([this](int v) { SetChildPadding(v); }));
     RegisterAttribute(L"mousechild", [this] { return BoolText(m_bMouseChildEnabled); },
                       BoolSetter([this](bool v) { SetMouseChildEnabled(v); }));
     RegisterEnumAttribute<UINT>(L"childalign", AlignNames(), [this] { return m_uChildAlign; },
@@ -117,13 +117,13 @@ void CContainerUI::RemoveAll() {
 }
 
 void CContainerUI::SetInset(RECT rc) {
-    if (m_rcInset == rc) return;
+    if (!IsLayoutRect(rc) || m_rcInset == rc) return;
     m_rcInset = rc;
     NeedUpdate();
 }
 
 void CContainerUI::SetChildPadding(int padding) {
-    if (padding == m_iChildPadding) return;
+    if (!IsLayoutValue(padding) || padding == m_iChildPadding) return;
     m_iChildPadding = padding;
     NeedUpdate();
 }
@@ -288,7 +288,10 @@ void CContainerUI::LayoutStacked(bool vertical, UINT crossAlign) {
     const UINT crossEnd = vertical ? DT_RIGHT : DT_BOTTOM;
     const int childPadding = Scale(m_iChildPadding);
 
-    int adjustables = 0, fixedSum = 0, counted = 0;
+    // Sums run in 64 bits: each child is bounded by the layout numbers, but a long list of
+    // them is not.
+    int adjustables = 0, counted = 0;
+    long long fixedSum = 0;
     for (CControlUI* c : m_items) {
         if (!c->IsVisible() || c->IsFloat()) continue;
         RECT pad = ScaleRect(c->GetPadding());
@@ -302,11 +305,15 @@ void CContainerUI::LayoutStacked(bool vertical, UINT crossAlign) {
         fixedSum += axis.MainLead(pad) + axis.MainTrail(pad);
         ++counted;
     }
-    if (counted > 1) fixedSum += (counted - 1) * childPadding;
-    const int expand = adjustables > 0 ? std::max(0, (mainExtent - fixedSum) / adjustables) : 0;
-    const int remainder = adjustables > 0 ? std::max(0, mainExtent - fixedSum - expand * adjustables) : 0;
+    if (counted > 1) fixedSum += static_cast<long long>(counted - 1) * childPadding;
+    const long long spare = std::max(0LL, mainExtent - fixedSum);
+    const int expand = adjustables > 0 ? static_cast<int>(spare / adjustables) : 0;
+    const int remainder =
+        adjustables > 0 ? static_cast<int>(spare - static_cast<long long>(expand) * adjustables) : 0;
 
-    int pos = axis.MainLead(inner);
+    // Children past this far down the axis are placed there: out of sight on any screen.
+    constexpr long long kFarthest = 1LL << 29;
+    long long pos = axis.MainLead(inner);
     int adjusted = 0;
     for (CControlUI* c : m_items) {
         if (!c->IsVisible()) continue;
@@ -329,8 +336,9 @@ void CContainerUI::LayoutStacked(bool vertical, UINT crossAlign) {
         } else if (crossAlign == crossEnd) {
             cross = axis.CrossTrail(inner) - axis.CrossTrail(pad) - axis.Cross(sz);
         }
-        c->SetPos(axis.Make(pos + axis.MainLead(pad), cross, sz), false);
-        pos += axis.MainLead(pad) + axis.Main(sz) + axis.MainTrail(pad) + childPadding;
+        const int lead = static_cast<int>(std::clamp(pos + axis.MainLead(pad), -kFarthest, kFarthest));
+        c->SetPos(axis.Make(lead, cross, sz), false);
+        pos += static_cast<long long>(axis.MainLead(pad)) + axis.Main(sz) + axis.MainTrail(pad) + childPadding;
     }
 }
 

@@ -104,20 +104,25 @@ bool ParseColor(std::wstring_view text, DWORD& out) {
 
 bool ParseRect(std::wstring_view text, RECT& out) {
     int v[4];
+    RECT rc{};
     if (text.find(L',') == std::wstring_view::npos) {
         if (!ParseInt(text, v[0])) return false;
-        out = RECT{v[0], v[0], v[0], v[0]};
-        return true;
+        rc = RECT{v[0], v[0], v[0], v[0]};
+    } else {
+        if (!ParseIntList(text, v, 4)) return false;
+        rc = RECT{v[0], v[1], v[2], v[3]};
     }
-    if (!ParseIntList(text, v, 4)) return false;
-    out = RECT{v[0], v[1], v[2], v[3]};
+    if (!IsLayoutRect(rc)) return false;
+    out = rc;
     return true;
 }
 
 bool ParseSize(std::wstring_view text, SIZE& out) {
     int v[2];
     if (!ParseIntList(text, v, 2)) return false;
-    out = SIZE{v[0], v[1]};
+    SIZE sz{v[0], v[1]};
+    if (!IsLayoutSize(sz)) return false;
+    out = sz;
     return true;
 }
 
@@ -152,6 +157,15 @@ CControlUI::Setter IntSetter(std::function<void(int)> f) {
     return [f](std::wstring_view v) {
         int n = 0;
         if (!ParseInt(v, n)) return false;
+        f(n);
+        return true;
+    };
+}
+
+CControlUI::Setter LayoutIntSetter(std::function<void(int)> f) {
+    return [f](std::wstring_view v) {
+        int n = 0;
+        if (!ParseInt(v, n) || !IsLayoutValue(n)) return false;
         f(n);
         return true;
     };
@@ -214,17 +228,17 @@ CControlUI::CControlUI() {
     RegisterAttribute(L"padding", [this] { return FormatRect(m_rcPadding); },
                       RectSetter([this](RECT rc) { SetPadding(rc); }));
     RegisterAttribute(L"width", [this] { return std::to_wstring(m_cxyFixed.cx); },
-                      IntSetter([this](int v) { SetFixedWidth(v); }));
+                      LayoutIntSetter([this](int v) { SetFixedWidth(v); }));
     RegisterAttribute(L"height", [this] { return std::to_wstring(m_cxyFixed.cy); },
-                      IntSetter([this](int v) { SetFixedHeight(v); }));
+                      LayoutIntSetter([this](int v) { SetFixedHeight(v); }));
     RegisterAttribute(L"minwidth", [this] { return std::to_wstring(m_cxyMin.cx); },
-                      IntSetter([this](int v) { SetMinWidth(v); }));
+                      LayoutIntSetter([this](int v) { SetMinWidth(v); }));
     RegisterAttribute(L"maxwidth", [this] { return std::to_wstring(m_cxyMax.cx); },
-                      IntSetter([this](int v) { SetMaxWidth(v); }));
+                      LayoutIntSetter([this](int v) { SetMaxWidth(v); }));
     RegisterAttribute(L"minheight", [this] { return std::to_wstring(m_cxyMin.cy); },
-                      IntSetter([this](int v) { SetMinHeight(v); }));
+                      LayoutIntSetter([this](int v) { SetMinHeight(v); }));
     RegisterAttribute(L"maxheight", [this] { return std::to_wstring(m_cxyMax.cy); },
-                      IntSetter([this](int v) { SetMaxHeight(v); }));
+                      LayoutIntSetter([this](int v) { SetMaxHeight(v); }));
     RegisterAttribute(L"float", [this] { return BoolText(m_bFloat); }, BoolSetter([this](bool v) { SetFloat(v); }));
     RegisterAttribute(L"visible", [this] { return BoolText(m_bVisible); },
                       BoolSetter([this](bool v) { SetVisible(v); }));
@@ -246,7 +260,7 @@ CControlUI::CControlUI() {
     RegisterAttribute(L"focusbordercolor", [this] { return FormatColor(m_dwFocusBorderColor); },
                       ColorSetter([this](DWORD c) { SetFocusBorderColor(c); }));
     RegisterAttribute(L"bordersize", [this] { return std::to_wstring(m_nBorderSize); },
-                      IntSetter([this](int v) { SetBorderSize(v); }));
+                      LayoutIntSetter([this](int v) { SetBorderSize(v); }));
     RegisterAttribute(L"borderround", [this] { return FormatSize(m_cxyBorderRound); },
                       SizeSetter([this](SIZE v) { SetBorderRound(v); }));
     RegisterEnumAttribute<HCURSOR>(L"cursor", CursorNames(), [this] { return m_hCursor; },
@@ -406,12 +420,13 @@ void CControlUI::Move(SIZE offset, bool needInvalidate) {
 }
 
 void CControlUI::SetPadding(RECT rc) {
-    if (m_rcPadding == rc) return;
+    if (!IsLayoutRect(rc) || m_rcPadding == rc) return;
     m_rcPadding = rc;
     NeedParentUpdate();
 }
 
 void CControlUI::SetFloatPos(RECT rc) {
+    if (!IsLayoutRect(rc)) return;
     m_rcFloatPos = rc;
     if (rc.right - rc.left > 0) m_cxyFixed.cx = rc.right - rc.left;
     if (rc.bottom - rc.top > 0) m_cxyFixed.cy = rc.bottom - rc.top;
@@ -419,37 +434,37 @@ void CControlUI::SetFloatPos(RECT rc) {
 }
 
 void CControlUI::SetFixedWidth(int cx) {
-    if (cx < 0 || cx == m_cxyFixed.cx) return;
+    if (cx < 0 || cx > kMaxLayoutValue || cx == m_cxyFixed.cx) return;
     m_cxyFixed.cx = cx;
     NeedParentUpdate();
 }
 
 void CControlUI::SetFixedHeight(int cy) {
-    if (cy < 0 || cy == m_cxyFixed.cy) return;
+    if (cy < 0 || cy > kMaxLayoutValue || cy == m_cxyFixed.cy) return;
     m_cxyFixed.cy = cy;
     NeedParentUpdate();
 }
 
 void CControlUI::SetMinWidth(int cx) {
-    if (cx < 0 || cx == m_cxyMin.cx) return;
+    if (cx < 0 || cx > kMaxLayoutValue || cx == m_cxyMin.cx) return;
     m_cxyMin.cx = cx;
     NeedParentUpdate();
 }
 
 void CControlUI::SetMaxWidth(int cx) {
-    if (cx < 0 || cx == m_cxyMax.cx) return;
+    if (cx < 0 || cx > kMaxLayoutValue || cx == m_cxyMax.cx) return;
     m_cxyMax.cx = cx;
     NeedParentUpdate();
 }
 
 void CControlUI::SetMinHeight(int cy) {
-    if (cy < 0 || cy == m_cxyMin.cy) return;
+    if (cy < 0 || cy > kMaxLayoutValue || cy == m_cxyMin.cy) return;
     m_cxyMin.cy = cy;
     NeedParentUpdate();
 }
 
 void CControlUI::SetMaxHeight(int cy) {
-    if (cy < 0 || cy == m_cxyMax.cy) return;
+    if (cy < 0 || cy > kMaxLayoutValue || cy == m_cxyMax.cy) return;
     m_cxyMax.cy = cy;
     NeedParentUpdate();
 }
@@ -495,12 +510,13 @@ void CControlUI::SetFocusBorderColor(DWORD color) {
 }
 
 void CControlUI::SetBorderSize(int size) {
-    if (size < 0 || size == m_nBorderSize) return;
+    if (size < 0 || size > kMaxLayoutValue || size == m_nBorderSize) return;
     m_nBorderSize = size;
     Invalidate();
 }
 
 void CControlUI::SetBorderRound(SIZE round) {
+    if (!IsLayoutSize(round)) return;
     m_cxyBorderRound = round;
     Invalidate();
 }

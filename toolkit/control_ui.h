@@ -55,15 +55,28 @@ class CControlUI;
 
 using FINDCONTROLPROC = CControlUI* (*)(CControlUI*, void*);
 
+// Layout numbers: every position, size, padding, inset and child padding of a layout, in
+// layout units (pixels at 96 DPI), lies within -kMaxLayoutValue .. kMaxLayoutValue. That
+// is far beyond any screen, and small enough that the layout's sums and the screen scale
+// (at most 300 %) stay well inside int. A number outside is refused where it is parsed
+// (ParseRect, ParseSize, LayoutIntSetter: the attribute returns false and changes nothing)
+// and ignored where a setter is called with it from code.
+constexpr int kMaxLayoutValue = 100000;
+inline bool IsLayoutValue(int v) { return v >= -kMaxLayoutValue && v <= kMaxLayoutValue; }
+inline bool IsLayoutRect(const RECT& rc) {
+    return IsLayoutValue(rc.left) && IsLayoutValue(rc.top) && IsLayoutValue(rc.right) && IsLayoutValue(rc.bottom);
+}
+inline bool IsLayoutSize(const SIZE& sz) { return IsLayoutValue(sz.cx) && IsLayoutValue(sz.cy); }
+
 // Attribute value parsers shared by the controls. Each returns false and leaves out
 // unchanged when the whole text is not a valid value.
 bool ParseInt(std::wstring_view text, int& out);
 bool ParseBool(std::wstring_view text, bool& out);
 // "#AARRGGBB", "#RRGGBB" (opaque), "0xAARRGGBB" or "AARRGGBB".
 bool ParseColor(std::wstring_view text, DWORD& out);
-// "l,t,r,b" (a single number "n" gives all four).
+// "l,t,r,b" (a single number "n" gives all four), each a layout number.
 bool ParseRect(std::wstring_view text, RECT& out);
-// "cx,cy".
+// "cx,cy", each a layout number.
 bool ParseSize(std::wstring_view text, SIZE& out);
 std::wstring FormatColor(DWORD color);
 std::wstring FormatRect(const RECT& rc);
@@ -297,6 +310,8 @@ private:
 // Setter builders for RegisterAttribute: each parses the whole value and calls f only
 // when it parses.
 CControlUI::Setter IntSetter(std::function<void(int)> f);
+// An integer that is a layout number (a width, a height, a child padding...).
+CControlUI::Setter LayoutIntSetter(std::function<void(int)> f);
 CControlUI::Setter BoolSetter(std::function<void(bool)> f);
 CControlUI::Setter ColorSetter(std::function<void(DWORD)> f);
 CControlUI::Setter RectSetter(std::function<void(RECT)> f);

@@ -51,7 +51,7 @@ CMenuUI::CMenuUI() {
     RegisterAttribute(L"itemheight", [this] { return std::to_wstring(m_nItemHeight); },
                       [this](std::wstring_view v) {
                           int n = 0;
-                          if (!ParseInt(v, n) || n <= 0) return false;
+                          if (!ParseInt(v, n) || n <= 0 || !IsLayoutValue(n)) return false;
                           m_nItemHeight = n;
                           return true;
                       });

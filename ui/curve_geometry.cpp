@@ -13,14 +13,24 @@ const double kLg20 = std::log10(20.0);
 double AxisDecades() { return std::log10(20000.0) - kLg20; }
 
 bool CurveGeometry::SetPlot(const RECT& plot, int scalePercent, int topDb, int bottomDb) {
+    auto coordinate = [](LONG v) { return v >= -kMaxPlotCoordinate && v <= kMaxPlotCoordinate; };
+    auto gain = [](int db) { return db >= -kMaxPlotDb && db <= kMaxPlotDb; };
+    if (!coordinate(plot.left) || !coordinate(plot.top) || !coordinate(plot.right) || !coordinate(plot.bottom) ||
+        scalePercent > kMaxScalePercent || !gain(topDb) || !gain(bottomDb)) {
+        *this = CurveGeometry();
+        return false;
+    }
     mPlot = plot;
     mWidth = plot.right - plot.left;
     mHeight = plot.bottom - plot.top;
     mScale = scalePercent > 0 ? scalePercent : 100;
     mTopDb = topDb;
     mBottomDb = bottomDb;
-    int range = topDb - bottomDb;
-    int zero = range > 0 ? plot.top + (topDb * mHeight) / range : plot.top;
+    const int range = topDb - bottomDb;
+    // A gain range that does not hold 0 dB puts the line outside the plot, at most this far.
+    constexpr long long kFarthest = 1LL << 28;
+    const long long below = range > 0 ? static_cast<long long>(topDb) * mHeight / range : 0;
+    const int zero = plot.top + static_cast<int>(std::clamp(below, -kFarthest, kFarthest));
     mZeroDbY = static_cast<float>(zero);
     return mWidth != 0 && mHeight != 0 && zero != 0;
 }

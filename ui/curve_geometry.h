@@ -37,7 +37,14 @@ public:
 
     // Takes the plot rectangle, the screen scale and the gain range. Returns whether the
     // plot can be drawn in: a non-empty width and height and a 0-dB line not at y 0.
+    // Numbers past what a screen can show (a coordinate beyond kMaxPlotCoordinate, a
+    // scale above kMaxScalePercent, a gain beyond kMaxPlotDb either way) are refused: the
+    // geometry becomes the empty plot at 100 %, on which nothing is drawn, and the result
+    // is false. So every mapping below stays inside int.
     bool SetPlot(const RECT& plot, int scalePercent, int topDb = 12, int bottomDb = -18);
+    static constexpr int kMaxPlotCoordinate = 1 << 26;
+    static constexpr int kMaxScalePercent = 1000;
+    static constexpr int kMaxPlotDb = 1000;
 
     const RECT& Plot() const { return mPlot; }
     int Width() const { return mWidth; }

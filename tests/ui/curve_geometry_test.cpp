@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -161,6 +162,52 @@ TEST(CurveGeometry, EmptyPlotIsNotReady) {
     EXPECT_FALSE(g.SetPlot(RECT{10, 0, 10, 300}, 100));
     EXPECT_EQ(g.XToFreq(50), 20);  // no width: no division by zero
     EXPECT_TRUE(g.SetPlot(RECT{0, 0, 900, 300}, 100));
+}
+
+TEST(CurveGeometry, NumbersNoScreenCanShowGiveTheEmptyPlot) {
+    constexpr int kFar = CurveGeometry::kMaxPlotCoordinate;
+    struct Case {
+        RECT plot;
+        int scale, topDb, bottomDb;
+        bool taken;
+    };
+    const Case cases[] = {
+        {{-kFar, -kFar, kFar, kFar}, 1000, 12, -18, true},  // the edges of the range
+        {{0, 0, 900, 300}, 100, 1000, -1000, true},
+        {{0, 0, 900, 300}, 100, 1000, 999, true},  // the 0-dB line far below the plot
+        {{INT_MIN, 0, INT_MAX, 300}, 100, 12, -18, false},
+        {{0, -kFar - 1, 900, 300}, 100, 12, -18, false},
+        {{0, 0, kFar + 1, 300}, 100, 12, -18, false},
+        {{0, 0, 900, INT_MAX}, 100, 12, -18, false},
+        {{0, 0, 900, 300}, 1001, 12, -18, false},
+        {{0, 0, 900, 300}, INT_MAX, 12, -18, false},
+        {{0, 0, 900, 300}, 100, INT_MAX, -18, false},
+        {{0, 0, 900, 300}, 100, 12, INT_MIN, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.plot.left << "," << c.plot.top << "," << c.plot.right << ","
+                                        << c.plot.bottom << " at " << c.scale << " % " << c.topDb << ".."
+                                        << c.bottomDb << " dB");
+        CurveGeometry g;
+        ASSERT_TRUE(g.SetPlot(kPlot100, 100));
+        EXPECT_EQ(g.SetPlot(c.plot, c.scale, c.topDb, c.bottomDb), c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(g.Plot(), (RECT{0, 0, 0, 0}));
+            EXPECT_EQ(g.Width(), 0);
+            EXPECT_EQ(g.Scale(), 100);
+        }
+        // Every mapping stays inside int (the sanitizer build checks each step).
+        for (float f : {20.0f, 1000.0f, 20000.0f}) (void)g.FreqToX(f);
+        for (float db : {-18.0f, 0.0f, 12.0f}) (void)g.GainToY(db);
+        POINT corner{g.Plot().right, g.Plot().bottom};
+        (void)g.PointRect(corner);
+        (void)g.InfoTextRect(corner, true);
+        RECT bars[2];
+        g.QBarRects(corner, 0.5f, bars);
+        (void)g.HpRect(20000);
+        (void)g.LpRect(20);
+        EXPECT_GE(g.XToFreq(g.Plot().right), curve::kMinFreqHz);
+    }
 }
 
 std::vector<POINT> CurveOn(const CurveGeometry& g, const std::vector<double>& freq,
