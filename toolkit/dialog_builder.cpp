@@ -120,59 +120,115 @@ std::wstring Lower(std::wstring s) {
     return s;
 }
 
+// Setter builders for the tables below: each parses the whole value and applies it only
+// when it parses.
+template <class Apply>
+bool WithSize(std::wstring_view value, Apply apply) {
+    SIZE sz{};
+    if (!ParseSize(value, sz) || sz.cx < 0 || sz.cy < 0) return false;
+    apply(sz);
+    return true;
+}
+
+template <class Apply>
+bool WithRect(std::wstring_view value, Apply apply) {
+    RECT rc{};
+    if (!ParseRect(value, rc)) return false;
+    apply(rc);
+    return true;
+}
+
+template <class Apply>
+bool WithColor(std::wstring_view value, Apply apply) {
+    DWORD color = 0;
+    if (!ParseColor(value, color)) return false;
+    apply(color);
+    return true;
+}
+
+// The Window element's attributes, one line each (name, setter).
+struct WindowAttribute {
+    const wchar_t* name;
+    bool (*set)(CPaintManagerUI& pm, std::wstring_view value);
+};
+
+constexpr WindowAttribute kWindowAttributes[] = {
+    {L"size", [](CPaintManagerUI& pm, std::wstring_view v) {
+         return WithSize(v, [&](SIZE sz) { pm.SetInitSize(sz.cx, sz.cy); });
+     }},
+    {L"caption", [](CPaintManagerUI& pm, std::wstring_view v) {
+         return WithRect(v, [&](RECT rc) { pm.SetCaptionRect(rc); });
+     }},
+    {L"sizebox", [](CPaintManagerUI& pm, std::wstring_view v) {
+         return WithRect(v, [&](RECT rc) { pm.SetSizeBox(rc); });
+     }},
+    {L"roundcorner", [](CPaintManagerUI& pm, std::wstring_view v) {
+         return WithSize(v, [&](SIZE sz) { pm.SetRoundCorner(sz.cx, sz.cy); });
+     }},
+    {L"mininfo", [](CPaintManagerUI& pm, std::wstring_view v) {
+         return WithSize(v, [&](SIZE sz) { pm.SetMinInfo(sz.cx, sz.cy); });
+     }},
+    {L"maxinfo", [](CPaintManagerUI& pm, std::wstring_view v) {
+         return WithSize(v, [&](SIZE sz) { pm.SetMaxInfo(sz.cx, sz.cy); });
+     }},
+    {L"defaultfontcolor", [](CPaintManagerUI& pm, std::wstring_view v) {
+         return WithColor(v, [&](DWORD c) { pm.SetDefaultFontColor(c); });
+     }},
+    {L"disabledfontcolor", [](CPaintManagerUI& pm, std::wstring_view v) {
+         return WithColor(v, [&](DWORD c) { pm.SetDefaultDisabledColor(c); });
+     }},
+};
+
+// A Font element as it is read, before it reaches the manager.
+struct FontDraft {
+    int id = -1;
+    bool isDefault = false;
+    TFontInfo info;
+};
+
+// The Font element's attributes, one line each (name, setter).
+struct FontAttribute {
+    const wchar_t* name;
+    bool (*set)(FontDraft& font, std::wstring_view value);
+};
+
+constexpr FontAttribute kFontAttributes[] = {
+    {L"id", [](FontDraft& f, std::wstring_view v) {
+         int id = 0;
+         if (!ParseInt(v, id) || id < 0) return false;
+         f.id = id;
+         return true;
+     }},
+    {L"name", [](FontDraft& f, std::wstring_view v) {
+         f.info.sFontName = std::wstring(v);
+         return true;
+     }},
+    {L"size", [](FontDraft& f, std::wstring_view v) {
+         int size = 0;
+         if (!ParseInt(v, size) || size <= 0 || size > CDialogBuilder::kMaxFontSize) return false;
+         f.info.iSize = size;
+         return true;
+     }},
+    {L"bold", [](FontDraft& f, std::wstring_view v) { return ParseBool(v, f.info.bBold); }},
+    {L"underline", [](FontDraft& f, std::wstring_view v) { return ParseBool(v, f.info.bUnderline); }},
+    {L"italic", [](FontDraft& f, std::wstring_view v) { return ParseBool(v, f.info.bItalic); }},
+    {L"default", [](FontDraft& f, std::wstring_view v) { return ParseBool(v, f.isDefault); }},
+};
+
 class Builder {
 public:
     Builder(IDialogBuilderCallback* cb, CPaintManagerUI* pm) : m_cb(cb), m_pm(pm) {}
 
     void ApplyWindow(const Node& window) {
-        for (auto& [name, value] : window.attributes) {
-            if (!m_pm) break;
-            SIZE sz{};
-            RECT rc{};
-            if (NameIs(std::wstring_view(name), L"size") && ParseSize(value, sz)) {
-                m_pm->SetInitSize(sz.cx, sz.cy);
-            } else if (NameIs(std::wstring_view(name), L"caption") && ParseRect(value, rc)) {
-                m_pm->SetCaptionRect(rc);
-            } else if (NameIs(std::wstring_view(name), L"sizebox") && ParseRect(value, rc)) {
-                m_pm->SetSizeBox(rc);
-            } else if (NameIs(std::wstring_view(name), L"roundcorner") && ParseSize(value, sz)) {
-                m_pm->SetRoundCorner(sz.cx, sz.cy);
-            } else if (NameIs(std::wstring_view(name), L"mininfo") && ParseSize(value, sz)) {
-                m_pm->SetMinInfo(sz.cx, sz.cy);
-            } else if (NameIs(std::wstring_view(name), L"maxinfo") && ParseSize(value, sz)) {
-                m_pm->SetMaxInfo(sz.cx, sz.cy);
-            } else if (NameIs(std::wstring_view(name), L"defaultfontcolor") && ParseColor(value, m_color)) {
-                m_pm->SetDefaultFontColor(m_color);
-            } else if (NameIs(std::wstring_view(name), L"disabledfontcolor") && ParseColor(value, m_color)) {
-                m_pm->SetDefaultDisabledColor(m_color);
-            } else {
-                DuiTrace("Window: unknown attribute or bad value %ls=\"%ls\"\n", name.c_str(), value.c_str());
-            }
-        }
+        if (!m_pm) return;
+        for (auto& [name, value] : window.attributes) CDialogBuilder::SetWindowAttribute(*m_pm, name, value);
     }
 
     void ApplyFont(const Node& node) {
         if (!m_pm) return;
-        TFontInfo info;
-        int id = -1;
-        bool isDefault = false;
-        bool ok = true;
-        for (auto& [name, value] : node.attributes) {
-            std::wstring_view n(name);
-            if (NameIs(n, L"id")) ok = ok && ParseInt(value, id);
-            else if (NameIs(n, L"name")) info.sFontName = value;
-            else if (NameIs(n, L"size")) ok = ok && ParseInt(value, info.iSize);
-            else if (NameIs(n, L"bold")) ok = ok && ParseBool(value, info.bBold);
-            else if (NameIs(n, L"underline")) ok = ok && ParseBool(value, info.bUnderline);
-            else if (NameIs(n, L"italic")) ok = ok && ParseBool(value, info.bItalic);
-            else if (NameIs(n, L"default")) ok = ok && ParseBool(value, isDefault);
-            else ok = false;
+        if (!CDialogBuilder::AddFont(*m_pm, node.attributes)) {
+            DuiTrace("Font element at line %d ignored\n", node.line);
         }
-        if (!ok || id < 0 || info.iSize <= 0) {
-            DuiTrace("Font element at line %d ignored: bad attributes\n", node.line);
-            return;
-        }
-        m_pm->AddFont(id, info, isDefault);
     }
 
     void ApplyDefault(const Node& node) {
@@ -204,7 +260,14 @@ public:
                          node.name.c_str(), node.line);
             } else {
                 for (auto& child : node.children) {
-                    if (CControlUI* c = BuildControl(*child)) container->Add(c);
+                    CControlUI* c = BuildControl(*child);
+                    if (c && !container->Add(c)) {
+                        // The container does not hold this kind of child (a Combo takes
+                        // only list items, a List one header): it goes with its subtree.
+                        DuiTrace("layout: <%ls> at line %d does not take <%ls> at line %d; it is dropped\n",
+                                 node.name.c_str(), node.line, child->name.c_str(), child->line);
+                        delete c;
+                    }
                 }
             }
         }
@@ -235,10 +298,44 @@ public:
 private:
     IDialogBuilderCallback* m_cb;
     CPaintManagerUI* m_pm;
-    DWORD m_color = 0;
 };
 
 }  // namespace
+
+bool CDialogBuilder::SetWindowAttribute(CPaintManagerUI& pm, std::wstring_view name, std::wstring_view value) {
+    for (const WindowAttribute& a : kWindowAttributes) {
+        if (!NameIs(name, std::wstring_view(a.name))) continue;
+        if (a.set(pm, value)) return true;
+        DuiTrace("Window: bad value for %ls: \"%ls\"\n", std::wstring(name).c_str(), std::wstring(value).c_str());
+        return false;
+    }
+    DuiTrace("Window: unknown attribute %ls=\"%ls\"\n", std::wstring(name).c_str(), std::wstring(value).c_str());
+    return false;
+}
+
+bool CDialogBuilder::AddFont(CPaintManagerUI& pm,
+                             const std::vector<std::pair<std::wstring, std::wstring>>& attributes) {
+    FontDraft font;
+    for (auto& [name, value] : attributes) {
+        const FontAttribute* found = nullptr;
+        for (const FontAttribute& a : kFontAttributes)
+            if (NameIs(std::wstring_view(name), std::wstring_view(a.name))) found = &a;
+        if (!found) {
+            DuiTrace("Font: unknown attribute %ls=\"%ls\"\n", name.c_str(), value.c_str());
+            return false;
+        }
+        if (!found->set(font, value)) {
+            DuiTrace("Font: bad value for %ls: \"%ls\"\n", name.c_str(), value.c_str());
+            return false;
+        }
+    }
+    if (font.id < 0) {
+        DuiTrace("Font: no id\n");
+        return false;
+    }
+    pm.AddFont(font.id, font.info, font.isDefault);
+    return true;
+}
 
 CControlUI* CDialogBuilder::CreateStockControl(const std::wstring& tag) {
     auto& table = StockControls();
@@ -276,10 +373,12 @@ CControlUI* CDialogBuilder::Create(const std::wstring& xml, LPCTSTR, IDialogBuil
     }
     if (parent) {
         auto* container = static_cast<CContainerUI*>(parent->GetInterface(L"Container"));
-        if (container) {
-            container->Add(control);
-        } else {
-            DuiTrace("layout: parent is no container; the panel is not attached\n");
+        if (!container || !container->Add(control)) {
+            // Nobody would own the panel: it goes.
+            m_sError = container ? L"the parent does not take the panel" : L"the parent is no container";
+            DuiTrace("layout: %ls; the panel is dropped\n", m_sError.c_str());
+            delete control;
+            return nullptr;
         }
     }
     return control;

@@ -1,5 +1,8 @@
 // The layout builder and the attribute tables: tags, attributes, defaults, custom tags,
 // bad input refused with nothing half-applied, and layout sizes at a screen scale.
+#include <climits>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "tests/toolkit/toolkit_test_util.h"
@@ -315,6 +318,312 @@ TEST_F(BuilderTest, TypedLookupGivesTheControlOnlyAsAClassItIs) {
         EXPECT_EQ(find(), nullptr);
         ASSERT_EQ(trace.lines().size(), 1u);
         EXPECT_NE(trace.lines()[0].find(QString::fromWCharArray(name).toStdString()), std::string::npos);
+    }
+    w.DestroyWindow();
+}
+
+// ---- Layout numbers ----
+
+std::string NameValue(const wchar_t* name, const wchar_t* value) {
+    return QString::fromWCharArray(name).toStdString() + "=" + QString::fromWCharArray(value).toStdString();
+}
+
+TEST(LayoutNumberTest, NumbersPastTheLayoutRangeAreRefusedAndChangeNothing) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {L"pos", L"-100000,-100000,100000,100000", true},
+        {L"pos", L"0,0,100001,10", false},
+        {L"pos", L"-100001,0,10,10", false},
+        {L"pos", L"0,0,2147483647,10", false},
+        {L"padding", L"100000", true},
+        {L"padding", L"100001", false},
+        {L"padding", L"0,0,0,-100001", false},
+        {L"inset", L"-100000,0,0,100000", true},
+        {L"inset", L"2147483647,0,0,0", false},
+        {L"childpadding", L"100000", true},
+        {L"childpadding", L"-100000", true},
+        {L"childpadding", L"100001", false},
+        {L"childpadding", L"-2147483647", false},
+        {L"width", L"100000", true},
+        {L"width", L"100001", false},
+        {L"height", L"2147483647", false},
+        {L"minwidth", L"100001", false},
+        {L"maxwidth", L"100000", true},
+        {L"maxheight", L"100001", false},
+        {L"minheight", L"100001", false},
+        {L"bordersize", L"100001", false},
+        {L"borderround", L"100000,100000", true},
+        {L"borderround", L"100001,0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(NameValue(c.name, c.value));
+        CVerticalLayoutUI box;
+        std::wstring before;
+        ASSERT_TRUE(box.GetAttribute(c.name, before));
+        EXPECT_EQ(box.SetAttribute(c.name, c.value), c.taken);
+        std::wstring after;
+        ASSERT_TRUE(box.GetAttribute(c.name, after));
+        if (c.taken) {
+            EXPECT_NE(after, before);
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+TEST(LayoutNumberTest, SettersCalledWithNumbersPastTheRangeChangeNothing) {
+    CVerticalLayoutUI box;
+    box.SetFloatPos(RECT{1, 2, 3, 4});
+    box.SetPadding(RECT{1, 1, 1, 1});
+    box.SetInset(RECT{2, 2, 2, 2});
+    box.SetChildPadding(3);
+    box.SetFixedWidth(40);
+    box.SetMaxHeight(50);
+    box.SetFloatPos(RECT{INT_MIN, 0, INT_MAX, 0});
+    box.SetPadding(RECT{0, 0, 0, 100001});
+    box.SetInset(RECT{-100001, 0, 0, 0});
+    box.SetChildPadding(INT_MIN);
+    box.SetFixedWidth(100001);
+    box.SetMaxHeight(INT_MAX);
+    EXPECT_EQ(box.GetFloatPos(), (RECT{1, 2, 3, 4}));
+    EXPECT_EQ(box.GetPadding(), (RECT{1, 1, 1, 1}));
+    EXPECT_EQ(box.GetInset(), (RECT{2, 2, 2, 2}));
+    EXPECT_EQ(box.GetChildPadding(), 3);
+    EXPECT_EQ(box.GetFixedWidth(), 40);
+    EXPECT_EQ(box.GetMaxHeight(), 50);
+}
+
+TEST_F(BuilderTest, TheLargestLayoutNumbersLayOutAtThreeHundredPercent) {
+    // Every number at the end of its range, at the largest screen scale: the sums stay
+    // inside int (the sanitizer build checks every step) and land where they should.
+    tktest::RecordingWnd w(LR"(<Window size="200,100">
+        <VerticalLayout inset="100000,-100000,0,0" childpadding="100000">
+          <Control name="a" height="100000" padding="0,100000,0,100000" maxheight="100000"/>
+          <Control name="b" height="100000" maxheight="100000"/>
+          <Container name="box" height="100000" maxheight="100000">
+            <Control name="f" float="true" pos="-100000,-100000,100000,100000"/>
+          </Container>
+        </VerticalLayout></Window>)");
+    ASSERT_NE(w.Create(nullptr, L"w", WS_POPUP, 0), nullptr);
+    CPaintManagerUI& pm = w.GetPaintManager();
+    pm.SetDPI(288);
+    ASSERT_EQ(pm.GetDPIObj()->GetScale(), 300);
+    pm.UpdateLayout();
+    // The inset leaves no width (left 300000 past the right edge) and starts 300000 up.
+    EXPECT_EQ(w.Find(L"a")->GetPos().top, -300000 + 300000);
+    EXPECT_EQ(w.Find(L"a")->GetPos().bottom, 300000);
+    EXPECT_EQ(w.Find(L"b")->GetPos().top, 300000 + 300000 + 300000);
+    EXPECT_EQ(w.Find(L"box")->GetPos().top, 900000 + 300000 + 300000);
+    const RECT& box = w.Find(L"box")->GetPos();
+    EXPECT_EQ(w.Find(L"f")->GetPos(), (RECT{box.left - 300000, box.top - 300000, box.left + 300000, box.top + 300000}));
+    w.DestroyWindow();
+}
+
+TEST_F(BuilderTest, AVeryLongColumnKeepsItsChildrenInOrderFarDown) {
+    // Each child takes 1,200,000 pixels at 300 %: about 1,800 of them pass the int range.
+    std::wstring layout = LR"(<Window size="100,100"><VerticalLayout childpadding="100000">)";
+    constexpr int kChildren = 2500;
+    for (int i = 0; i < kChildren; ++i) {
+        layout += L"<Control name=\"c" + std::to_wstring(i) +
+                  L"\" height=\"100000\" maxheight=\"100000\" padding=\"0,50000,0,50000\"/>";
+    }
+    layout += L"</VerticalLayout></Window>";
+    tktest::RecordingWnd w(layout);
+    ASSERT_NE(w.Create(nullptr, L"w", WS_POPUP, 0), nullptr);
+    w.GetPaintManager().SetDPI(288);
+    w.GetPaintManager().UpdateLayout();
+    int previous = INT_MIN;
+    for (int i = 0; i < kChildren; ++i) {
+        const RECT& rc = w.Find((L"c" + std::to_wstring(i)).c_str())->GetPos();
+        ASSERT_GE(rc.top, previous) << "child " << i;
+        ASSERT_GE(rc.bottom, rc.top) << "child " << i;
+        previous = rc.top;
+    }
+    EXPECT_EQ(w.Find(L"c1")->GetPos().top, 150000 + 300000 + 150000 + 300000 + 150000);
+    w.DestroyWindow();
+}
+
+// ---- Window and Font elements ----
+
+TEST_F(BuilderTest, WindowAttributesComeFromTheirTableWholeOrNotAtAll) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* value;
+        bool taken;
+        std::function<bool(const CPaintManagerUI&)> shows;  // what a taken value sets
+    };
+    const Case cases[] = {
+        {L"size", L"320,170", true, [](auto& pm) { return pm.GetInitSize() == SIZE{320, 170}; }},
+        {L"SIZE", L"1,2", true, [](auto& pm) { return pm.GetInitSize() == SIZE{1, 2}; }},
+        {L"size", L"320", false, nullptr},
+        {L"size", L"320,170,1", false, nullptr},
+        {L"size", L"-1,170", false, nullptr},
+        {L"size", L"100001,170", false, nullptr},
+        {L"caption", L"0,0,0,40", true, [](auto& pm) { return pm.GetCaptionRect() == RECT{0, 0, 0, 40}; }},
+        {L"caption", L"0,0,0,x", false, nullptr},
+        {L"sizebox", L"4,4,4,4", true, [](auto& pm) { return pm.GetSizeBox() == RECT{4, 4, 4, 4}; }},
+        {L"sizebox", L"0,0,0,2147483647", false, nullptr},
+        {L"roundcorner", L"3,3", true, [](auto& pm) { return pm.GetRoundCorner() == SIZE{3, 3}; }},
+        {L"mininfo", L"100,50", true, [](auto& pm) { return pm.GetMinInfo() == SIZE{100, 50}; }},
+        {L"mininfo", L"100,", false, nullptr},
+        {L"maxinfo", L"800,600", true, [](auto& pm) { return pm.GetMaxInfo() == SIZE{800, 600}; }},
+        {L"defaultfontcolor", L"#FF112233", true,
+         [](auto& pm) { return pm.GetDefaultFontColor() == 0xFF112233u; }},
+        {L"disabledfontcolor", L"#123", false, nullptr},
+        {L"showdirty", L"true", false, nullptr},
+        {L"", L"", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(NameValue(c.name, c.value));
+        CPaintManagerUI pm;
+        TraceCapture trace;
+        EXPECT_EQ(CDialogBuilder::SetWindowAttribute(pm, c.name, c.value), c.taken);
+        if (c.taken) {
+            EXPECT_TRUE(c.shows(pm));
+            EXPECT_TRUE(trace.lines().empty());
+        } else {
+            EXPECT_EQ(trace.lines().size(), 1u);
+            CPaintManagerUI fresh;
+            EXPECT_EQ(pm.GetInitSize(), fresh.GetInitSize());
+            EXPECT_EQ(pm.GetCaptionRect(), fresh.GetCaptionRect());
+            EXPECT_EQ(pm.GetSizeBox(), fresh.GetSizeBox());
+            EXPECT_EQ(pm.GetMinInfo(), fresh.GetMinInfo());
+            EXPECT_EQ(pm.GetDefaultDisabledColor(), fresh.GetDefaultDisabledColor());
+        }
+    }
+}
+
+TEST_F(BuilderTest, AWindowElementAppliesTheAttributesItCanAndLogsTheOthers) {
+    CPaintManagerUI pm;
+    TraceCapture trace;
+    CDialogBuilder builder;
+    std::unique_ptr<CControlUI> root(builder.Create(
+        LR"(<Window size="320,170" layered="true" mininfo="1,2,3" caption="0,0,0,40"><Control/></Window>)", nullptr,
+        nullptr, &pm));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(pm.GetInitSize(), (SIZE{320, 170}));
+    EXPECT_EQ(pm.GetCaptionRect(), (RECT{0, 0, 0, 40}));
+    EXPECT_EQ(pm.GetMinInfo(), (SIZE{0, 0}));
+    EXPECT_EQ(trace.lines().size(), 2u);  // layered, mininfo
+}
+
+TEST_F(BuilderTest, AFontIsTakenWholeOrNotAtAll) {
+    using Attributes = std::vector<std::pair<std::wstring, std::wstring>>;
+    struct Case {
+        const char* what;
+        Attributes attributes;
+        int size;  // of font 2 once taken; 0: refused
+    };
+    const Case cases[] = {
+        {"every attribute", {{L"id", L"2"}, {L"name", L"Sans"}, {L"size", L"16"}, {L"bold", L"true"},
+                             {L"underline", L"false"}, {L"italic", L"true"}, {L"default", L"true"}}, 16},
+        {"names in any case", {{L"ID", L"2"}, {L"Size", L"15"}, {L"NAME", L"Sans"}}, 15},
+        {"the largest size", {{L"id", L"2"}, {L"size", L"1000"}}, 1000},
+        {"no size: the default size", {{L"id", L"2"}}, 12},
+        {"no id", {{L"size", L"16"}}, 0},
+        {"a negative id", {{L"id", L"-1"}, {L"size", L"16"}}, 0},
+        {"size 0", {{L"id", L"2"}, {L"size", L"0"}}, 0},
+        {"too large a size", {{L"id", L"2"}, {L"size", L"1001"}}, 0},
+        {"a size past int", {{L"id", L"2"}, {L"size", L"99999999999"}}, 0},
+        {"a bad flag", {{L"id", L"2"}, {L"bold", L"yes"}}, 0},
+        {"an unknown attribute after good ones", {{L"id", L"2"}, {L"size", L"16"}, {L"weight", L"700"}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPaintManagerUI pm;
+        TraceCapture trace;
+        EXPECT_EQ(CDialogBuilder::AddFont(pm, c.attributes), c.size != 0);
+        const TFontInfo* info = pm.GetFontInfo(2);
+        if (c.size != 0) {
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->iSize, c.size);
+            EXPECT_TRUE(trace.lines().empty());
+        } else {
+            EXPECT_EQ(info, nullptr) << "nothing reached the font table";
+            EXPECT_EQ(trace.lines().size(), 1u);
+        }
+    }
+    // The full case set everything it names.
+    CPaintManagerUI pm;
+    ASSERT_TRUE(CDialogBuilder::AddFont(pm, cases[0].attributes));
+    const TFontInfo* info = pm.GetFontInfo(2);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->sFontName, L"Sans");
+    EXPECT_TRUE(info->bBold);
+    EXPECT_FALSE(info->bUnderline);
+    EXPECT_TRUE(info->bItalic);
+    EXPECT_EQ(pm.GetFontInfo(-1), info) << "the default font";
+}
+
+// ---- Children a container does not take ----
+
+// A container that counts its live instances, so a test sees what was freed.
+class Tracked : public CContainerUI {
+public:
+    Tracked() { ++live; }
+    ~Tracked() override { --live; }
+    static int live;
+};
+int Tracked::live = 0;
+
+class TrackedCallback : public IDialogBuilderCallback {
+public:
+    CControlUI* CreateControl(LPCTSTR cls) override { return NameIs(cls, L"Tracked") ? new Tracked : nullptr; }
+};
+
+TEST_F(BuilderTest, AChildItsContainerRefusesGoesWithItsSubtree) {
+    struct Case {
+        const char* what;
+        const wchar_t* layout;
+        int kept;  // children the root holds
+    };
+    const Case cases[] = {
+        {"a combo takes only list items",
+         LR"(<Combo><Tracked name="t"><Tracked/><Label name="in_t"/></Tracked><ListLabelElement/></Combo>)", 1},
+        {"a list takes one header",
+         LR"(<List><ListHeader/><ListHeader><Tracked/></ListHeader><ListLabelElement/></List>)", 2},
+        {"deeper down", LR"(<VerticalLayout><Combo><Tracked><Tracked/></Tracked></Combo><Tracked/></VerticalLayout>)",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tracked::live = 0;
+        TrackedCallback cb;
+        TraceCapture trace;
+        CDialogBuilder builder;
+        std::unique_ptr<CControlUI> root(builder.Create(c.layout, nullptr, &cb));
+        ASSERT_NE(root, nullptr);
+        auto* container = dynamic_cast<CContainerUI*>(root.get());
+        ASSERT_NE(container, nullptr);
+        EXPECT_EQ(container->GetCount(), c.kept);
+        int dropped = 0;
+        for (const std::string& line : trace.lines()) dropped += line.find("dropped") != std::string::npos;
+        EXPECT_EQ(dropped, 1);
+        root.reset();
+        EXPECT_EQ(Tracked::live, 0) << "every control built was freed";
+    }
+}
+
+TEST_F(BuilderTest, APanelItsParentRefusesIsFreedAndNotReturned) {
+    tktest::RecordingWnd w(LR"(<Window size="200,200"><VerticalLayout>
+        <Combo name="combo"/><Label name="label"/></VerticalLayout></Window>)");
+    ASSERT_NE(w.Create(nullptr, L"w", WS_POPUP, 0), nullptr);
+    CPaintManagerUI& pm = w.GetPaintManager();
+    TrackedCallback cb;
+    for (const wchar_t* parent : {L"combo", L"label"}) {
+        SCOPED_TRACE(QString::fromWCharArray(parent).toStdString());
+        Tracked::live = 0;
+        CDialogBuilder builder;
+        EXPECT_EQ(builder.Create(LR"(<Tracked name="panel"><Tracked/></Tracked>)", nullptr, &cb, &pm,
+                                 pm.FindControl(parent)),
+                  nullptr);
+        EXPECT_FALSE(builder.GetLastErrorMessage().empty());
+        EXPECT_EQ(Tracked::live, 0);
+        EXPECT_EQ(pm.FindControl(L"panel"), nullptr);
     }
     w.DestroyWindow();
 }

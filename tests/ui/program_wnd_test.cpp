@@ -132,7 +132,8 @@ TEST_F(ProgramWndTest, ClosingButtonsTheCloseButtonAndTheSystemCloseGiveTheirRes
                 }
             },
             [&] { return CProgramWnd::OpenModal(new CTestDialog(seen), Owner(), L"testdialog"); });
-        EXPECT_EQ(r, c.result) << QString::fromWCharArray(c.clicks.back() ? c.clicks.back() : L"system close").toStdString();
+        const wchar_t* last = c.clicks.back() ? c.clicks.back() : L"system close";
+        EXPECT_EQ(r, c.result) << QString::fromWCharArray(last).toStdString();
         EXPECT_TRUE(seen.deleted) << "a dialog deletes itself when its window is gone";
     }
 }
