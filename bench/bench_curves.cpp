@@ -74,6 +74,19 @@ double MaxDifferenceDb(const std::vector<Channel>& channels, std::vector<double>
     return worst;
 }
 
+// As Summed, on unit-circle points made once for the grid (what the program does).
+void SummedOnCircle(const Channel& c, const double* zr, const double* zi, double* outDb) {
+    Biquad sections[kBands + 8];
+    int count = DesignCrossoverBiquads(false, c.hpHz, 8, c.hpFamily, sections);
+    count += DesignCrossoverBiquads(true, c.lpHz, 8, c.lpFamily, sections + count);
+    for (int i = 0; i < kBands; ++i, ++count) {
+        DesignPeakingBiquad(kCurveSampleRateHz, c.freqHz[i], c.gainDb[i], c.q[i], sections[count].a,
+                            sections[count].b);
+    }
+    std::fill(outDb, outDb + kN, 0.0);
+    AddSectionsResponseDbAt(sections, count, zr, zi, kN, outDb);
+}
+
 template <bool kSummed>
 void BM_ChannelCurves(benchmark::State& state) {
     const int outputs = static_cast<int>(state.range(0));
@@ -99,10 +112,40 @@ void BM_ChannelCurves(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * outputs);
 }
 
+// The eight outputs' curves as a read-back computes them, on points made once, against the
+// section evaluator (within 1e-9 dB).
+void BM_ChannelCurvesOnCircle(benchmark::State& state) {
+    const int outputs = static_cast<int>(state.range(0));
+    const std::vector<Channel> channels = MakeChannels();
+    std::vector<double> grid(kN), zr(kN), zi(kN), reference(kN);
+    MakeLogFrequencyGrid(kCurveSampleRateHz, kN, grid.data());
+    MakeUnitCirclePoints(grid.data(), kN, zr.data(), zi.data());
+    std::vector<double> curves(static_cast<std::size_t>(kOutputCount) * kN);
+    double worst = 0.0;
+    for (int k = 0; k < kOutputCount; ++k) {
+        Sectionwise(channels[k], grid.data(), reference.data());
+        SummedOnCircle(channels[k], zr.data(), zi.data(), curves.data());
+        for (int j = 0; j < kN; ++j) worst = std::max(worst, std::fabs(curves[j] - reference[j]));
+    }
+    if (worst > 1e-9) {
+        state.SkipWithError("evaluation on the unit circle differs by more than 1e-9 dB");
+        return;
+    }
+    for (auto _ : state) {
+        for (int k = 0; k < outputs; ++k)
+            SummedOnCircle(channels[k], zr.data(), zi.data(), curves.data() + static_cast<std::size_t>(k) * kN);
+        benchmark::DoNotOptimize(curves.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["max_diff_dB"] = worst;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * outputs);
+}
+
 void BM_ChannelCurvesSectionwise(benchmark::State& state) { BM_ChannelCurves<false>(state); }
 void BM_ChannelCurvesSummed(benchmark::State& state) { BM_ChannelCurves<true>(state); }
 
 BENCHMARK(BM_ChannelCurvesSectionwise)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChannelCurvesSummed)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChannelCurvesOnCircle)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -251,42 +251,109 @@ void CalcSectionResponse(const double* b, const double* a, int order, int sectio
     }
 }
 
-void AddSectionsResponseDb(const Biquad* sections, int count, const double* grid, int n,
-                           double* outDb) {
-    assert(sections && grid && outDb && count >= 0 && n >= 2);
+void MakeUnitCirclePoints(const double* grid, int n, double* zr, double* zi) {
+    assert(grid && zr && zi && n >= 2);
     const double fRef = grid[n - 2];
     for (int i = 0; i < n; ++i) {
         const double w = kPi * grid[i] / fRef;
-        // z^-1 on the unit circle; numerator and denominator in Horner form, as the
-        // section evaluator computes them.
-        const double zr = std::cos(w);
-        const double zi = -std::sin(w);
-        // The product of the sections' powers, taken into dB whenever it drifts far from 1,
-        // so a single logarithm serves many sections without overflow or underflow.
-        double product = 1.0;
-        double sumDb = 0.0;
+        zr[i] = std::cos(w);
+        zi[i] = -std::sin(w);
+    }
+}
+
+namespace {
+
+// |H|^2 of one section at z^-1 = (zr, zi), numerator and denominator in Horner form, as
+// the section evaluator computes them.
+inline double SectionPower(const double* b, const double* a, double zr, double zi) {
+    const double tnr = b[2] * zr + b[1];
+    const double tni = b[2] * zi;
+    const double nr = tnr * zr - tni * zi + b[0];
+    const double ni = tnr * zi + tni * zr;
+    const double tdr = a[2] * zr + a[1];
+    const double tdi = a[2] * zi;
+    const double dr = tdr * zr - tdi * zi + 1.0;
+    const double di = tdr * zi + tdi * zr;
+    return (nr * nr + ni * ni) / (dr * dr + di * di);
+}
+
+// One point's sum in dB, renormalising the product into dB whenever it drifts far from 1:
+// slower, but safe for any number of sections of any gain.
+double SectionsPointDb(const Biquad* sections, int count, double zr, double zi) {
+    double product = 1.0;
+    double sumDb = 0.0;
+    for (int s = 0; s < count; ++s) {
+        const double power = SectionPower(sections[s].b, sections[s].a, zr, zi);
+        if (power > kFloorPower) {
+            product *= power;
+            if (product < 1e-200 || product > 1e200) {
+                sumDb += 10.0 * std::log10(product);
+                product = 1.0;
+            }
+        } else {
+            sumDb += kFloorDb;
+        }
+    }
+    return sumDb + 10.0 * std::log10(product);
+}
+
+}  // namespace
+
+void AddSectionsResponseDbAt(const Biquad* sections, int count, const double* zr, const double* zi, int n,
+                             double* outDb) {
+    assert(sections && zr && zi && outDb && count >= 0 && n >= 0);
+    // A point at or below the floor reads kFloorDb: as a factor, its power.
+    constexpr double kFloorFactor = 1e-40;
+    static_assert(kFloorDb == -400.0, "the floor factor is the floor in dB as a power");
+    // Points in chunks, sections outside: each inner loop is one section over many points,
+    // without branches, which the compiler turns into vector code.
+    // The numerators' and the denominators' powers are multiplied apart, so a point costs
+    // one division however many sections there are; a section below the floor
+    // (|N|^2 <= floor |D|^2) contributes the floor factor times |D|^2 instead of |N|^2.
+    constexpr int kChunk = 128;
+    double numerator[kChunk];
+    double denominator[kChunk];
+    for (int start = 0; start < n; start += kChunk) {
+        const int len = std::min(kChunk, n - start);
+        const double* __restrict cr = zr + start;
+        const double* __restrict ci = zi + start;
+        for (int j = 0; j < len; ++j) numerator[j] = denominator[j] = 1.0;
         for (int s = 0; s < count; ++s) {
             const double* b = sections[s].b;
             const double* a = sections[s].a;
-            const double tnr = b[2] * zr + b[1];
-            const double tni = b[2] * zi;
-            const double nr = tnr * zr - tni * zi + b[0];
-            const double ni = tnr * zi + tni * zr;
-            const double tdr = a[2] * zr + a[1];
-            const double tdi = a[2] * zi;
-            const double dr = tdr * zr - tdi * zi + 1.0;
-            const double di = tdr * zi + tdi * zr;
-            const double power = (nr * nr + ni * ni) / (dr * dr + di * di);
-            if (power > kFloorPower) {
-                product *= power;
-                if (product < 1e-200 || product > 1e200) {
-                    sumDb += 10.0 * std::log10(product);
-                    product = 1.0;
-                }
-            } else {
-                sumDb += kFloorDb;
+            const double b0 = b[0], b1 = b[1], b2 = b[2], a1 = a[1], a2 = a[2];
+            for (int j = 0; j < len; ++j) {
+                const double x = cr[j], y = ci[j];
+                const double tnr = b2 * x + b1;
+                const double tni = b2 * y;
+                const double nr = tnr * x - tni * y + b0;
+                const double ni = tnr * y + tni * x;
+                const double tdr = a2 * x + a1;
+                const double tdi = a2 * y;
+                const double dr = tdr * x - tdi * y + 1.0;
+                const double di = tdr * y + tdi * x;
+                const double nn = nr * nr + ni * ni;
+                const double dd = dr * dr + di * di;
+                numerator[j] *= nn > kFloorPower * dd ? nn : kFloorFactor * dd;
+                denominator[j] *= dd;
             }
         }
-        outDb[i] += sumDb + 10.0 * std::log10(product);
+        for (int j = 0; j < len; ++j) {
+            const double p = numerator[j] / denominator[j];
+            // The single logarithm holds while both products stay well inside the doubles'
+            // range; a point that left it (extreme gains, many sections at the floor) is
+            // summed the slow way.
+            const bool inRange = numerator[j] > 1e-280 && numerator[j] < 1e280 && denominator[j] > 1e-280 &&
+                                 denominator[j] < 1e280;
+            outDb[start + j] += inRange ? 10.0 * std::log10(p) : SectionsPointDb(sections, count, cr[j], ci[j]);
+        }
     }
+}
+
+void AddSectionsResponseDb(const Biquad* sections, int count, const double* grid, int n,
+                           double* outDb) {
+    assert(sections && grid && outDb && count >= 0 && n >= 2);
+    std::vector<double> zr(static_cast<std::size_t>(n)), zi(static_cast<std::size_t>(n));
+    MakeUnitCirclePoints(grid, n, zr.data(), zi.data());
+    AddSectionsResponseDbAt(sections, count, zr.data(), zi.data(), n, outDb);
 }

@@ -88,3 +88,10 @@ int DesignCrossoverBiquads(bool lowPass, double cutoffHz, int order, int family,
 // The curve display's evaluator: one sine and cosine pair per point for all sections.
 void AddSectionsResponseDb(const Biquad* sections, int count, const double* grid, int n,
                            double* outDb);
+// The points z^-1 = cos w - j sin w of a grid as AddSectionsResponseDb reads it (w = pi f /
+// grid[n - 2]), for callers that evaluate many curves on one grid.
+void MakeUnitCirclePoints(const double* grid, int n, double* zr, double* zi);
+// AddSectionsResponseDb on points made by MakeUnitCirclePoints: the same values, with no
+// sine or cosine computed; one product of the sections' powers and one logarithm per point.
+void AddSectionsResponseDbAt(const Biquad* sections, int count, const double* zr, const double* zi, int n,
+                             double* outDb);

@@ -410,3 +410,26 @@ TEST(SummedSections, AgreeWithTheSectionEvaluatorWithin1e9dB) {
 }
 
 }  // namespace
+
+// Gains far outside the equaliser's range (a file may hold them) push the product of the
+// sections' powers out of the doubles' range; such points are summed the slow way and still
+// agree with the section evaluator.
+TEST(SummedSections, ExtremeGainsStillAgreeWithTheSectionEvaluator) {
+    std::vector<double> grid = Grid();
+    std::vector<double> band(kN);
+    for (double g : {250.0, -250.0}) {
+        std::vector<Biquad> sections;
+        std::vector<double> reference(kN, 0.0);
+        for (int i = 0; i < 31; ++i) {
+            const double f0 = 200.0 + 10.0 * i;
+            Biquad s;
+            DesignPeakingBiquad(kFs, f0, g, 2.0, s.a, s.b);
+            sections.push_back(s);
+            CalcPeakingResponse(kFs, f0, g, 2.0, grid.data(), band.data(), kN);
+            for (int j = 0; j < kN; ++j) reference[j] += band[j];
+        }
+        std::vector<double> fast(kN, 0.0);
+        AddSectionsResponseDb(sections.data(), static_cast<int>(sections.size()), grid.data(), kN, fast.data());
+        for (int j = 0; j < kN; ++j) ASSERT_NEAR(fast[j], reference[j], 1e-9) << g << " " << j;
+    }
+}
