@@ -1,15 +1,48 @@
 // Entry point of the VL42.10 control program.
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "device/debug_log.h"
 #include "device/hid_backend.h"
+#include "platform/resources.h"
 #include "sim/virtual_processor.h"
+#include "skin/skin_password.h"
+#include "toolkit/duilib.h"
+#include "ui/main_wnd.h"
+
+namespace {
+
+// Opens the embedded skin archive and reads its index. A missing or empty archive opens
+// nothing: the main window's layout then cannot be loaded and the toolkit says so.
+void InitResource() {
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    DuiLib::CPaintManagerUI::SetResourcePath((exe.parent_path() / "skin" / "Pelcorhub_VL42.10").wstring() + L"/");
+    const auto bytes = platform::FindResource("ZIPRES", "IDR_ZIPRES");
+    if (bytes.empty()) return;
+    if (!DuiLib::CPaintManagerUI::SetResourceZip(bytes.data(), bytes.size(), VL42_SKIN_PASSWORD)) return;
+    DuiLib::CResourceManager::GetInstance()->LoadResource(L"xml\\res.xml");
+}
+
+}  // namespace
 
 int main() {
-    if (std::filesystem::exists("savelog.ini")) InitConsoleWindow(L"save.log");
+    // The debug log is on when a file (or folder) savelog.ini is in the current directory.
+    std::error_code ec;
+    if (std::filesystem::exists("savelog.ini", ec))
+        InitConsoleWindow((std::filesystem::current_path(ec) / "save.log").wstring().c_str());
     // The virtual processor stands in for the real one when VL42_SIMULATOR is set.
     if (std::getenv("VL42_SIMULATOR")) hid::SetBackend(&sim::SharedProcessor());
-    LogPrintfW(L"Pelcor DSP Audio starting\n");
+
+    DuiLib::CPaintManagerUI::SetInstance(nullptr);
+    InitResource();
+
+    auto wnd = std::make_unique<CMainWnd>();
+    wnd->SetEndsProgram(true);
+    if (!wnd->CreateMainWindow()) return 0;
+    wnd->CenterWindow();
+    DuiLib::CPaintManagerUI::MessageLoop();
+    wnd.reset();
+    DuiLib::CPaintManagerUI::Term();
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "ui/main_wnd.h"
 
+#include <filesystem>
+
 #include "device/debug_log.h"
+#include "platform/ini_file.h"
 #include "toolkit/win_api.h"
 
 using namespace DuiLib;
@@ -18,7 +21,26 @@ void CMainWnd::OnInitWindow() {
     // Neither maximised nor resized by its border.
     const LONG style = GetWindowLongW(GetHWND(), GWL_STYLE);
     SetWindowLongW(GetHWND(), GWL_STYLE, style & ~static_cast<LONG>(WS_MAXIMIZEBOX | WS_THICKFRAME));
+    LoadLanguages();
     mEqualizerManager.Init(&m_pm, GetHWND());
+}
+
+void CMainWnd::LoadLanguages() {
+    CResourceManager* rm = CResourceManager::GetInstance();
+    rm->LoadLanguage(L"lan/lan_cn.xml", L"cn_zh");
+    rm->LoadLanguage(L"lan/lan_en.xml", L"en");
+    // config.ini in the current directory: "lan" 0 is English, anything else Chinese.
+    std::error_code ec;
+    const std::wstring ini = (std::filesystem::current_path(ec) / "config.ini").wstring();
+    rm->SetLanguage(GetPrivateProfileIntW(L"config", L"lan", 1, ini.c_str()) == 0 ? L"en" : L"cn_zh");
+}
+
+void CMainWnd::SetEndsProgram(bool ends) { mEndsProgram = ends; }
+
+LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+    const LRESULT result = CProgramWnd::OnDestroy(uMsg, wParam, lParam, bHandled);
+    if (mEndsProgram) PostQuitMessage(0);
+    return result;
 }
 
 bool CMainWnd::BuildChannelPanel() {

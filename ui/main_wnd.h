@@ -40,6 +40,10 @@ public:
 
     EqualizerManager& GetManager() { return mEqualizerManager; }
 
+    // Whether the window's end ends the message loop (the program's main window; a test's
+    // window does not).
+    void SetEndsProgram(bool ends);
+
     // The notification router (see the guide above); public so that the table's handlers
     // can reach the window's own actions.
     void Notify(DuiLib::TNotifyUI& msg) override;
@@ -52,11 +56,15 @@ protected:
     std::wstring GetSkinFile() override { return L"XML_MAIN"; }
     UINT GetClassStyle() const override { return CS_DBLCLKS; }
     void OnInitWindow() override;
+    LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
 private:
+    // Both language tables; the language config.ini chooses becomes current.
+    void LoadLanguages();
     // Builds the channel panel into "channel_settings"; false when the container or the
     // panel's layout is missing (the window then shows no panel).
     bool BuildChannelPanel();
 
     EqualizerManager mEqualizerManager;
+    bool mEndsProgram = false;
 };

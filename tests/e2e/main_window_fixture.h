@@ -27,10 +27,10 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         smallwnd::OpenSkin();
-        DuiLib::CResourceManager::GetInstance()->SetLanguage(L"en");
         hid::SetBackend(&mSim);
         mWnd = std::make_unique<CMainWnd>();
         ASSERT_TRUE(mWnd->CreateMainWindow());
+        DuiLib::CResourceManager::GetInstance()->SetLanguage(L"en");
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(Hwnd())));
         DspDevice& device = Device();
         device.OpenHIDDevice();
