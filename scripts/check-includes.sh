@@ -31,16 +31,17 @@ declare -A library_of=(
   [qt]="platform/qt_* toolkit/* ui/*"
 )
 
-# Names the third-party header of an angle-bracket include, or nothing for the C and C++
-# libraries and POSIX.
+# Sets party to the third-party library of an angle-bracket include, or to nothing for the
+# C and C++ libraries and POSIX.
 third_party() {
   case $1 in
-    Q[A-Z]* | Qt[A-Z]*/* | Qt[A-Z]*) echo qt ;;
-    hidapi.h | hidapi/*) echo hidapi ;;
-    readerwriterqueue/* | readerwriterqueue.h | atomicops.h) echo readerwriterqueue ;;
-    cjson/* | cJSON.h) echo cjson ;;
-    zip.h | zipconf.h) echo zip ;;
-    libudev.h) echo libudev ;;
+    Q[A-Z]* | Qt[A-Z]*/* | Qt[A-Z]*) party=qt ;;
+    hidapi.h | hidapi/*) party=hidapi ;;
+    readerwriterqueue/* | readerwriterqueue.h | atomicops.h) party=readerwriterqueue ;;
+    cjson/* | cJSON.h) party=cjson ;;
+    zip.h | zipconf.h) party=zip ;;
+    libudev.h) party=libudev ;;
+    *) party="" ;;
   esac
 }
 
@@ -69,26 +70,27 @@ for lib in "${!may_use[@]}"; do
   [[ -d $root/$lib ]] || continue
   while IFS= read -r -d '' path; do
     file=${path#"$root/"}
+    dir=${file%/*}
     files=$((files + 1))
-    line=0
-    while IFS= read -r text; do
-      line=$((line + 1))
+    while IFS=: read -r line text; do
       [[ $text =~ $include_line ]] || continue
       kind=${BASH_REMATCH[1]}
       header=${BASH_REMATCH[2]}
       if [[ $kind == '<' ]]; then
-        party=$(third_party "$header")
+        third_party "$header"
         [[ -z $party ]] && continue
         matches_any "$file" "${library_of[$party]}" ||
           report "$file" "$line" "<$header>" "$party headers are not for $lib/"
         continue
       fi
       # A quoted include: the file's own folder first, then the project root.
-      dir=$(dirname "$file")
       if [[ -e $root/$dir/$header ]]; then
-        target=$(realpath -m --relative-to="$root" "$root/$dir/$header")
+        target=$dir/$header
       else
-        target=$(realpath -m --relative-to="$root" "$root/$header")
+        target=$header
+      fi
+      if [[ $target == *..* || $target == ./* || $target == */./* ]]; then
+        target=$(realpath -m --relative-to="$root" "$root/$target")
       fi
       target_lib=${target%%/*}
       [[ $target == "$target_lib" ]] && target_lib=""
@@ -104,7 +106,7 @@ for lib in "${!may_use[@]}"; do
         fi
       done
       ((ok)) || report "$file" "$line" "\"$header\"" "$lib/ may use only ${allowed:-itself}"
-    done <"$path"
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$path" || true)
   done < <(find "$root/$lib" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \
            -o -name '*.cc' -o -name '*.inc' \) -print0)
 done
