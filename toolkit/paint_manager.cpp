@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/file_util.h"
 #include "toolkit/control_ui.h"
 #include "toolkit/option_ui.h"
@@ -39,7 +40,10 @@ bool ReadSkinFile(const std::wstring& path, std::string& bytes) {
     if (archive.IsOpen()) return archive.ReadEntry(path, bytes);
     std::wstring rel = path;
     std::replace(rel.begin(), rel.end(), L'\\', L'/');
-    std::filesystem::path full = std::filesystem::path(g_resourcePath) / std::filesystem::path(rel);
+    // Paths go through UTF-8 bytes: std::filesystem's own wide conversion uses the C++
+    // locale, which takes ASCII only, and throws for any other character.
+    std::filesystem::path full =
+        std::filesystem::path(platform::WideToUtf8(g_resourcePath)) / std::filesystem::path(platform::WideToUtf8(rel));
     std::error_code ec;
     auto size = std::filesystem::file_size(full, ec);
     if (ec || size > CSkinArchive::kMaxEntryBytes) return false;
@@ -130,14 +134,14 @@ HINSTANCE CPaintManagerUI::GetInstance() { return g_instance; }
 std::wstring CPaintManagerUI::GetInstancePath() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    std::wstring dir = ec ? std::filesystem::current_path(ec).wstring() : exe.parent_path().wstring();
+    std::wstring dir = platform::Utf8ToWide(ec ? std::filesystem::current_path(ec).string() : exe.parent_path().string());
     if (dir.empty() || dir.back() != L'/') dir += L'/';
     return dir;
 }
 
 std::wstring CPaintManagerUI::GetCurrentPath() {
     std::error_code ec;
-    std::wstring dir = std::filesystem::current_path(ec).wstring();
+    std::wstring dir = platform::Utf8ToWide(std::filesystem::current_path(ec).string());
     if (dir.empty() || dir.back() != L'/') dir += L'/';
     return dir;
 }

@@ -1,6 +1,9 @@
 // Windows, layouts and input: a layout built into a window, controls found by name,
 // clicks at control positions, option groups, focus order, timers, posted messages and
 // nested modal loops.
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -8,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/codepage.h"
+#include "platform/file_util.h"
 #include "platform/messaging.h"
 #include "tests/toolkit/toolkit_test_util.h"
 
@@ -575,6 +580,39 @@ TEST(PaintManagerTest, AMessageFilterRemovedAndDeletedByAnEarlierOneIsNotCalled)
     };
     pm.MessageHandler(WM_USER + 2, 0, 0, r);
     EXPECT_EQ(a.seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+}
+
+// Without the archive, skin files come from the resource folder. Names and folders
+// outside ASCII (a Chinese image name, a program folder with a Chinese name) are read and
+// painted; they once threw from std::filesystem's wide-text conversion and ended the program.
+TEST_F(WindowTest, SkinFolderFilesWithNamesOutsideAsciiAreReadAndPainted) {
+    const std::string base = platform::MakePrivateTempDir("vl42_skin_folder");
+    ASSERT_FALSE(base.empty());
+    const std::string folder = base + "/皮肤";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString(folder + "/图.png"), "PNG"));
+
+    CPaintManagerUI::SetResourcePath(platform::Utf8ToWide(folder));
+    std::string bytes;
+    EXPECT_TRUE(CResourceManager::GetInstance()->ReadFile(L"图.png", bytes));
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_FALSE(CResourceManager::GetInstance()->ReadFile(L"无.png", bytes));  // missing
+    RecordingWnd* w = Open(LR"(<Window size="40,20"><HorizontalLayout>
+        <Control width="20" bkimage="file='图.png'"/><Control bkimage="file='无.png'"/></HorizontalLayout></Window>)");
+    const QImage shot = w->GetPaintManager().RenderToImage();
+    EXPECT_EQ(shot.pixel(4, 4), qRgb(255, 0, 0));
+
+    // The current folder with such a name comes back as it is.
+    const std::filesystem::path before = std::filesystem::current_path();
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    EXPECT_EQ(CPaintManagerUI::GetCurrentPath(), platform::Utf8ToWide(std::filesystem::canonical(folder).string()) + L"/");
+    std::filesystem::current_path(before);
+
+    CPaintManagerUI::SetResourcePath(L"");
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
 }
 
 }  // namespace
