@@ -10,6 +10,8 @@ packages=(
   zip librsvg2-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
+  # The fuzz targets (tests/fuzz): clang and its runtime libraries, libFuzzer among them.
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -46,4 +46,13 @@ echo "== release build (scripts/run.sh's, not run)"
 echo "== bench build (scripts/bench.sh's, not run)"
 "$root/scripts/build.sh" bench "${bench_options[@]}" || status=1
 
+# The fuzz targets (tests/fuzz), when clang is installed: every seed corpus replayed, then
+# each target fuzzed for a few seconds (scripts/fuzz.sh TARGET SECONDS fuzzes one longer).
+if command -v clang++ >/dev/null && command -v clang >/dev/null; then
+  echo "== fuzz targets"
+  "$root/scripts/fuzz.sh" --check 5 || status=1
+else
+  echo "== fuzz targets skipped: clang is not installed"
+fi
+
 exit $status

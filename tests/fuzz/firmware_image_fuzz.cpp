@@ -1,6 +1,6 @@
 // The firmware image files: the pure splitters on the bytes in memory, and the device
 // link's five parsers on the same bytes as a file, each checked against what the file
-// format says it must answer (0 loaded, 2 not a valid image).
+// format says it must answer (loaded, or not a valid image).
 //
 // Input: one option byte, then the file.
 //   bit 0  fix the file's checksum as a single image (so the parsers look past it)
@@ -77,22 +77,22 @@ void CheckSplit(const std::uint8_t* bytes, std::size_t size, std::size_t maxByte
 // The answer of a single-image parser (MCU rule or any kind).
 std::int32_t ExpectedSingle(const std::vector<std::uint8_t>& file, std::uint8_t model, bool force, fw::KindRule rule) {
     fw::Image image;
-    if (!fw::SplitImage(file.data(), file.size(), image)) return 2;
-    return fw::ImageAccepted(image, model, force, rule) ? 0 : 2;
+    if (!fw::SplitImage(file.data(), file.size(), image)) return UPG_RESULT_BAD_IMAGE;
+    return fw::ImageAccepted(image, model, force, rule) ? UPG_RESULT_OK : UPG_RESULT_BAD_IMAGE;
 }
 
 std::int32_t ExpectedMerged(const std::vector<std::uint8_t>& file, std::uint8_t model, bool force) {
-    if (file.size() > fw::kMergedMaxBytes) return 2;
+    if (file.size() > fw::kMergedMaxBytes) return UPG_RESULT_BAD_IMAGE;
     fw::MergedLayout layout;
-    if (!fw::ReadMergedLayout(file.data(), file.size(), layout)) return 2;
+    if (!fw::ReadMergedLayout(file.data(), file.size(), layout)) return UPG_RESULT_BAD_IMAGE;
     fw::Image mcu, dsp;
     if (!fw::SplitImage(file.data() + layout.mcuOffset, layout.sizes[0], mcu) ||
         !fw::ImageAccepted(mcu, model, force, fw::KindRule::Mcu))
-        return 2;
+        return UPG_RESULT_BAD_IMAGE;
     if (!fw::SplitImage(file.data() + layout.dspOffset, layout.sizes[1], dsp) ||
         !fw::ImageAccepted(dsp, model, force, fw::KindRule::MergedDsp))
-        return 2;
-    return 0;
+        return UPG_RESULT_BAD_IMAGE;
+    return UPG_RESULT_OK;
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(device.MCUUpgBLParsingFile(path.c_str()) == mcu, "MCUUpgBLParsingFile");
     Check(device.FlashUpgParsingFile(path.c_str()) == any, "FlashUpgParsingFile");
     Check(device.UpgFwParsingFile(path.c_str()) == ExpectedMerged(file, model, force), "UpgFwParsingFile");
-    Check(device.MCUUpgParsingFile(L"/nonexistent/vl42_fuzz/MCU_UPG.BIN") == 1, "a missing file");
+    Check(device.MCUUpgParsingFile(L"/nonexistent/vl42_fuzz/MCU_UPG.BIN") == UPG_RESULT_NO_FILE, "a missing file");
 
     // The name rule on a name made of the input.
     const std::wstring name = platform::Utf8ToWide(std::string(file.begin(), file.end()).substr(0, 40));
