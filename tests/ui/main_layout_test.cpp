@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <functional>
 #include <string>
