@@ -20,6 +20,7 @@
 #include "toolkit/edit_ui.h"
 #include "toolkit/sbutton_ui.h"
 #include "toolkit/slider_ui.h"
+#include "toolkit/win_api.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ void EqualizerManager::EqualizerCallback(int index, int cmd) {
         case 1: {
             crossover.setHPFs(mEqualizer->GetHpFreq());
             const int fs = crossover.getHPFs();
-            LogPrintfW(L"EqualizerCallback mHpFreq(%d)\n", fs);
+            OutputDebugStringW(FormatText(L"EqualizerCallback mHpFreq(%d)\n", fs).c_str());
             SetText(mHpFreq, FormatText(L"%dHz", fs));
             mDevice.Filter_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(cur), 2,
                                 static_cast<std::uint16_t>(fs), static_cast<std::uint8_t>(crossover.getHPSlope()),
@@ -217,7 +218,7 @@ void EqualizerManager::EqualizerCallback(int index, int cmd) {
         case 2: {
             crossover.setLPFs(mEqualizer->GetLpFreq());
             const int fs = crossover.getLPFs();
-            LogPrintfW(L"EqualizerCallback mLpFreq(%d)\n", fs);
+            OutputDebugStringW(FormatText(L"EqualizerCallback mLpFreq(%d)\n", fs).c_str());
             SetText(mLpFreq, FormatText(L"%dHz", fs));
             mDevice.Filter_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(cur), 1,
                                 static_cast<std::uint16_t>(fs), static_cast<std::uint8_t>(crossover.getLPSlope()),

@@ -134,7 +134,49 @@ TEST_P(ManagerInit, BindsALayoutWithoutTheOptionalControls) {
     EXPECT_TRUE(C(L"option_ch_in3_0")->IsVisible());
 }
 
+// The program's own main layout and channel panel, built as the main window builds them.
+TEST_P(ManagerInit, LeavesTheProgramsMainLayoutInItsFirstState) {
+    smallwnd::OpenSkin();
+    Open(GetParam(), kMainLayout, /*connect=*/false);
+    ExpectFirstState(*this, *wnd, *mgr);
+    // Band rows of the layout take the gain range of their sliders: -18 to +12 dB.
+    for (int i = 0; i < kWideBandCount; ++i) {
+        EXPECT_EQ(Slider(i)->GetMinValue(), -180) << i;
+        EXPECT_EQ(Slider(i)->GetMaxValue(), 120) << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, ManagerInit, ::testing::Values(96, 144));
+
+// On the program's layout at 150 %: a drag, a typed gain and an enable click by real input.
+TEST_F(ManagerUiTest, EditsOnTheProgramsMainLayout) {
+    smallwnd::OpenSkin();
+    Open(144, kMainLayout);
+    UIEqualizer* curve = Curve();
+    Layout();
+    const QPoint p = Q(curve->GetBandPoint(17));
+    Drag(p, QPoint(p.x() + 30, p.y() - 45), 3);  // graphic mode: gain only
+    const float g = Band(0, 17).gain;
+    ASSERT_GT(g, 1.0f);
+    EXPECT_EQ(Band(0, 17).freq, 1000);
+    std::vector<Cmd> sent = Sent();
+    ASSERT_EQ(sent.size(), 4u) << Describe(sent);
+    EXPECT_EQ(sent[1], Bypass(0, 0));
+    EXPECT_EQ(sent.back(), Eq(0, 17, 1000, 5.8f, g));
+
+    TypeAndLeave(Edit(L"eq_gain_%d", 20), "-18.5");
+    EXPECT_EQ(Edit(L"eq_gain_%d", 20)->GetText(), L"-18.0");
+    EXPECT_EQ(Slider(20)->GetValue(), -180);
+    EXPECT_EQ(Sent(), (std::vector<Cmd>{Eq(0, 20, 2000, 5.8f, -18.0f)}));
+
+    Click(PtEnable(17));
+    EXPECT_EQ(Band(0, 17).enable, 0);
+    EXPECT_EQ(Sent(), (std::vector<Cmd>{Eq(0, 17, 1000, 5.8f, 0.0f)}));
+    const sim::ProcessorState s = vp.State();
+    EXPECT_EQ(s.live.outputs[0].bands[17].gain18Tenths, 180);
+    EXPECT_EQ(s.live.outputs[0].bands[20].gain18Tenths, 0);
+    EXPECT_EQ(s.live.outputs[0].peqBypass, 0);
+}
 
 TEST_F(ManagerUiTest, InitSendsNothingBeforeAConnection) {
     // The device is open but queued mode is off, as before a connection.

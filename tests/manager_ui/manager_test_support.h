@@ -27,6 +27,7 @@
 #include "tests/toolkit/toolkit_test_util.h"
 #include "toolkit/duilib.h"
 #include "toolkit/sbutton_ui.h"
+#include "tests/ui/small_wnd_support.h"
 #include "ui/program_controls.h"
 #include "ui/ui_equalizer.h"
 
@@ -75,7 +76,7 @@ inline std::wstring ManagerLayout(const LayoutOptions& opt = {}) {
       <SButton name="btn_lock_output" width="50" text="lock"/>
       <SButton name="btn_link_output" width="50" text="link"/>
     </HorizontalLayout>
-    <Curve name="equalizer" height="240" userdata="-1"/>
+    <Curve name="equalizer" height="240"/>
     <HorizontalLayout height="24" childpadding="4">
       <Combo name="hp_type" width="70">)";
     auto items = [&](int count) {
@@ -131,6 +132,9 @@ inline std::wstring ManagerLayout(const LayoutOptions& opt = {}) {
     return x;
 }
 
+// The skin's main window layout (the real skin must be open: OpenRealSkin).
+inline const wchar_t* const kMainLayout = L"XML_MAIN";
+
 // ---- The main window's routing of this manager's notifications ----
 
 inline int IndexOf(const DuiLib::CControlUI* c) { return c ? std::wcstol(c->GetUserData().c_str(), nullptr, 10) : -1; }
@@ -156,8 +160,19 @@ protected:
     std::wstring GetSkinFile() override { return mSkin; }
     DuiLib::CControlUI* CreateControl(LPCTSTR pstrClass) override { return CreateProgramControl(pstrClass); }
     void InitWindow() override {
+        if (mSkin == kMainLayout) BuildChannelPanel();
         m_pm.SetDPI(mDpi);
         mManager->Init(&m_pm, GetHWND());
+    }
+    // The program's main layout holds the output strips in a panel of their own, built into
+    // "channel_settings" as the main window builds it.
+    void BuildChannelPanel() {
+        auto* host = m_pm.FindControlAs<DuiLib::CContainerUI>(L"channel_settings");
+        ASSERT_NE(host, nullptr);
+        DuiLib::CDialogBuilder builder;
+        DuiLib::CControlUI* panel = builder.Create(L"xml/channel_settings_6in.xml", nullptr, this, &m_pm, host);
+        ASSERT_NE(panel, nullptr);
+        m_pm.InitControls(panel, host);
     }
     void Notify(DuiLib::TNotifyUI& msg) override {
         const std::wstring name = msg.pSender ? msg.pSender->GetName() : L"";
