@@ -26,7 +26,9 @@
 // (equalizer_manager_curves.cpp), equaliser editing (equalizer_manager_eq_edit.cpp),
 // output selection, curve visibility and main volume (equalizer_manager_channels.cpp),
 // crossover display (equalizer_manager_crossover.cpp), input source
-// (equalizer_manager_input.cpp).
+// (equalizer_manager_input.cpp), crossover edits (equalizer_manager_crossover_edit.cpp),
+// trim, mute, phase, delay and main volume edits (equalizer_manager_levels.cpp), roles,
+// link, lock, bypass and resets (equalizer_manager_roles.cpp).
 #pragma once
 
 #include <cstdint>
@@ -156,8 +158,112 @@ public:
     // "btnConnect" is selected (connected).
     void SetInputSource();
 
-    // Later: connection and read-back, crossover, trim, mute, phase and delay edits, roles,
-    // link, lock, bypass and reset, routing, scenes, profile files, device value callbacks.
+    // ---- Crossover edits (equalizer_manager_crossover_edit.cpp) ----
+    // Each works on the current output and, while linking is on, its partner, and sends the
+    // changed half of each (current output first) with Filter_Ctrl, queued: filter 2 the
+    // high-pass, 1 the low-pass, with the half's stored frequency, slope and type.
+
+    // "return" or "killfocus" on "hp_freq" / "lp_freq": the text read by the frequency rule
+    // (an unreadable one is 0), held to 20 to 20000 Hz and to the other half (high-pass at
+    // most the low-pass frequency, low-pass at least the high-pass one), shown as "%dHz".
+    // Sent even when unchanged.
+    void SetHpFreq();
+    void SetLpFreq();
+    // "valuechangedup" (up true) or "valuechangeddown" on "hp_freq" / "lp_freq": one
+    // StepFreqLog step, stopping at the other half; nothing at 20000 Hz up or 20 Hz down.
+    void SetHpFreqUp(bool up);
+    void SetLpFreqUp(bool up);
+    // "itemselect" on "hp_slop" / "lp_slop": the item index is the slope (0 off); the stored
+    // slope again sends nothing.
+    void SetHpSlope();
+    void SetLpSlope();
+    // "itemselect" on "hp_type" / "lp_type": the item index is the type 1 to 3; the stored
+    // type again sends nothing. The half's odd slope items are hidden for Linkwitz-Riley.
+    void SetHpType();
+    void SetLpType();
+
+    // ---- Trim, mute, phase, delay, main volume and mute (equalizer_manager_levels.cpp) ----
+    // Commands go queued (dropped while queued mode is off), scene 0, source 0, one output
+    // as both ends of the range. Trims travel as the attenuation 0 - gain. A linked partner
+    // follows the trim; the subwoofer-left (22) and -right (23) outputs always share their
+    // trim; mute, phase and delay never follow another output.
+
+    // "valuechanged" or "movevaluechanged" on "slider_ch_volume_%d" (and the step keys):
+    // output ch becomes the one edited when it is not; its edit shows "%ddB" ("${off}" at
+    // -60 dB) and takes the focus; partner and subwoofer pair follow.
+    void SetChVolume(int ch);
+    // "return" or "killfocus" on "edit_ch_volume_%d": the whole dB of the text ("${off}" is
+    // -60; an unreadable text 0), held to -60 to 0.
+    void SetChVolumeEdit(int ch);
+    // "valuechangedup" / "valuechangeddown" on "edit_ch_volume_%d": 1 dB, nothing at the end.
+    void SetChVolumeUp(int ch, bool up);
+    // "selectchanged" on "ch_mute_%d" / "ch_phase_%d".
+    void SetChMute(int ch);
+    void SetChPhase(int ch);
+    // "valuechanged" or "movevaluechanged" on "slider_ch_delay_%d" (microseconds): the edit
+    // shows the delay in the unit of "comb_ch_unit" and takes the focus.
+    void SetChDelay(int ch);
+    // "return" or "killfocus" on "edit_ch_delay_%d": the text in the selected unit (ms 0 to
+    // 15, cm 0 to 519, in 0 to 204; no finite number reads as 0).
+    void SetChDelayEdit(int ch);
+    // "valuechangedup" / "valuechangeddown" on "edit_ch_delay_%d": 21 microseconds, nothing
+    // at the end.
+    void SetChDelayUp(int ch, bool up);
+    // "itemselect" on "comb_ch_unit": every delay edit in the new unit.
+    void SetChDelayUnit();
+    // "setfocus" on "edit_ch_delay_%d" or "slider_ch_delay_%d": output ch's delay slider
+    // shows in place of "control_empty_%d" and "input_456_%d"; every other one hides.
+    void BeginDelayEdit(int ch);
+    // "setfocus" on any other control: every delay slider hidden, the controls it replaces
+    // shown.
+    void ResetDelayEditors();
+    // "return" or "killfocus" on "edit_main_volume": the step 0 to 40 ("${off}" is 0).
+    void SetMainVolumeEdit();
+    // "valuechangedup" / "valuechangeddown" on "edit_main_volume": one step.
+    void SetMainVolumeUp(bool up);
+    // "selectchanged" on "main_mute".
+    void SetMainMute();
+    // Handlers of controls that change nothing: "btn_channel_select" and "spk_delay_%d".
+    void OnChannelSelect() {}
+    void SetSpkDelayEdit(int /*ch*/) {}
+    void SetSpkDelayFocus(int /*ch*/) {}
+    void SetSpkDelayUp(int /*ch*/, bool /*up*/) {}
+
+    // ---- Roles, link, lock, bypass and resets (equalizer_manager_roles.cpp) ----
+    // Questions go through the message sink (manager/message_sink.h) and go ahead only on 1;
+    // without a sink nothing is asked and nothing goes ahead. The lock and link commands
+    // carry scene 0.
+
+    // A role item of the output menu (or the reset) for output o: its role, label, crossover
+    // preset, type and filter commands, the speakers shown; the subwoofer pair shares o's
+    // trim. An item that names no role changes nothing.
+    void SetOutputValue(int output, const wchar_t* itemName);
+    // "click" on "btn_reset_output": asks "${default}", "${cancel}" or "${emptied}"; gives
+    // every output its default role or the empty one, unlocks, unlinks, resends all trims.
+    void SetOutputReset();
+    // "click" on "btn_lock_output": asks to lock or unlock; unlocking unlinks. The lock
+    // command goes after every click.
+    void SetOutpuLock();
+    // "click" on "btn_link_output": links (asking the copy direction, then copying and
+    // sending each receiving output's settings) or unlinks; linking locks, unlinking unlocks.
+    void SetOutputLink();
+    // "click" on "btn_bypass": asks to bypass the current output's equaliser (any band shown
+    // off 0) or to restore stored gains; the partner takes the same byte.
+    void SetOutputBypass();
+    // "click" on "btn_arg_eq": asks to switch between graphic and parametric editing.
+    void SetEqMode();
+    // "click" on "btn_reset_eq": asks, then flattens the current output's bands (and its
+    // partner's) to their default frequencies; the device's reset is followed by each
+    // reset output's own bypass byte.
+    void SetOutputEqReset();
+    // "click" on "speaker_%d" (the number is the role): selects the speaker and makes each
+    // output of that role the one edited.
+    void SetSpeakerFocus(int speaker);
+    // The two-choice box over parent: 1 first option, 2 second, 0 closed or cancelled (0
+    // too without a message sink).
+    int ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text, const wchar_t* options[2]);
+
+    // Later: connection and read-back, routing, scenes, profile files, device value callbacks.
 
 private:
     // ---- Helpers of the edits (equalizer_manager_eq_edit.cpp) ----
@@ -187,6 +293,42 @@ private:
     void SetComboItemHeights(DuiLib::CComboUI* combo);
     // Graphic (false) or parametric (true) equaliser mode on "btn_arg_eq" and the curve.
     void ShowEqMode(bool parametric);
+
+    // ---- Helpers of the crossover, level and role edits (their files) ----
+    // One crossover half of output ch to the device (filter 2 high-pass, 1 low-pass).
+    void SendFilter(int ch, bool highPass);
+    // The high-pass (true) or low-pass frequency edit's text taken over, and its step.
+    void TakeCrossoverFreq(bool highPass);
+    void StepCrossoverFreq(bool highPass, bool up);
+    void TakeCrossoverSlope(bool highPass);
+    void TakeCrossoverType(bool highPass);
+    // Shows items 1, 3, 5, 7 of a slope list exactly when its half's type is not
+    // Linkwitz-Riley.
+    static void ShowOddSlopeItems(DuiLib::CComboUI* slopes, int type);
+    void SendTrim(int ch);
+    void SendDelay(int ch);
+    // Output ch's trim shown: slider at sliderValue (tenths of a dB), edit "%ddB" of the
+    // whole dB or "${off}" when the slider stands at its minimum.
+    void ShowTrim(int ch, int sliderValue);
+    // After output ch's trim changed: the partner (when linked) and the other subwoofer role
+    // take the same slider value and gain; then the commands, ch's first.
+    void FollowTrim(int ch, int sliderValue);
+    // The delay edit's text of output ch in the unit selected in "comb_ch_unit".
+    std::wstring DelayText(int ch) const;
+    int DelayUnit() const;
+    // Makes output ch the one edited through its button's click (or directly without it).
+    void ActivateOutput(int ch);
+    // The eight role buttons enabled or not.
+    void EnableRoleButtons(bool enabled);
+    // Linking off in the model and on "btn_link_output"; with send the device is told.
+    void ClearLink(bool send);
+    // Everything a link copy changed on output ch sent: bands (as shown), both crossover
+    // halves, bypass, trim; and its trim controls and curve refreshed.
+    void SendCopiedOutput(int ch);
+    // The speaker buttons of the outputs' roles shown, every other one hidden.
+    void ShowRoleSpeakers();
+    // Whether the edit's text is the "${off}" the window shows.
+    static bool ShowsOff(const DuiLib::CControlUI* edit);
 
     // ---- Fields, in the order of the records they mirror ----
     HWND mHwnd = nullptr;

@@ -16,3 +16,8 @@ int ShowNotice(HWND owner, const wchar_t* text) {
     const wchar_t* const labels[3] = {L"${confirm}", nullptr, nullptr};
     return sink->MessageBoxWithButtons(owner, L"${tips}", text, labels, 1);
 }
+
+int AskQuestion(HWND owner, const wchar_t* text) {
+    MessageSink* sink = g_sink.load();
+    return sink ? sink->MessageBox(owner, L"${tips}", text) : 0;
+}

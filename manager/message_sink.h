@@ -1,5 +1,6 @@
-// Where the manager's records and files show their message boxes. The user interface
-// installs the sink that opens the program's message window; tests install a recorder.
+// Where the manager's records, files and edits show their message boxes. The user
+// interface installs the sink that opens the program's message windows; tests install a
+// recorder.
 #pragma once
 
 #include "platform/win_types.h"
@@ -14,6 +15,29 @@ public:
     // called from a worker thread; the box then runs its own modal loop there.
     virtual int MessageBoxWithButtons(HWND owner, const wchar_t* title, const wchar_t* text,
                                       const wchar_t* const labels[3], int count) = 0;
+
+    // A question owned by owner with the box's own confirm and cancel buttons: 1 when the
+    // user confirms, 0 for any other close. Same threads as above. A sink that does not
+    // ask answers 0, so nothing goes ahead.
+    virtual int MessageBox(HWND owner, const wchar_t* title, const wchar_t* text) {
+        (void)owner;
+        (void)title;
+        (void)text;
+        return 0;
+    }
+
+    // The two-choice box owned by owner: the title, the text and two mutually exclusive
+    // options (language keys or texts). Returns 1 for the first option, 2 for the second,
+    // 0 when the box was closed or cancelled. User-interface thread only. A sink that does
+    // not ask answers 0.
+    virtual int ShowMsgCheckBoxWnd(HWND owner, const wchar_t* title, const wchar_t* text,
+                                   const wchar_t* const options[2]) {
+        (void)owner;
+        (void)title;
+        (void)text;
+        (void)options;
+        return 0;
+    }
 };
 
 // Installs the sink (not owned; null = boxes are not shown and report 0). Returns the
@@ -24,3 +48,7 @@ MessageSink* GetMessageSink();
 // A notice: title "${tips}", the text, the single button "${confirm}". The result is the
 // sink's (0 when there is none); notices ignore it.
 int ShowNotice(HWND owner, const wchar_t* text);
+
+// A question: title "${tips}" and the text; 1 only when the user confirmed (0 without a
+// sink).
+int AskQuestion(HWND owner, const wchar_t* text);

@@ -204,6 +204,23 @@ bool Profile::HasLinkableOutputs() const {
     return false;
 }
 
+int Profile::LinkPartnerOf(int output) const {
+    if (!ValidOutput(output)) return -1;
+    const int partner = GetPartnerOutputType(outputs[output]);
+    if (outputs[output] == 0 || partner == 0) return -1;
+    const bool wide = output < kWideOutputCount;
+    const int first = wide ? 0 : kWideOutputCount;
+    const int last = wide ? kWideOutputCount : kOutputCount;
+    for (int j = first; j < last; ++j) {
+        if (j != output && outputs[j] == partner) return j;
+    }
+    return -1;
+}
+
+void Profile::UpdateLinkOutputs() {
+    for (int i = 0; i < kOutputCount; ++i) linkOutputs[i] = LinkPartnerOf(i);
+}
+
 float MainVolumeLevelDb(int step) {
     if (step <= 0) return -60.0f;
     if (step >= kMainVolumeMaxStep) return 6.0f;

@@ -142,6 +142,13 @@ public:
     bool IsOutputTypeUsed(int role) const;
     // Whether some output has a partner-role output in the same bank (1-6 or 7-8).
     bool HasLinkableOutputs() const;
+    // The output linked to output (0 to 7) by the roles: the first other output, in
+    // ascending order and in the same bank (outputs 0 to 5, or 6 and 7), whose role is the
+    // partner role of its own; -1 when its role is empty or has no partner role, when no
+    // such output exists, or for an index outside 0 to 7.
+    int LinkPartnerOf(int output) const;
+    // linkOutputs of every output by LinkPartnerOf (linkMode is left as it is).
+    void UpdateLinkOutputs();
 
     std::int32_t model = -1;
     std::int32_t mainVersion = -1;

@@ -1,0 +1,142 @@
+// Crossover edits of the output being edited: typed and stepped frequencies, slope and type
+// choices. The high-pass and low-pass handlers are twins; what differs is the half, its
+// controls, its filter number and on which side the other half limits its frequency.
+#include <algorithm>
+#include <string>
+
+#include "device/debug_log.h"
+#include "manager/edit_values.h"
+#include "manager/equalizer_manager.h"
+#include "manager/filter_math.h"
+#include "toolkit/combo_ui.h"
+#include "toolkit/edit_ui.h"
+
+namespace {
+
+// The largest slope the curve mathematics draws (the filter order).
+constexpr int kMaxSlope = 8;
+constexpr int kFirstType = 1;
+constexpr int kLastType = 3;
+
+// The text of a list's item, or "" when there is none.
+std::wstring ItemText(DuiLib::CComboUI* combo, int index) {
+    DuiLib::CControlUI* item = (combo && index >= 0) ? combo->GetItemAt(index) : nullptr;
+    return item ? item->GetText() : std::wstring();
+}
+
+}  // namespace
+
+void EqualizerManager::ShowOddSlopeItems(DuiLib::CComboUI* slopes, int type) {
+    if (!slopes) return;
+    const bool odd = type != kFamilyLinkwitzRiley;
+    for (int item = 1; item <= 7 && item < slopes->GetCount(); item += 2) {
+        if (DuiLib::CControlUI* c = slopes->GetItemAt(item)) c->SetVisible(odd);
+    }
+}
+
+void EqualizerManager::SendFilter(int ch, bool highPass) {
+    if (ch < 0 || ch >= kOutputCount) return;
+    const FreqDivider& x = mProfile.channels[ch].crossover;
+    const int fs = highPass ? x.getHPFs() : x.getLPFs();
+    const int slope = highPass ? x.getHPSlope() : x.getLPSlope();
+    const int type = highPass ? x.getHPType() : x.getLPType();
+    mDevice.Filter_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(ch),
+                        highPass ? 2 : 1, static_cast<std::uint16_t>(fs), static_cast<std::uint8_t>(slope),
+                        static_cast<std::uint8_t>(type), false);
+}
+
+void EqualizerManager::TakeCrossoverFreq(bool highPass) {
+    DuiLib::CEditUI* edit = highPass ? mHpFreq : mLpFreq;
+    if (!edit) return;
+    int freq = FrequencyFromText(edit->GetText());
+    LogPrintfW(highPass ? L"set hp freq to %d \n" : L"set lp freq to %d \n", freq);
+    const int cur = CurrentChannel();
+    const int partner = LinkedPartner(cur);
+    FreqDivider& x = mProfile.channels[cur].crossover;
+    freq = std::clamp(freq, kMinFreqHz, kMaxFreqHz);
+    freq = highPass ? std::min(freq, static_cast<int>(x.getLPFs())) : std::max(freq, static_cast<int>(x.getHPFs()));
+    for (int out : {cur, partner}) {
+        if (out < 0) continue;
+        FreqDivider& d = mProfile.channels[out].crossover;
+        if (highPass) d.setHPFs(freq);
+        else d.setLPFs(freq);
+    }
+    edit->SetText(FormatText(L"%dHz", freq).c_str());
+    edit->SetSelAll();
+    UpdateEqualizer(-1);
+    SendFilter(cur, highPass);
+    if (partner >= 0) SendFilter(partner, highPass);
+}
+
+void EqualizerManager::StepCrossoverFreq(bool highPass, bool up) {
+    LogPrintfW(highPass ? L"SetHpFreqUp up(%d)\n" : L"SetLpFreqUp up(%d)\n", up ? 1 : 0);
+    DuiLib::CEditUI* edit = highPass ? mHpFreq : mLpFreq;
+    if (!edit) return;
+    const FreqDivider& x = mProfile.channels[CurrentChannel()].crossover;
+    const int freq = highPass ? x.getHPFs() : x.getLPFs();
+    if ((up && freq >= kMaxFreqHz) || (!up && freq <= kMinFreqHz)) return;
+    edit->SetFocus();
+    int next = StepFreqLog(freq, up);
+    // The other half is the limit of a step.
+    if (highPass) next = std::min(next, static_cast<int>(x.getLPFs()));
+    else next = std::max(next, static_cast<int>(x.getHPFs()));
+    edit->SetText(FormatText(L"%dHz", next).c_str());
+    TakeCrossoverFreq(highPass);
+}
+
+void EqualizerManager::TakeCrossoverSlope(bool highPass) {
+    DuiLib::CComboUI* list = highPass ? mHpSlop : mLpSlop;
+    if (!list) return;
+    const int slope = list->GetCurSel();
+    LogPrintfW(highPass ? L"set hp slop to %ls index " : L"set lp slop to %ls index ", ItemText(list, slope).c_str());
+    LogPrintfW(L"%d\n", slope);
+    // A list with more items than the mathematics has orders offers nothing beyond them.
+    if (slope < 0 || slope > kMaxSlope) return;
+    const int cur = CurrentChannel();
+    FreqDivider& x = mProfile.channels[cur].crossover;
+    if (slope == (highPass ? x.getHPSlope() : x.getLPSlope())) return;
+    const int partner = LinkedPartner(cur);
+    for (int out : {cur, partner}) {
+        if (out < 0) continue;
+        FreqDivider& d = mProfile.channels[out].crossover;
+        if (highPass) d.setHPSlope(slope);
+        else d.setLPSlope(slope);
+    }
+    UpdateEqualizer(-1);
+    SendFilter(cur, highPass);
+    if (partner >= 0) SendFilter(partner, highPass);
+}
+
+void EqualizerManager::TakeCrossoverType(bool highPass) {
+    DuiLib::CComboUI* list = highPass ? mHpType : mLpType;
+    if (!list) return;
+    const int type = list->GetCurSel();
+    LogPrintfW(highPass ? L"set hp type to %ls index " : L"set lp type to %ls index ", ItemText(list, type).c_str());
+    LogPrintfW(L"%d\n", type);
+    if (type < kFirstType || type > kLastType) return;
+    const int cur = CurrentChannel();
+    FreqDivider& x = mProfile.channels[cur].crossover;
+    if (type == (highPass ? x.getHPType() : x.getLPType())) return;
+    // The stored slope stays: an odd one under Linkwitz-Riley is drawn as the next even
+    // order and sent as it is.
+    ShowOddSlopeItems(highPass ? mHpSlop : mLpSlop, type);
+    const int partner = LinkedPartner(cur);
+    for (int out : {cur, partner}) {
+        if (out < 0) continue;
+        FreqDivider& d = mProfile.channels[out].crossover;
+        if (highPass) d.setHPType(type);
+        else d.setLPType(type);
+    }
+    UpdateEqualizer(-1);
+    SendFilter(cur, highPass);
+    if (partner >= 0) SendFilter(partner, highPass);
+}
+
+void EqualizerManager::SetHpFreq() { TakeCrossoverFreq(true); }
+void EqualizerManager::SetLpFreq() { TakeCrossoverFreq(false); }
+void EqualizerManager::SetHpFreqUp(bool up) { StepCrossoverFreq(true, up); }
+void EqualizerManager::SetLpFreqUp(bool up) { StepCrossoverFreq(false, up); }
+void EqualizerManager::SetHpSlope() { TakeCrossoverSlope(true); }
+void EqualizerManager::SetLpSlope() { TakeCrossoverSlope(false); }
+void EqualizerManager::SetHpType() { TakeCrossoverType(true); }
+void EqualizerManager::SetLpType() { TakeCrossoverType(false); }

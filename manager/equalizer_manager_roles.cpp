@@ -1,0 +1,341 @@
+// Whole-output actions: speaker roles and their reset, lock, link (with the copy of one
+// side onto the other), equaliser bypass, graphic or parametric editing, equaliser reset
+// and the speakers on the car picture.
+//
+// Linking always locks the roles, unlinking unlocks them, unlocking unlinks. While linked,
+// each output's partner is the one the link-partner rule gives (Profile::LinkPartnerOf).
+#include <cmath>
+#include <cstdint>
+
+#include "device/debug_log.h"
+#include "manager/edit_values.h"
+#include "manager/equalizer_manager.h"
+#include "manager/equalizer_view.h"
+#include "manager/message_sink.h"
+#include "manager/output_types.h"
+#include "toolkit/button_ui.h"
+#include "toolkit/edit_ui.h"
+#include "toolkit/sbutton_ui.h"
+#include "toolkit/slider_ui.h"
+
+namespace {
+
+constexpr int kRoleSubwooferLeft = 22;
+constexpr int kRoleSubwooferRight = 23;
+
+// Default roles of the outputs, for eight and for six outputs.
+constexpr int kDefaultRoles[kOutputCount] = {6, 12, 15, 18, 19, 20, 22, 23};
+constexpr int kDefaultRolesSix[kOutputCount] = {6, 12, 15, 18, 22, 23, 0, 0};
+
+// Answers of the role reset box.
+constexpr int kResetDefault = 1;
+constexpr int kResetEmptied = 2;
+
+// Answers of the copy-direction box.
+constexpr int kCopyLeftToRight = 1;
+constexpr int kCopyRightToLeft = 2;
+
+constexpr std::uint8_t kLockScene = 0;
+
+bool ValidOutput(int ch) { return ch >= 0 && ch < kOutputCount; }
+
+void Select(DuiLib::CSButtonUI* button, bool on) {
+    if (button) button->Selected(on);
+}
+
+}  // namespace
+
+// ---- Helpers ----
+
+void EqualizerManager::EnableRoleButtons(bool enabled) {
+    for (DuiLib::CButtonUI* button : mChOutputBtn) {
+        if (button) button->SetEnabled(enabled);
+    }
+}
+
+void EqualizerManager::ClearLink(bool send) {
+    mProfile.linkMode = 0;
+    for (std::int32_t& partner : mProfile.linkOutputs) partner = -1;
+    Select(mBtnLinkOutput, false);
+    if (send) mDevice.CH_Link_Ctrl(kLockScene, 0, 0, nullptr, false);
+}
+
+void EqualizerManager::ShowRoleSpeakers() {
+    for (DuiLib::CSButtonUI* speaker : mSpeaker) {
+        if (speaker) speaker->SetVisible(false);
+    }
+    for (int k = 0; k < kOutputCount; ++k) {
+        const int role = mProfile.outputs[k];
+        if (mChOutputBtn[k]) {
+            const wchar_t* label = GetOutputLabel(role);
+            mChOutputBtn[k]->SetText(label ? label : L"");
+        }
+        if (role > 0 && role <= kSpeakerCount && mSpeaker[role - 1]) mSpeaker[role - 1]->SetVisible(true);
+    }
+}
+
+void EqualizerManager::SendCopiedOutput(int ch) {
+    const OutputChannel& out = mProfile.channels[ch];
+    const EqBand* bands = mProfile.GetEqBands(ch);
+    const int count = BandCount(ch);
+    // The device holds a disabled band at 0 dB and a bypassed output's gains behind its
+    // bypass byte, as the edits left them on the side copied from.
+    for (int b = 0; b < count; ++b) SendBand(ch, b, bands[b].enable == 1 ? bands[b].gain : 0.0f);
+    SendFilter(ch, true);
+    SendFilter(ch, false);
+    SendBypass(ch);
+    SendTrim(ch);
+    ShowTrim(ch, static_cast<int>(out.gain * 10.0f));
+    CalcChannelResponse(ch, IsBypassed(ch));
+}
+
+// ---- Roles ----
+
+void EqualizerManager::SetOutputValue(int output, const wchar_t* itemName) {
+    LogPrintfW(L"SetOutputValue channel %d selected value %ls\n", output, itemName ? itemName : L"");
+    if (!ValidOutput(output) || !itemName) return;
+    const int role = GetOutputTypeByItem(itemName);
+    if (role < 0 || role >= kRoleCount) {
+        LogPrintfW(L"SetOutputValue: %ls names no role\n", itemName);
+        return;
+    }
+    if (mChOutputBtn[output]) {
+        const wchar_t* label = GetLabelByItem(itemName);
+        mChOutputBtn[output]->SetText(label ? label : L"");
+    }
+    mProfile.outputs[output] = role;
+    OutputChannel& out = mProfile.channels[output];
+    out.crossover = FreqDivider::FromOutputType(role);
+    if (output == mProfile.currChannel) SetFreqDivider(output);
+    ShowRoleSpeakers();
+    UpdateEqualizer(-1);
+    ActivateOutput(output);
+
+    const std::uint8_t type = static_cast<std::uint8_t>(role);
+    const auto o = static_cast<std::uint8_t>(output);
+    mDevice.CH_Type_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, o, o, &type, false);
+    SendFilter(output, true);
+    SendFilter(output, false);
+
+    // The subwoofer pair shares the new subwoofer's trim.
+    const int other = role == kRoleSubwooferLeft ? kRoleSubwooferRight : role == kRoleSubwooferRight ? kRoleSubwooferLeft : 0;
+    bool follows[kOutputCount] = {};
+    if (other != 0) {
+        for (int k = 0; k < kOutputCount; ++k) {
+            if (k == output || mProfile.outputs[k] != other) continue;
+            follows[k] = true;
+            ShowTrim(k, static_cast<int>(out.gain * 10.0f));
+            mProfile.channels[k].gain = out.gain;
+        }
+    }
+    SendTrim(output);
+    for (int k = 0; k < kOutputCount; ++k) {
+        if (follows[k]) SendTrim(k);
+    }
+}
+
+void EqualizerManager::SetOutputReset() {
+    LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputReset");
+    MessageSink* sink = GetMessageSink();
+    const wchar_t* const labels[3] = {L"${default}", L"${cancel}", L"${emptied}"};
+    const int answer = sink ? sink->MessageBoxWithButtons(mHwnd, L"${tips}", L"${empty_output_tips}", labels, 3) : 0;
+    if (answer != kResetDefault && answer != kResetEmptied) return;
+
+    const int* roles = mProfile.outputCount == kWideOutputCount ? kDefaultRolesSix : kDefaultRoles;
+    for (int o = 0; o < kOutputCount; ++o) {
+        const wchar_t* item = GetOutputItemName(answer == kResetDefault ? roles[o] : 0);
+        if (item) SetOutputValue(o, item);
+    }
+
+    mProfile.lockMode = 0;
+    Select(mBtnLockOutput, false);
+    mDevice.CH_Lock_Ctrl(kLockScene, 0, false);
+    EnableRoleButtons(true);
+    ClearLink(true);
+
+    // The subwoofer-right outputs take the first subwoofer-left output's trim.
+    int left = -1;
+    for (int k = 0; k < kOutputCount && left < 0; ++k) {
+        if (mProfile.outputs[k] == kRoleSubwooferLeft) left = k;
+    }
+    if (left >= 0) {
+        const float gain = mProfile.channels[left].gain;
+        for (int k = 0; k < kOutputCount; ++k) {
+            if (mProfile.outputs[k] != kRoleSubwooferRight) continue;
+            ShowTrim(k, static_cast<int>(gain * 10.0f));
+            mProfile.channels[k].gain = gain;
+        }
+    }
+    float attenuation[kOutputCount];
+    for (int k = 0; k < kOutputCount; ++k) attenuation[k] = 0.0f - mProfile.channels[k].gain;
+    mDevice.Trim_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, 0, kOutputCount - 1, attenuation, false);
+    ActivateOutput(0);
+}
+
+// ---- Lock and link ----
+
+void EqualizerManager::SetOutpuLock() {
+    LogPrintfW(L"on %s\n", "EqualizerManager::SetOutpuLock");
+    if (mProfile.lockMode != 0) {
+        const bool unlock = AskQuestion(mHwnd, L"${unlock_output_tips}") == 1;
+        mProfile.lockMode = unlock ? 0 : 1;
+    } else {
+        const bool lock = AskQuestion(mHwnd, L"${lock_output_tips}") == 1;
+        mProfile.lockMode = lock ? 1 : 0;
+    }
+    Select(mBtnLockOutput, mProfile.lockMode != 0);
+    EnableRoleButtons(mProfile.lockMode == 0);
+    if (mProfile.lockMode != 0) {
+        mDevice.CH_Lock_Ctrl(kLockScene, 1, false);
+        return;
+    }
+    if (mProfile.linkMode == 1) ClearLink(true);
+    ActivateOutput(CurrentChannel());
+    mDevice.CH_Lock_Ctrl(kLockScene, 0, false);
+}
+
+void EqualizerManager::SetOutputLink() {
+    LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputLink");
+    if (!mProfile.HasLinkableOutputs()) {
+        Select(mBtnLinkOutput, false);
+        mProfile.linkMode = 0;
+        mDevice.CH_Link_Ctrl(kLockScene, 0, 0, nullptr, false);
+        ShowNotice(mHwnd, L"${not_linkable_tips}");
+        return;
+    }
+
+    const int cur = CurrentChannel();
+    std::uint8_t pairs[2 * kOutputCount] = {};
+    int pairCount = 0;
+    if (mProfile.linkMode != 0) {
+        ClearLink(false);
+        mProfile.lockMode = 0;
+        Select(mBtnLockOutput, false);
+        mDevice.CH_Lock_Ctrl(kLockScene, 0, false);
+        EnableRoleButtons(true);
+    } else {
+        const wchar_t* options[2] = {L"${copy_left_to_right}", L"${copy_right_to_left}"};
+        const int direction = ShowMsgCheckBoxWnd(mHwnd, L"${tips}", L"${link_tips}", options);
+        if (direction != kCopyLeftToRight && direction != kCopyRightToLeft) {
+            Select(mBtnLinkOutput, false);
+            return;
+        }
+        LogPrintfW(L"CMsgCheckBoxWnd %d\n", direction);
+        mProfile.linkMode = 1;
+        Select(mBtnLinkOutput, true);
+        mProfile.lockMode = 1;
+        Select(mBtnLockOutput, true);
+        mDevice.CH_Lock_Ctrl(kLockScene, 1, false);
+        EnableRoleButtons(false);
+        mProfile.UpdateLinkOutputs();
+
+        // Left roles have the smaller numbers, so each pair is copied once, from the chosen
+        // side; the receiving output's new settings go to the device before the link.
+        for (int i = 0; i < kOutputCount; ++i) {
+            const int j = mProfile.linkOutputs[i];
+            if (!ValidOutput(j)) continue;
+            const int from = mProfile.outputs[i];
+            const int to = mProfile.outputs[j];
+            const bool copy = (direction == kCopyLeftToRight && from < to) || (direction == kCopyRightToLeft && from > to);
+            if (!copy || pairCount >= kOutputCount) continue;
+            mProfile.CopyOutputConfig(i, j);
+            pairs[2 * pairCount] = static_cast<std::uint8_t>(i);
+            pairs[2 * pairCount + 1] = static_cast<std::uint8_t>(j);
+            ++pairCount;
+            SendCopiedOutput(j);
+        }
+        if (mSliderChVolume[cur]) mSliderChVolume[cur]->SetValue(static_cast<int>(mProfile.channels[cur].gain * 10.0f));
+        SetChVolume(cur);
+        if (mChEnable[cur]) mChEnable[cur]->SetFocus();
+    }
+    ActivateOutput(cur);
+    mDevice.CH_Link_Ctrl(kLockScene, mProfile.linkMode == 1 ? 1 : 0, static_cast<std::uint8_t>(pairCount), pairs,
+                         false);
+}
+
+int EqualizerManager::ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text,
+                                         const wchar_t* options[2]) {
+    MessageSink* sink = GetMessageSink();
+    return sink ? sink->ShowMsgCheckBoxWnd(parent, title, text, options) : 0;
+}
+
+// ---- Equaliser bypass, mode and reset ----
+
+void EqualizerManager::SetOutputBypass() {
+    LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputBypass");
+    const int cur = CurrentChannel();
+    OutputChannel& out = mProfile.channels[cur];
+    const int count = BandCount(cur);
+    if (count > 0) {
+        // What the sliders show (tenths of a dB) against what is stored.
+        long shown = 0;
+        double stored = 0.0;
+        const EqBand* bands = mProfile.GetEqBands(cur);
+        for (int b = 0; b < count; ++b) {
+            if (mEqSlider[b]) shown += std::labs(static_cast<long>(mEqSlider[b]->GetValue()));
+            stored += std::fabs(static_cast<double>(bands[b].gain));
+        }
+        if (shown != 0) {
+            if (AskQuestion(mHwnd, L"${bypass_all_eq_tips}") != 1) return;
+            SetBypassButtonText(false);
+            out.bypass = 1;
+        } else if (stored >= 0.01) {
+            if (AskQuestion(mHwnd, L"${restore_all_eq_tips}") != 1) return;
+            SetBypassButtonText(true);
+            out.bypass = 0;
+        }
+    }
+    SendBypass(cur);
+    const int partner = LinkedPartner(cur);
+    if (partner >= 0) {
+        mProfile.channels[partner].bypass = out.bypass;
+        SendBypass(partner);
+    }
+    UpdateEqEdit(cur);
+    UpdateEqualizer(-1);
+}
+
+void EqualizerManager::SetEqMode() {
+    if (!mBtnArgEq) return;
+    const bool parametric = mBtnArgEq->IsSelected();
+    if (AskQuestion(mHwnd, parametric ? L"${geq_mode_tips}" : L"${peq_mode_tips}") != 1) return;
+    ShowEqMode(!parametric);
+    UpdateEqEdit(CurrentChannel());
+    UpdateEqualizer(-1);
+}
+
+void EqualizerManager::SetOutputEqReset() {
+    LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputEqReset");
+    if (AskQuestion(mHwnd, L"${reset_all_eq_tips}") != 1) return;
+    const int cur = CurrentChannel();
+    const int partner = LinkedPartner(cur);
+    const int count = BandCount(cur);
+    std::uint8_t reset[2] = {static_cast<std::uint8_t>(cur), 0};
+    std::uint8_t resetCount = 1;
+    for (int out : {cur, partner}) {
+        if (out < 0) continue;
+        EqBand* bands = mProfile.GetEqBands(out);
+        const int n = count < BandCount(out) ? count : BandCount(out);
+        for (int b = 0; b < n; ++b) bands[b] = EqBand(0.0f, kDefaultQ, g_IsoBandFreqs[b], 1);
+        if (out == partner) reset[resetCount++] = static_cast<std::uint8_t>(partner);
+    }
+    UpdateEqEdit(cur);
+    SetBypassButtonText(true);
+    UpdateEqualizer(-1);
+    mDevice.PEQ_Reset_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, resetCount, reset, false);
+    // The device's reset leaves its bypass as it chooses; the model's byte stays, so the
+    // device is told it again.
+    for (int i = 0; i < resetCount; ++i) SendBypass(reset[i]);
+}
+
+// ---- The car picture ----
+
+void EqualizerManager::SetSpeakerFocus(int speaker) {
+    LogPrintfW(L"on %s index %d\n", "EqualizerManager::SetSpeakerFocus", speaker);
+    if (speaker < 1 || speaker > kSpeakerCount) return;
+    Select(mSpeaker[speaker - 1], true);
+    const int outputs = mProfile.outputCount < kOutputCount ? mProfile.outputCount : kOutputCount;
+    for (int k = 0; k < outputs; ++k) {
+        if (mProfile.outputs[k] == speaker) ActivateOutput(k);
+    }
+}
