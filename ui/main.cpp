@@ -5,6 +5,7 @@
 
 #include "device/debug_log.h"
 #include "device/hid_backend.h"
+#include "platform/qt_file_dialogs.h"
 #include "platform/resources.h"
 #include "sim/virtual_processor.h"
 #include "skin/skin_password.h"
@@ -35,6 +36,11 @@ int main() {
     if (std::getenv("VL42_SIMULATOR")) hid::SetBackend(&sim::SharedProcessor());
 
     DuiLib::CPaintManagerUI::SetInstance(nullptr);
+    // File dialogs open over the toolkit window that asks for them.
+    platform::SetQtWindowLookup([](HWND owner) -> QWidget* {
+        DuiLib::CWindowWnd* wnd = DuiLib::CWindowWnd::FromHandle(owner);
+        return wnd ? wnd->GetWidget() : nullptr;
+    });
     InitResource();
 
     auto wnd = std::make_unique<CMainWnd>();
