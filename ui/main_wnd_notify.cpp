@@ -68,9 +68,19 @@ const NotifyRow kRows[] = {
     // Clicks (the minimise button is handled before the table).
     {{L"click"}, L"ch_enable_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetCurChannelChange(a.index); }},
     {{L"click"}, L"pt_enable_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.OnEqEnable(a.index); }},
+    {{L"click"}, L"btn_reset_eq", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputEqReset(); }},
+    {{L"click"}, L"btn_bypass", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputBypass(); }},
+    {{L"click"}, L"btn_reset_output", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputReset(); }},
+    {{L"click"}, L"speaker_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetSpeakerFocus(a.index); }},
+    {{L"click"}, L"btn_lock_output", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutpuLock(); }},
+    {{L"click"}, L"btn_link_output", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputLink(); }},
+    {{L"click"}, L"btn_arg_eq", Match::Equals, [](const NotifyArgs& a) { a.manager.SetEqMode(); }},
 
     // Options.
     {{L"selectchanged"}, L"ch_show_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChShow(a.index); }},
+    {{L"selectchanged"}, L"ch_mute_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChMute(a.index); }},
+    {{L"selectchanged"}, L"ch_phase_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChPhase(a.index); }},
+    {{L"selectchanged"}, L"main_mute", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetMainMute(); }},
 
     // Sliders.
     {{L"valuechanged", L"movevaluechanged"}, L"eq_slider_", Match::BeginsWith,
@@ -82,6 +92,18 @@ const NotifyRow kRows[] = {
      }},
     {{L"valuechanged", L"movevaluechanged"}, L"slider_main_volume", Match::BeginsWith,
      [](const NotifyArgs& a) { a.manager.SetMainVolume(); }},
+    {{L"valuechanged", L"movevaluechanged"}, L"slider_ch_volume_", Match::BeginsWith,
+     [](const NotifyArgs& a) {
+         LogPrintfW(L"on volume silder %ls valuechanged index ", a.name.c_str());
+         LogPrintfW(L"%d\n", a.index);
+         a.manager.SetChVolume(a.index);
+     }},
+    {{L"valuechanged", L"movevaluechanged"}, L"slider_ch_delay_", Match::BeginsWith,
+     [](const NotifyArgs& a) {
+         LogPrintfW(L"on delay silder %ls valuechanged index ", a.name.c_str());
+         LogPrintfW(L"%d\n", a.index);
+         a.manager.SetChDelay(a.index);
+     }},
 
     // Steps of the band edits (the wheel, the up and down keys).
     {{L"valuechangedup", L"valuechangeddown"}, L"eq_freq_", Match::BeginsWith,
@@ -90,6 +112,18 @@ const NotifyRow kRows[] = {
      [](const NotifyArgs& a) { a.manager.SetEqQUp(a.index, a.up); }},
     {{L"valuechangedup", L"valuechangeddown"}, L"eq_gain_", Match::BeginsWith,
      [](const NotifyArgs& a) { a.manager.SetEqGainUp(a.index, a.up); }},
+    {{L"valuechangedup", L"valuechangeddown"}, L"hp_freq", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.manager.SetHpFreqUp(a.up); }},
+    {{L"valuechangedup", L"valuechangeddown"}, L"lp_freq", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.manager.SetLpFreqUp(a.up); }},
+    {{L"valuechangedup", L"valuechangeddown"}, L"edit_main_volume", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.manager.SetMainVolumeUp(a.up); }},
+    {{L"valuechangedup", L"valuechangeddown"}, L"edit_ch_volume_", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.manager.SetChVolumeUp(a.index, a.up); }},
+    {{L"valuechangedup", L"valuechangeddown"}, L"edit_ch_delay_", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.manager.SetChDelayUp(a.index, a.up); }},
+    {{L"valuechangedup", L"valuechangeddown"}, L"spk_delay_", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.manager.SetSpkDelayUp(a.index, a.up); }},
 
     // Enter moves through a band's frequency, Q and gain and on to the next band; the focus
     // loss takes the value over.
@@ -100,6 +134,15 @@ const NotifyRow kRows[] = {
          const int next = a.index + 1 < CurrentBandCount(a.manager) ? a.index + 1 : 0;
          FocusBandEdit(a, L"eq_freq_", next);
      }},
+    {{L"return", L"killfocus"}, L"edit_main_volume", Match::Equals,
+     [](const NotifyArgs& a) { a.manager.SetMainVolumeEdit(); }},
+    {{L"return", L"killfocus"}, L"hp_freq", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetHpFreq(); }},
+    {{L"return", L"killfocus"}, L"lp_freq", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetLpFreq(); }},
+    {{L"return", L"killfocus"}, L"edit_ch_delay_", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.manager.SetChDelayEdit(a.index); }},
+    {{L"return", L"killfocus"}, L"edit_ch_volume_", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.manager.SetChVolumeEdit(a.index); }},
+    {{L"return"}, L"spk_delay_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetSpkDelayEdit(a.index); }},
 
     // Focus loss takes a band edit's value over.
     {{L"killfocus"}, L"eq_", Match::BeginsWith,
@@ -113,9 +156,20 @@ const NotifyRow kRows[] = {
          }
      }},
 
-    // A band edit taking the focus shows its band as the curve's current one.
-    {{L"setfocus"}, L"eq_", Match::BeginsWith,
+    // Any control taking the focus: an output's delay slider shows only while that output's
+    // delay edit or slider has it; a band edit shows its band as the curve's current one.
+    {{L"setfocus"}, L"", Match::BeginsWith,
      [](const NotifyArgs& a) {
+         if (a.name.starts_with(L"edit_ch_delay_") || a.name.starts_with(L"slider_ch_delay_")) {
+             a.manager.BeginDelayEdit(a.index);
+         } else {
+             LogPrintfW(L"on mSliderChDelay SetVisible false\n");
+             a.manager.ResetDelayEditors();
+         }
+         if (a.name.starts_with(L"spk_delay_")) {
+             a.manager.SetSpkDelayFocus(a.index);
+             return;
+         }
          for (const wchar_t* prefix : {L"eq_freq_", L"eq_q_", L"eq_gain_"}) {
              if (!a.name.starts_with(prefix)) continue;
              LogPrintfW(L"on eq %ls setfocus index ", a.name.c_str());
@@ -127,6 +181,28 @@ const NotifyRow kRows[] = {
 
     // Combo boxes.
     {{L"itemselect"}, L"btn_input_source", Match::Equals, [](const NotifyArgs& a) { a.manager.SetInputSource(); }},
+    {{L"itemselect"}, L"comb_ch_unit", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChDelayUnit(); }},
+    {{L"itemselect"}, L"hp_type", Match::BeginsWith,
+     [](const NotifyArgs& a) {
+         LogPrintfW(L"on eq hp_type %ls valuechanged index ", a.name.c_str());
+         a.manager.SetHpType();
+     }},
+    {{L"itemselect"}, L"lp_type", Match::BeginsWith,
+     [](const NotifyArgs& a) {
+         LogPrintfW(L"on eq lp_type %ls valuechanged index ", a.name.c_str());
+         a.manager.SetLpType();
+     }},
+    {{L"itemselect"}, L"hp_slop", Match::BeginsWith,
+     [](const NotifyArgs& a) {
+         LogPrintfW(L"on eq hp_slop %ls valuechanged index ", a.name.c_str());
+         a.manager.SetHpSlope();
+     }},
+    {{L"itemselect"}, L"lp_slop", Match::BeginsWith,
+     [](const NotifyArgs& a) {
+         LogPrintfW(L"on eq lp_slop %ls valuechanged index ", a.name.c_str());
+         a.manager.SetLpSlope();
+     }},
+    {{L"itemselect"}, L"btn_channel_select", Match::Equals, [](const NotifyArgs& a) { a.manager.OnChannelSelect(); }},
 
     // The curve control.
     {{L"equalizer_eq", L"equalizer_hp", L"equalizer_lp"}, L"equalizer", Match::Equals,

@@ -1,0 +1,36 @@
+#include "ui/message_sink_ui.h"
+
+#include <array>
+#include <string>
+
+#include "ui/msg_checkbox_wnd.h"
+#include "ui/msg_wnd.h"
+
+namespace {
+
+std::wstring Text(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
+
+}  // namespace
+
+int CProgramMessageSink::MessageBoxWithButtons(HWND owner, const wchar_t* title, const wchar_t* text,
+                                               const wchar_t* const labels[3], int count) {
+    std::array<std::wstring, 3> names;
+    for (int i = 0; i < 3 && labels; ++i) names[i] = Text(labels[i]);
+    return CMsgWnd::MessageBoxWithButtons(owner, Text(title), Text(text), names, count);
+}
+
+int CProgramMessageSink::MessageBox(HWND owner, const wchar_t* title, const wchar_t* text) {
+    return CMsgWnd::MessageBox(owner, Text(title), Text(text));
+}
+
+int CProgramMessageSink::ShowMsgCheckBoxWnd(HWND owner, const wchar_t* title, const wchar_t* text,
+                                            const wchar_t* const options[2]) {
+    const std::wstring first = options ? Text(options[0]) : std::wstring();
+    const std::wstring second = options ? Text(options[1]) : std::wstring();
+    return ::ShowMsgCheckBoxWnd(owner, Text(title), Text(text), first, second);
+}
+
+void InstallProgramMessageSink() {
+    static CProgramMessageSink sink;
+    SetMessageSink(&sink);
+}

@@ -1,0 +1,22 @@
+// The manager's message boxes shown by the program's windows: CMsgWnd for notices,
+// questions and boxes with labelled buttons, CMsgCheckBoxWnd for the two-choice box.
+#pragma once
+
+#include "manager/message_sink.h"
+
+class CProgramMessageSink : public MessageSink {
+public:
+    // CMsgWnd::MessageBoxWithButtons; from a worker the box runs on the user-interface
+    // thread while the worker waits.
+    int MessageBoxWithButtons(HWND owner, const wchar_t* title, const wchar_t* text, const wchar_t* const labels[3],
+                              int count) override;
+    // CMsgWnd::MessageBox: 1 for its confirm button, 0 otherwise. Any thread, as above.
+    int MessageBox(HWND owner, const wchar_t* title, const wchar_t* text) override;
+    // ShowMsgCheckBoxWnd (ui/msg_checkbox_wnd.h). User-interface thread.
+    int ShowMsgCheckBoxWnd(HWND owner, const wchar_t* title, const wchar_t* text,
+                           const wchar_t* const options[2]) override;
+};
+
+// Makes the program's sink (one object for the whole run) the one the manager uses.
+// Calling it again changes nothing.
+void InstallProgramMessageSink();
