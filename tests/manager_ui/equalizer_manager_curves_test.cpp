@@ -193,6 +193,20 @@ TEST_F(ManagerCurves, ShowingAnOutputComputesItAndHandsTheFlagsOver) {
     EXPECT_FALSE(wnd->FindAs<DuiLib::COptionUI>(L"ch_show_3")->IsSelected());
 }
 
+// A stored gain beyond the slider's range (from a file or the device) puts the slider at
+// its end instead of leaving it where the previous output had it.
+TEST_F(ManagerCurves, ARowSliderFollowsAGainBeyondItsRange) {
+    Band(1, 4) = EqBand(-9.0f, 5.8f, 50, 1);
+    P().channels[1].bypass = 0;
+    Click(L"ch_enable_1");
+    ASSERT_EQ(Slider(4)->GetValue(), -90);
+    Band(2, 4) = EqBand(15.0f, 5.8f, 50, 1);
+    P().channels[2].bypass = 0;
+    Click(L"ch_enable_2");
+    EXPECT_EQ(Slider(4)->GetValue(), 120);
+    EXPECT_EQ(Edit(L"eq_gain_%d", 4)->GetText(), L"15.0");
+}
+
 TEST_F(ManagerCurves, BandsOutsideTheDesignRangeAreLeftOutOfTheCurve) {
     Band(2, 0) = EqBand(6.0f, 0.0f, 1000, 1);       // Q 0
     Band(2, 1) = EqBand(6.0f, 2.0f, 0, 1);          // 0 Hz

@@ -334,6 +334,52 @@ TEST_F(EqEdit, CommandOrderOnABypassedLinkedOutput) {
         << Describe(sent);
 }
 
+// A parametric drag that moves only the frequency of a band of a bypassed output is an edit
+// too: the hidden gains go, and the output, flat, stays bypassed (they do not come back).
+TEST_F(EqEdit, AFrequencyDragOnABypassedOutputDropsTheHiddenGains) {
+    Parametric();
+    Band(0, 3) = EqBand(2.0f, kQ, 40, 1);
+    Band(0, 20) = EqBand(-4.0f, kQ, 2000, 1);
+    P().channels[0].bypass = 1;
+    Show(0);
+    const QPoint p = Point(12);
+    Drag(p, QPoint(p.x() + 40, p.y()), 2);
+    const EqBand& moved = Band(0, 12);
+    ASSERT_GT(moved.freq, 315);
+    EXPECT_EQ(moved.gain, 0.0f);
+    EXPECT_EQ(Band(0, 3).gain, 0.0f);
+    EXPECT_EQ(Band(0, 20).gain, 0.0f);
+    EXPECT_EQ(P().channels[0].bypass, 1);
+    EXPECT_EQ(C(L"btn_bypass")->GetRawText(), L"${restore_eq}");
+    const std::vector<Cmd> sent = Sent();
+    ASSERT_GE(sent.size(), 3u) << Describe(sent);
+    EXPECT_EQ(sent[0], Eq(0, 3, 40, kQ, 0.0f));
+    EXPECT_EQ(sent[1], Eq(0, 20, 2000, kQ, 0.0f));
+    for (const Cmd& c : sent) EXPECT_EQ(c.sub, DSP_SUB_EQ) << Describe(sent);  // no bypass change
+    EXPECT_EQ(sent.back(), Eq(0, 12, moved.freq, kQ, 0.0f));
+}
+
+// The band slider takes the row's frequency and Q, but never an unreadable or out-of-range
+// frequency: a text typed and not yet taken falls back to the stored one.
+TEST_F(EqEdit, TheBandSliderNeverTakesAnUnreadableFrequency) {
+    Parametric();
+    Band(0, 2) = EqBand(1.0f, kQ, 31, 1);
+    P().channels[0].bypass = 0;
+    Show(0);
+    TypeInto(Edit(L"eq_freq_%d", 5), "abc");
+    DuiLib::CSliderUI* slider = Slider(5);
+    Layout();
+    const RECT thumb = slider->GetThumbRect();
+    const QPoint from((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+    Drag(from, QPoint(from.x(), from.y() - 20), 2);
+    ASSERT_GT(slider->GetValue(), 0);
+    EXPECT_EQ(Band(0, 5).freq, 63);
+    EXPECT_FLOAT_EQ(Band(0, 5).gain, static_cast<float>(slider->GetValue()) / 10.0f);
+    const std::vector<Cmd> sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    for (const Cmd& c : sent) EXPECT_EQ((c.payload[4] << 8) | c.payload[5], 63) << Describe(sent);
+}
+
 TEST_F(EqEdit, WithoutALinkOnlyTheCurrentOutputChanges) {
     for (int entry : {1, -1}) {
         P().linkMode = entry == 1 ? 0 : 1;  // link off with a partner entry, or on without one
