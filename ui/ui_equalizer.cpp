@@ -1,12 +1,14 @@
 #include "ui/ui_equalizer.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -132,15 +134,21 @@ void UIEqualizer::setCurEqHpLp(int hpFreq, int lpFreq) {
 void UIEqualizer::SetCurves(const double* freqs, const double* gains, int count, int currentCurve, const int* visible) {
     if (count <= 0) return;
     const int n = std::min(count, kMaxCurves);
+    // Another current curve starts afresh: every other curve may go into the background.
+    if (currentCurve != mCurrentCurve) std::fill(std::begin(mLiveCurve), std::end(mLiveCurve), 0);
+    for (int k = 0; k < kMaxCurves; ++k) {
+        EqCurve incoming{};
+        if (freqs && gains && k < n) {
+            std::copy_n(freqs + static_cast<std::size_t>(k) * kCurvePoints, kCurvePoints, incoming.freq);
+            std::copy_n(gains + static_cast<std::size_t>(k) * kCurvePoints, kCurvePoints, incoming.gain);
+        }
+        const bool changed = std::memcmp(&incoming, &mCurves[k], sizeof(EqCurve)) != 0 || (k < n) != (k < mCurveCount);
+        if (changed && k != currentCurve) mLiveCurve[k] = 1;
+        mCurves[k] = incoming;
+    }
     mCurveCount = n;
     for (int k = 0; k < n; ++k) mCurveVisible[k] = (visible && visible[k] != 0) ? 1 : 0;
-    std::fill(mCurves.get(), mCurves.get() + kMaxCurves, EqCurve{});
-    if (freqs && gains) {
-        for (int k = 0; k < n; ++k) {
-            std::copy_n(freqs + static_cast<std::size_t>(k) * kCurvePoints, kCurvePoints, mCurves[k].freq);
-            std::copy_n(gains + static_cast<std::size_t>(k) * kCurvePoints, kCurvePoints, mCurves[k].gain);
-        }
-    }
+    for (int k = n; k < kMaxCurves; ++k) mCurveVisible[k] = 0;
     mCurrentCurve = currentCurve;
     Invalidate();
 }
@@ -289,16 +297,43 @@ void UIEqualizer::PaintCurve(HDC hDC, const EqCurve& c, DWORD color, float width
     }
 }
 
-bool UIEqualizer::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI*) {
-    curve::DebugOutput("DoPaint!!\n");
-    if (mLayoutReady && GetPos() == mPlotRect && ScalePercent() == mLayoutScale) UpdateCurrentBandLayout();
-    else UpdateLayout();
-    if (!hDC || !IntersectRect(&m_rcPaint, &rcPaint, &m_rcItem)) return true;
+bool UIEqualizer::BackgroundKey::operator==(const BackgroundKey& o) const {
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    return same(item, o.item) && same(plot, o.plot) && scale == o.scale && backColor == o.backColor &&
+           gridColor == o.gridColor && logo == o.logo && flatText == o.flatText && flatFont == o.flatFont &&
+           curveCount == o.curveCount && currentCurve == o.currentCurve &&
+           std::equal(std::begin(visible), std::end(visible), std::begin(o.visible)) &&
+           std::equal(std::begin(live), std::end(live), std::begin(o.live)) && colorCount == o.colorCount &&
+           std::equal(std::begin(colors), std::end(colors), std::begin(o.colors));
+}
 
-    hDC->save();
-    hDC->setClipRect(QRect(m_rcPaint.left, m_rcPaint.top, m_rcPaint.right - m_rcPaint.left,
-                           m_rcPaint.bottom - m_rcPaint.top),
-                     Qt::IntersectClip);
+UIEqualizer::BackgroundKey UIEqualizer::MakeBackgroundKey() const {
+    BackgroundKey key;
+    key.item = m_rcItem;
+    key.plot = mPlotRect;
+    key.scale = mLayoutScale;
+    key.backColor = GetAdjustColor(m_dwBackColor);
+    key.gridColor = mGridColor;
+    key.logo = mCurveLogo;
+    // The bypass text is looked up at every paint, so a language switch shows at once.
+    if (mCurveLogo.empty() && mAllFlat == 1) key.flatText = DuiLib::CResourceManager::GetInstance()->GetText(L"${all_bypass}");
+    key.flatFont = mBypassFont;
+    key.curveCount = mCurveCount;
+    key.currentCurve = mCurrentCurve;
+    std::copy(std::begin(mCurveVisible), std::end(mCurveVisible), std::begin(key.visible));
+    std::copy(std::begin(mLiveCurve), std::end(mLiveCurve), std::begin(key.live));
+    key.colorCount = mCurveColorCount;
+    std::copy(std::begin(mCurveColors), std::end(mCurveColors), std::begin(key.colors));
+    return key;
+}
+
+bool UIEqualizer::IsCachedCurve(int k) const { return k != mCurrentCurve && mLiveCurve[k] == 0; }
+
+// The plot's background, grid, logo or bypass text and the cached curves, in window
+// coordinates.
+void UIEqualizer::PaintBackground(HDC hDC) {
     const int S = mLayoutScale;
     const int line = std::max(1, S / 100);  // a pen of width 0 still draws one pixel
     const RECT& P = mPlotRect;
@@ -317,7 +352,6 @@ bool UIEqualizer::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI*) {
         CRenderEngine::DrawLine(hDC, RECT{x, P.top, x, P.bottom}, line, mGridColor, PS_SOLID);
     }
 
-    QFont font = m_pManager ? m_pManager->GetFont(mFont) : QFont();
     if (!mCurveLogo.empty()) {
         DrawImage(hDC, mCurveLogo);
     } else if (mAllFlat == 1) {
@@ -329,10 +363,44 @@ bool UIEqualizer::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI*) {
 
     const float otherWidth = static_cast<float>((mCurveColorCount > mCurrentCurve ? 2 : 3) * S) / 100.0f;
     for (int k = 0; k < mCurveCount; ++k) {
-        if (k == mCurrentCurve || !mCurveVisible[k]) continue;
+        if (!mCurveVisible[k] || !IsCachedCurve(k)) continue;
         DWORD color = k < mCurveColorCount ? mCurveColors[k] : kOtherCurveGrey;
         PaintCurve(hDC, mCurves[k], color, otherWidth);
     }
+}
+
+bool UIEqualizer::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI*) {
+    curve::DebugOutput("DoPaint!!\n");
+    if (mLayoutReady && GetPos() == mPlotRect && ScalePercent() == mLayoutScale) UpdateCurrentBandLayout();
+    else UpdateLayout();
+    if (!hDC || !IntersectRect(&m_rcPaint, &rcPaint, &m_rcItem)) return true;
+
+    hDC->save();
+    hDC->setClipRect(QRect(m_rcPaint.left, m_rcPaint.top, m_rcPaint.right - m_rcPaint.left,
+                           m_rcPaint.bottom - m_rcPaint.top),
+                     Qt::IntersectClip);
+    const int S = mLayoutScale;
+    const int line = std::max(1, S / 100);  // a pen of width 0 still draws one pixel
+
+    if (!(mBackground && mBackgroundKey == MakeBackgroundKey())) {
+        mBackgroundKey = MakeBackgroundKey();
+        const int width = std::max(1, m_rcItem.right - m_rcItem.left);
+        const int height = std::max(1, m_rcItem.bottom - m_rcItem.top);
+        mBackground = std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
+        mBackground->fill(Qt::transparent);
+        QPainter painter(mBackground.get());
+        painter.translate(-m_rcItem.left, -m_rcItem.top);
+        PaintBackground(&painter);
+    }
+    hDC->drawImage(QPoint(m_rcItem.left, m_rcItem.top), *mBackground);
+
+    const float otherWidth = static_cast<float>((mCurveColorCount > mCurrentCurve ? 2 : 3) * S) / 100.0f;
+    for (int k = 0; k < mCurveCount; ++k) {
+        if (k == mCurrentCurve || !mCurveVisible[k] || IsCachedCurve(k)) continue;
+        DWORD color = k < mCurveColorCount ? mCurveColors[k] : kOtherCurveGrey;
+        PaintCurve(hDC, mCurves[k], color, otherWidth);
+    }
+    QFont font = m_pManager ? m_pManager->GetFont(mFont) : QFont();
     if (mCurrentCurve >= 0 && mCurrentCurve < kMaxCurves) {
         DWORD color = mCurrentCurve < mCurveColorCount ? mCurveColors[mCurrentCurve] : kCurrentCurveGreen;
         PaintCurve(hDC, mCurves[mCurrentCurve], color, static_cast<float>(2 * S) / 100.0f);

@@ -29,6 +29,8 @@
 #include "toolkit/control_ui.h"
 #include "ui/curve_geometry.h"
 
+class QImage;
+
 class UIEqualizer : public DuiLib::CControlUI, public IEqualizerView {
 public:
     static constexpr int kMaxBands = 31;
@@ -168,6 +170,30 @@ private:
     int mCurrentCurve = 0;
     RECT mPlotRect{0, 0, 0, 0};
     std::unique_ptr<EqCurve[]> mCurves;  // kMaxCurves slots
+
+    // What a drag does not change (plot background, grid, logo or bypass text, and the other
+    // outputs' curves that stayed as they were) is painted once into an image and reused
+    // while everything it was painted from stays the same. A curve other than the current
+    // one that changes (a linked partner during a drag) is "live": it leaves the image and
+    // is stroked at every paint until the current curve changes.
+    struct BackgroundKey {
+        RECT item{}, plot{};
+        int scale = 0;
+        DWORD backColor = 0, gridColor = 0;
+        std::wstring logo, flatText;
+        int flatFont = -1;
+        int curveCount = 0, currentCurve = -1;
+        std::uint8_t visible[kMaxCurves] = {}, live[kMaxCurves] = {};
+        int colorCount = 0;
+        DWORD colors[kMaxCurveColors] = {};
+        bool operator==(const BackgroundKey& other) const;
+    };
+    BackgroundKey MakeBackgroundKey() const;
+    void PaintBackground(HDC hDC);
+    bool IsCachedCurve(int k) const;
+    std::unique_ptr<QImage> mBackground;
+    BackgroundKey mBackgroundKey;
+    std::uint8_t mLiveCurve[kMaxCurves] = {};
     std::uint8_t mCurveVisible[kMaxCurves] = {};
     int mCurveCount = 0;
     int mTopDb = 12;
