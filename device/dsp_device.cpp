@@ -64,6 +64,8 @@ void DspDevice::OpenHIDDevice() {
     hid::Device* dev = backend.Open(VL42_VENDOR_ID, VL42_PRODUCT_ID);
     if (!dev) {
         LogPrintfW(L"unable to open device\n");
+        // Why, in the library's words (a missing udev rule shows as a permission error).
+        LogPrintfW(L"open error: %ls\n", backend.Error(nullptr));
         return;
     }
 
@@ -185,6 +187,13 @@ bool DspDevice::SendLocked(std::uint8_t mcmd, std::uint8_t subcmd, std::uint8_t 
     return true;
 }
 
+namespace {
+// The outcome of the last read of each thread (DspDevice::LastReadResult).
+thread_local DspDevice::ReadResult tLastRead = DspDevice::ReadResult::Failed;
+}  // namespace
+
+DspDevice::ReadResult DspDevice::LastReadResult() { return tLastRead; }
+
 bool DspDevice::ReadHIDData(std::uint8_t* buffer, std::uint32_t timeoutMs) {
     auto lock = LockLink();
     return ReadLocked(buffer, timeoutMs);
@@ -197,6 +206,7 @@ bool DspDevice::ReadLocked(std::uint8_t* buffer, std::uint32_t timeoutMs) {
 
     auto noHandle = [this] {
         LogPrintfW(L"mHidHandle is NULL\n");
+        tLastRead = ReadResult::Failed;
         mBytesRead.store(0);
         mReadBusy.store(0);
         return false;
@@ -213,6 +223,7 @@ bool DspDevice::ReadLocked(std::uint8_t* buffer, std::uint32_t timeoutMs) {
     LogPrintfW(L"ReadHIDData NumberOfBytesRead = %d\n", n);
     if (n < 0) LogPrintfW(L"ReadHIDData error: %ls\n", mBackend->Error(dev));
     if (n <= 0) {
+        tLastRead = n == 0 ? ReadResult::TimedOut : ReadResult::Failed;
         mBytesRead.store(0);
         mReadBusy.store(0);
         return false;
@@ -227,6 +238,7 @@ bool DspDevice::ReadLocked(std::uint8_t* buffer, std::uint32_t timeoutMs) {
     }
     dump += L"\n";
     LogPrintfW(L"%ls", dump.c_str());
+    tLastRead = ReadResult::Reply;
     DrainRxRing();
     mReadBusy.store(0);
     return true;

@@ -113,6 +113,17 @@ public:
     // false at the time-out, on a read error (an unplugged device) and with no device.
     bool ReadHIDData(std::uint8_t* buffer, std::uint32_t timeoutMs);
 
+    // How the last read on the calling thread ended (ReadHIDData, and so the read of every
+    // direct request): a report arrived, the time-out passed with nothing, or the read failed
+    // (no device open, or the device has gone). Failed before the thread's first read.
+    enum class ReadResult { Reply, TimedOut, Failed };
+    static ReadResult LastReadResult();
+
+    // Handshake replies decoded since construction (normal and boot mode alike). A handshake
+    // is answered exactly when the count has moved since the request; a read that brought
+    // another report leaves it. Any thread.
+    std::uint32_t HandshakeCount() const { return mHandshakes.load(); }
+
     // Takes the local time into mTimeStamp and writes it to the log.
     void LogTimeStamp();
 
@@ -490,6 +501,7 @@ private:
     std::atomic<std::int32_t> mBytesRead{0};  // bytes of the last report read; 0 after a failed read
     std::atomic<std::int32_t> mReadBusy{0};   // 1 while ReadHIDData runs
     std::atomic<std::uint8_t> mBootloaderVersion{0};
+    std::atomic<std::uint32_t> mHandshakes{0};  // handshake replies decoded (HandshakeCount)
 
     // --- the update engine's state (used on its worker thread) ---
     std::uint8_t mUpgPacket[128] = {};

@@ -194,6 +194,7 @@ void DspDevice::OnMcuResponse(std::uint8_t len, const std::uint8_t* body) {
         if (op != OP_DATA) return;
         if (b.Has(3) && b[2] == kBootModeMark) {
             mcu_is_normal_mode.store(0);
+            mHandshakes.fetch_add(1);
             PostMessage(mMainWnd.load(), WM_DEVICE_STATUS_ABNORMAL, 0, 0);
             return;
         }
@@ -204,6 +205,7 @@ void DspDevice::OnMcuResponse(std::uint8_t len, const std::uint8_t* body) {
         {
             mcu_is_normal_mode.store(1);
             mModel.store(b[3]);
+            mHandshakes.fetch_add(1);
             auto record = NewRecord<McuHandshakeRecord>();
             record->model = b[3];
             record->mainVersion = b[4];

@@ -47,7 +47,12 @@ EqualizerManager::EqualizerManager() {
     InitOutputItemMap();
 }
 
-EqualizerManager::~EqualizerManager() { ClearOutputItemMap(); }
+EqualizerManager::~EqualizerManager() {
+    // The read-back worker uses the device link and the profiles: it ends before either goes.
+    StopReadBack();
+    JoinReadBack();
+    ClearOutputItemMap();
+}
 
 void EqualizerManager::SetComboItemHeights(DuiLib::CComboUI* combo) {
     if (!combo) return;

@@ -28,12 +28,20 @@
 // crossover display (equalizer_manager_crossover.cpp), input source
 // (equalizer_manager_input.cpp), crossover edits (equalizer_manager_crossover_edit.cpp),
 // trim, mute, phase, delay and main volume edits (equalizer_manager_levels.cpp), roles,
-// link, lock, bypass and resets (equalizer_manager_roles.cpp).
+// link, lock, bypass and resets (equalizer_manager_roles.cpp), connection, handshake and
+// read-back (equalizer_manager_connection.cpp), the device value callbacks
+// (equalizer_manager_replies.cpp).
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 #include "device/dsp_device.h"
+#include "device/thread.h"
 #include "manager/profile.h"
 #include "platform/win_types.h"
 
@@ -65,8 +73,9 @@ public:
     // The live and the ten scene profiles (reset), empty scene names, the device link
     // (its worker starts; expected model 62, 8 outputs, 6 inputs), the role-to-item map.
     EqualizerManager();
-    // Empties the role-to-item map and destroys the device link, which stops and joins its
-    // worker. Does not close the device: the main window has disconnected before.
+    // Stops and joins a running read-back, empties the role-to-item map and destroys the
+    // device link, which stops and joins its worker. Does not close the device: the main
+    // window has disconnected before.
     ~EqualizerManager();
     EqualizerManager(const EqualizerManager&) = delete;
     EqualizerManager& operator=(const EqualizerManager&) = delete;
@@ -263,7 +272,93 @@ public:
     // too without a message sink).
     int ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text, const wchar_t* options[2]);
 
-    // Later: connection and read-back, routing, scenes, profile files, device value callbacks.
+    // ---- Connection, handshake and read-back (equalizer_manager_connection.cpp) ----
+    // Connect opens the device, switches queued mode off, posts WM_SHOW_LOADING and starts
+    // the read-back worker (ReadMcuValueThread), which asks the device for everything; the
+    // replies' records reach the callbacks below on this thread, then the worker's end
+    // notice (manager/manager_notices.h) reaches OnDeviceConnected, which switches queued
+    // mode on. While a firmware update holds the device (sys_upg_status UPG_ENTER or
+    // UPG_START) connecting, disconnecting and the plug notices do nothing.
+
+    // The three looks of "btnConnect": red "${btn_disconnected}", red "${btn_connecting}",
+    // white and selected "${btn_connected}".
+    enum class ConnectLook { Disconnected, Connecting, Connected };
+    void SetConnectLook(ConnectLook look);
+
+    // "click" on "btnConnect" (true), start-up and arrival (false): disconnects an open
+    // device (the button toggles), else opens one and starts the read-back (or, when a forced
+    // update waits for the device to come back, continues that update). A device that cannot
+    // be opened shows "${device_connect_fail}" only when showFailBox is set. A previous
+    // read-back worker is joined first (it has been asked to stop).
+    void Connect(bool showFailBox);
+    // Closes the mixer and calibration windows, switches queued mode off, closes the device
+    // (telling it that the PC leaves), gives "btnConnect" its disconnected look and sets the
+    // live model to -1. A running read-back is asked to stop: its remaining requests and its
+    // wait end at once and it posts only WM_CLOSE_LOADING. Does not wait for the worker.
+    void Disconnect();
+    // WM_DEVICE_CONNECTED: every output's curve, then for a device still open in normal mode
+    // the connected look and queued mode on, a disconnect for a model other than 62 and
+    // WM_FORCE_UPDATE for MCU firmware older than 1.6. The notice of a read-back that a later
+    // Connect replaced changes nothing.
+    void OnDeviceConnected();
+    // WM_DEVICE_DISCONNECTED: Disconnect, and WM_CONNECT_FAIL: "${device_connect_fail}";
+    // both ignored when they come from a read-back that a later Connect replaced.
+    void OnReadBackDisconnected();
+    void OnConnectFail();
+    // The processor arrived (the main window has tested the path): connects unless a device
+    // is open already.
+    void DevicePlugin();
+    // The processor was removed: disconnects and posts WM_DEVICE_PLUGOUT (not while a forced
+    // update waits for the device's restart).
+    void DevicePlugOut(const wchar_t* path);
+    // WM_DEVICE_PLUGOUT: the notice "${device_plugout}", unless a device is open again.
+    void OnPlugOutNotice();
+    // Whether a read-back worker has been started and not yet joined.
+    bool HasReadBackWorker() const { return mReadBackThread != nullptr; }
+
+    // Body of the read-back worker: UIStatusInit, then the end notices by its result; after a
+    // full read it waits 1000 ms (cut short by Disconnect) before WM_DEVICE_CONNECTED.
+    static void ReadMcuValueThread(EqualizerManager* manager);
+
+    // What UIStatusInit returns.
+    static constexpr int kReadBackDone = 0;   // read (or nothing to read: not model 62, boot mode)
+    static constexpr int kNoHandshake = -1;   // the handshake got no reply, twice
+    static constexpr int kNoReply = -2;       // a request got no reply, twice
+    static constexpr int kDeviceGone = -3;    // a read failed: no device, or it has gone
+    static constexpr int kStopped = -4;       // Disconnect asked the read-back to stop
+    // The handshake and, for a model-62 device in normal mode, the full read-back of the live
+    // configuration (63 requests), all direct on the calling thread; a request whose reply
+    // does not come within its time-out is sent once more. Any thread but the user-interface
+    // thread (it waits for the device).
+    int UIStatusInit();
+    // The read-back of stored scene 1 to 10 into its scene profile (77 requests); true when
+    // every request was answered (again with one repeat each). Worker threads.
+    bool ReadSceneStatus(std::uint8_t scene);
+    // The main volume and every output's trim edit written again (after a language switch).
+    void UpdateAllVolumeEdit();
+
+    // ---- Device value callbacks (equalizer_manager_replies.cpp) ----
+    // The main window hands each decoded reply here: WM_DSP_VALUE, WM_MCU_VALUE,
+    // WM_SCENE_VALUE and WM_KTV_VALUE with their wParam (the sub-command) and lParam. Each
+    // callback owns the record lParam carries (device/reply_records.h) and frees it before it
+    // returns, for the codes it ignores too. A DSP record of scene 0 changes the live profile
+    // and its controls, of scene 1 to 10 that scene's profile alone. Device values are held
+    // to the model's ranges (20 to 20000 Hz, Q 0.5 to 9, band gain -18 to +12 dB, delay 0 to
+    // 15 ms, trim -60 to 0 dB, mix level 0 to 100, slope 0 to 8); a record naming an output,
+    // scene, source, band or role outside its range changes nothing.
+    void ReadDspValueCallback(WPARAM code, LPARAM value);
+    void ReadMcuValueCallback(WPARAM code, LPARAM value);
+    void ReadSenceValueCallback(WPARAM code, LPARAM value);
+    void ReadKtvValueCallback(WPARAM code, LPARAM value);
+
+    // Stored scene 1 to 10's profile; null for another number.
+    Profile* GetSceneProfile(int scene);
+    // Scene slot 0 to 9's name (kSceneNameUnits units, zero-filled; terminated only when
+    // shorter); null for another index. The mask of the scenes the device holds.
+    const char16_t* GetSceneName(int index) const;
+    std::uint32_t GetFlashSceneValid() const { return mFlashSceneValid; }
+
+    // Later: routing, scenes, profile files.
 
 private:
     // ---- Helpers of the edits (equalizer_manager_eq_edit.cpp) ----
@@ -330,6 +425,32 @@ private:
     // Whether the edit's text is the "${off}" the window shows.
     static bool ShowsOff(const DuiLib::CControlUI* edit);
 
+    // ---- Helpers of the connection (equalizer_manager_connection.cpp) ----
+    // One direct request, sent again once when its reply does not come in time. Returns
+    // kReadBackDone (answered), kNoReply, kDeviceGone or kStopped.
+    int Ask(const std::function<bool(DspDevice&)>& request);
+    // The handshake: answered only when the device link has decoded a handshake since the
+    // request (a read that brought another report reads on, within the time-out).
+    int AskHandshake();
+    // Asks a running read-back to stop; the end notices it posts from then on are only
+    // WM_CLOSE_LOADING. And joining it (the worker never waits for this thread).
+    void StopReadBack();
+    void JoinReadBack();
+    // Whether Disconnect has asked the read-back to stop; and a wait of ms that ends when it
+    // does (false then).
+    bool StopRequested();
+    bool WaitUnlessStopped(DWORD ms);
+    // Posts one of the read-back worker's end notices; false when Disconnect stopped it.
+    bool PostReadBackNotice(UINT notice);
+    // Whether a read-back notice being handled comes from a read-back that a later Connect
+    // replaced (it is then dropped).
+    bool IsStaleReadBackNotice();
+
+    // ---- Reply handlers by sub-command (equalizer_manager_replies.cpp) ----
+    struct Replies;
+    // Band b's row of the current output ch as stored (flat while the output is bypassed).
+    void ShowBandRow(int ch, int b);
+
     // ---- Fields, in the order of the records they mirror ----
     HWND mHwnd = nullptr;
     DuiLib::CPaintManagerUI* mPaintManager = nullptr;
@@ -388,6 +509,17 @@ private:
     std::uint8_t mForceUpdating = 0;
     wchar_t mMcuImagePath[1024] = {};
     wchar_t mFlashImagePath[1024] = {};
+
+    // The read-back worker and what stops it and orders its end notices. The worker counts
+    // the end notices it posts (WM_DEVICE_CONNECTED, WM_CONNECT_FAIL, WM_DEVICE_DISCONNECTED)
+    // and their handlers count them off; Connect notes how many are still on their way when
+    // it starts the next worker, and those are dropped as they arrive.
+    std::unique_ptr<Thread> mReadBackThread;
+    std::mutex mReadBackLock;                // the stop flag and the posting of end notices
+    std::condition_variable mReadBackWake;   // the 1000 ms wait ends when the flag is set
+    bool mStopReadBack = false;              // under mReadBackLock
+    std::atomic<int> mReadBackNoticesPending{0};
+    int mStaleReadBackNotices = 0;           // user-interface thread
 
     // The device link, last: it goes first, so its worker has stopped before anything it
     // could reach.

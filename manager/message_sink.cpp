@@ -21,3 +21,16 @@ int AskQuestion(HWND owner, const wchar_t* text) {
     MessageSink* sink = g_sink.load();
     return sink ? sink->MessageBox(owner, L"${tips}", text) : 0;
 }
+
+void CloseDialog(MessageSink::Dialog which) {
+    if (MessageSink* sink = g_sink.load()) sink->CloseDialog(which);
+}
+
+bool HasForceUpdateWindow() {
+    MessageSink* sink = g_sink.load();
+    return sink && sink->HasForceUpdateWindow();
+}
+
+void ContinueForceUpdate() {
+    if (MessageSink* sink = g_sink.load()) sink->ContinueForceUpdate();
+}

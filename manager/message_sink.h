@@ -38,6 +38,18 @@ public:
         (void)options;
         return 0;
     }
+
+    // The dialogs that connecting and disconnecting close (each with result 1) when one is
+    // open: the firmware update window, the mixer window, the calibration window. Nothing
+    // when it is not open; a sink without such windows does nothing. User-interface thread.
+    enum class Dialog { UpdateFirmware, Mixer, AutoCalibration };
+    virtual void CloseDialog(Dialog which) { (void)which; }
+
+    // The forced-update window: whether one exists, and its ContinueUpdate (the device is
+    // back after the restart of a forced update). Without one: false, and nothing.
+    // User-interface thread.
+    virtual bool HasForceUpdateWindow() { return false; }
+    virtual void ContinueForceUpdate() {}
 };
 
 // Installs the sink (not owned; null = boxes are not shown and report 0). Returns the
@@ -52,3 +64,9 @@ int ShowNotice(HWND owner, const wchar_t* text);
 // A question: title "${tips}" and the text; 1 only when the user confirmed (0 without a
 // sink).
 int AskQuestion(HWND owner, const wchar_t* text);
+
+// The dialog seam of the connection: closes the dialog if it is open, asks whether the
+// forced-update window exists, continues that update. Without a sink: nothing, false.
+void CloseDialog(MessageSink::Dialog which);
+bool HasForceUpdateWindow();
+void ContinueForceUpdate();

@@ -230,7 +230,8 @@ float MainVolumeLevelDb(int step) {
 float MainVolumeCommandValue(int step) { return 6.0f - MainVolumeLevelDb(step); }
 
 int MainVolumeStepFromDb(double levelDb) {
-    double step = std::trunc(std::pow(10.0, (levelDb + 60.0) / 41.25));
+    // Rounded to the nearest step: the level of step 40 (+6 dB) comes back as 39.99...
+    double step = std::round(std::pow(10.0, (levelDb + 60.0) / 41.25));
     if (!(step >= 0.0)) return 0;
     return step > 1e9 ? 1000000000 : static_cast<int>(step);
 }

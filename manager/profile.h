@@ -202,7 +202,8 @@ public:
 float MainVolumeLevelDb(int step);
 // What the main-volume command carries: 6 - the level.
 float MainVolumeCommandValue(int step);
-// The step of a level the device reports (in dB): trunc(10^((levelDb + 60) / 41.25)).
+// The step of a level the device reports (in dB): 10^((levelDb + 60) / 41.25) rounded to
+// the nearest step, so 0 dB gives 28, +6 dB 40 and -60 dB 1 (0 below, at most 10^9 above).
 int MainVolumeStepFromDb(double levelDb);
 
 // Delay display units: 15 ms is 519 cm or 204 inches.

@@ -121,7 +121,7 @@ void BuildCalibrationScript(CalibrationState& cal) {
         cal.script.push_back({kIrcEqDataUpdate, k, progress});
     }
     cal.script.push_back({kIrcTestDataUpdate, 0, 90});
-    cal.script.push_back({kIrcTestDone, 0, 100});
+    cal.script.push_back({cal.exitRun ? kIrcTestExit : kIrcTestDone, 0, 100});
 }
 
 }  // namespace
@@ -141,7 +141,9 @@ CommandOutcome ProcessorModel::HandleDsp(const ReceivedFrame& f) {
                 v.insert(v.end(), s.sourceCodes.begin(), s.sourceCodes.end());
                 break;
             case 0x01: v.push_back(s.sourceCode); break;
-            case 0x02: v.push_back(Byte(s.mainVolume)); break;
+            // The device reports its levels in dB: the main level is 6 dB minus the value the
+            // volume command carries, the trim (below) the negated attenuation it was sent.
+            case 0x02: v.push_back(Byte(6 - s.mainVolume)); break;
             case 0x03: v.push_back(Byte(s.subVolume)); break;
             case 0x04: v.push_back(s.mainMute); break;
             case 0x05: case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0D: case 0x12:
@@ -255,7 +257,8 @@ CommandOutcome ProcessorModel::HandleDsp(const ReceivedFrame& f) {
                     cal.output = step[1];
                     cal.progress = step[2];
                     if (cal.status == kIrcTestFail) cal.failReason = cal.failWith;
-                    if (cal.status == kIrcTestDone || cal.status == kIrcTestFail) cal.running = false;
+                    if (cal.status == kIrcTestDone || cal.status == kIrcTestFail || cal.status == kIrcTestExit)
+                        cal.running = false;
                 }
                 v = {cal.status, cal.output, 0, cal.progress, cal.failReason};
                 break;
@@ -419,7 +422,7 @@ CommandOutcome ProcessorModel::HandleDsp(const ReceivedFrame& f) {
                     case 0x08:
                         o.trimHundredths = s.trimHundredths
                                                ? static_cast<std::int16_t>(-(p[at] * 100 + p[at + 1]))
-                                               : static_cast<std::int16_t>(static_cast<std::int8_t>(p[at]) * 100);
+                                               : static_cast<std::int16_t>(-static_cast<std::int8_t>(p[at]) * 100);
                         break;
                     case 0x0B: c->mix[r.source][ch] = p[at]; break;
                     default: o.*OutputByteField(sub) = p[at]; break;

@@ -97,6 +97,7 @@ TEST_F(Link, OpenFailsWithoutDevice) {
     device->OpenHIDDevice();
     EXPECT_FALSE(device->IsOpen());
     EXPECT_TRUE(Contains(log.Text(), L"unable to open device\n"));
+    EXPECT_TRUE(Contains(log.Text(), L"open error: scripted failure\n"));  // the backend's reason
 }
 
 TEST_F(Link, CloseWithGoodbyeTellsTheDeviceThatThePcLeaves) {

@@ -69,7 +69,8 @@ TEST_F(DspRoundTrip, DeviceWideValues) {
     ASSERT_TRUE(device->Get_Source());
     EXPECT_EQ(Value(DSP_SUB_SOURCE), 0x53);
 
-    device->Main_Volume_Ctrl(-5.0f, true);
+    // The command carries 6 minus the level; the reply is the level in dB.
+    device->Main_Volume_Ctrl(11.0f, true);
     ASSERT_TRUE(device->Get_Main_Volume());
     EXPECT_EQ(Value(DSP_SUB_MAIN_VOLUME), -5);
 
@@ -178,13 +179,14 @@ TEST_F(DspRoundTrip, DelayAndTrim) {
         EXPECT_NEAR(r->value.f, delays[ch], 1e-4);
     }
 
-    const float trims[] = {-12.0f, -60.0f, 0.0f};
-    device->Trim_Ctrl(0, 0, 5, 7, trims, true);
+    // Trims go out as attenuations and come back as the trim in dB.
+    const float attenuations[] = {12.0f, 60.0f, 0.0f};
+    device->Trim_Ctrl(0, 0, 5, 7, attenuations, true);
     ASSERT_TRUE(device->Get_Trim(0, 0, 5, 7));
     for (int ch = 5; ch <= 7; ++ch) {
         auto r = Take<DspChannelRecord>(DSP_SUB_TRIM);
         EXPECT_EQ(r->ch, ch);
-        EXPECT_FLOAT_EQ(r->value.f, trims[ch - 5]);
+        EXPECT_FLOAT_EQ(r->value.f, 0.0f - attenuations[ch - 5]);
     }
 }
 

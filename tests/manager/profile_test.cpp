@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -251,8 +252,20 @@ TEST(MainVolume, StepsAndLevels) {
     EXPECT_EQ(MainVolumeLevelDb(40), 6.0f);
     EXPECT_EQ(static_cast<int>(MainVolumeCommandValue(30)), 5);
     EXPECT_EQ(MainVolumeStepFromDb(0.0), 28);
-    EXPECT_EQ(MainVolumeStepFromDb(6.0), 39);  // trunc(39.99...)
+    EXPECT_EQ(MainVolumeStepFromDb(6.0), 40);  // 39.99... rounds to the top step
     EXPECT_EQ(MainVolumeStepFromDb(-60.0), 1);
+    EXPECT_EQ(MainVolumeStepFromDb(-100.0), 0);
+    // Every step as the command carries it (the whole dB of 6 - level) and the device reports
+    // it (6 - that) reads back within the two steps that share a whole dB up top; the low
+    // steps, 30 (the start) and 40 exactly.
+    for (int step = 1; step <= 40; ++step) {
+        const int sent = static_cast<int>(MainVolumeCommandValue(step));
+        const int back = MainVolumeStepFromDb(6.0 - sent);
+        EXPECT_LE(std::abs(back - step), 2) << step;
+        if (step <= 13 || step == 30 || step == 40) {
+            EXPECT_EQ(back, step) << step;
+        }
+    }
 }
 
 TEST(Delay, DisplayUnits) {

@@ -47,13 +47,18 @@ struct RoundTrip {
 
 TEST_F(ProcessorStateTest, WhatIsSetReadsBackInTheReplyLayout) {
     const RoundTrip cases[] = {
-        {"main volume", 1, 0x02, {0xFB}, {}, {0xFB}},
+        // Levels come back in dB: the main level is 6 minus the command's value, a trim
+        // the negated attenuation it was sent.
+        {"main volume 1 dB", 1, 0x02, {5}, {}, {1}},
+        {"main volume off", 1, 0x02, {66}, {}, {0xC4}},
+        {"main volume +6 dB", 1, 0x02, {0}, {}, {6}},
         {"source", 1, 0x01, {0x53}, {}, {0x53}},
         // Q 5.8 and gain -3.5 dB go out in tenths and come back with Q in hundredths.
         {"equaliser band", 1, 0x06, {0, 0, 2, 5, 0x03, 0xE8, 5, 8, 14, 5}, {0, 0, 2, 5, 5},
          {0, 0, 2, 5, 5, 0x03, 0xE8, 5, 80, 14, 5}},
         {"delay 2.345 ms", 1, 0x07, {0, 0, 1, 1, 2, 0x01, 0x59}, {0, 0, 1, 1}, {0, 0, 1, 1, 2, 0x01, 0x59}},
-        {"trim -60 dB", 1, 0x08, {0, 0, 0, 1, 0xC4, 0xEC}, {0, 0, 0, 1}, {0, 0, 0, 1, 0xC4, 0xEC}},
+        {"trims -60 and -20 dB", 1, 0x08, {0, 0, 0, 1, 60, 20}, {0, 0, 0, 1}, {0, 0, 0, 1, 0xC4, 0xEC}},
+        {"trim 0 dB", 1, 0x08, {0, 0, 2, 2, 0}, {0, 0, 2, 2}, {0, 0, 2, 2, 0}},
         {"high-pass", 1, 0x05, {0, 0, 3, 2, 2, 0x01, 0xF4, 4}, {0, 0, 3, 3},
          {0, 0, 3, 3, 2, 0x01, 0xF4, 4, 1, 0x4E, 0x20, 0}},
         {"mix of source 4", 1, 0x0B, {0, 4, 0, 1, 5, 6}, {0, 4, 0, 1}, {0, 4, 0, 1, 5, 6}},
@@ -175,7 +180,7 @@ TEST_F(ProcessorStateTest, FactoryResetRestoresDefaultsAndRestarts) {
     link.dev = proc.Open(0x0483, 0x5750);
     ASSERT_NE(link.dev, nullptr);
     const sim::ProcessorState fresh = sim::FactoryState();
-    EXPECT_EQ(Query(1, 0x02), Bytes{static_cast<std::uint8_t>(fresh.mainVolume)});
+    EXPECT_EQ(Query(1, 0x02), Bytes{static_cast<std::uint8_t>(6 - fresh.mainVolume)});
     EXPECT_EQ(Query(2, 0x0F), (Bytes{0x00, 0x00}));
 }
 
