@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct Cmd {
     std::vector<std::uint8_t> payload;
     bool operator==(const Cmd&) const = default;
 };
+
+inline void PrintTo(const Cmd& c, std::ostream* os) {
+    *os << "[" << static_cast<int>(c.sub) << ":";
+    for (std::uint8_t b : c.payload) *os << " " << static_cast<int>(b);
+    *os << "]";
+}
 
 inline std::string Describe(const std::vector<Cmd>& cmds) {
     std::string s;
@@ -93,21 +100,27 @@ protected:
     void Click(const std::wstring& name) { MainWindowTest::Click(C(name)); }
     // A key pressed in an edit (clicked first when it is not being typed in).
     void KeyIn(const std::wstring& edit, Qt::Key key) {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || Pm().GetFocus() != C(edit)) {
+        QWidget* focus = Pm().GetFocus() == C(edit) ? NativeEdit(edit) : nullptr;
+        if (!focus) {
             Click(edit);
-            focus = QApplication::focusWidget();
+            focus = NativeEdit(edit);
         }
-        ASSERT_NE(focus, nullptr);
+        ASSERT_NE(focus, nullptr) << "no native edit open on " << Narrow(edit);
         QTest::keyClick(focus, key);
         smallwnd::Pump(20);
+    }
+    // The native line edit open over an edit control, or null.
+    QWidget* NativeEdit(const std::wstring& name) {
+        auto* edit = Find<DuiLib::CEditUI>(name);
+        DuiLib::CEditWnd* native = edit ? edit->GetNativeWindow() : nullptr;
+        return native ? native->GetLineEdit() : nullptr;
     }
     // Clicks the edit, replaces its whole text with text (which may be empty) and ends with
     // the key (Tab leaves the edit, Enter stays in it).
     void TypeText(const std::wstring& edit, const QString& text, Qt::Key end = Qt::Key_Tab) {
         Click(edit);
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
+        QWidget* focus = NativeEdit(edit);
+        ASSERT_NE(focus, nullptr) << "no native edit open on " << Narrow(edit);
         QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(focus, Qt::Key_Backspace);
         QTest::keyClicks(focus, text);
@@ -128,6 +141,10 @@ protected:
         tktest::ClickAt(drop->GetHWND(), tktest::Center(item));
         smallwnd::Pump(20);
         if (combo->GetDropWindow()) combo->CloseDropDown();
+        // The main window is the active one again, as after a real drop-down.
+        QWidget* main = tktest::WidgetOf(Hwnd());
+        main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
     }
 
     // ---- The boxes ----
