@@ -5,6 +5,9 @@
 
 #include "device/debug_log.h"
 #include "device/hid_backend.h"
+#include "device/reply_records.h"
+#include "platform/device_notices.h"
+#include "platform/messaging.h"
 #include "platform/qt_file_dialogs.h"
 #include "platform/resources.h"
 #include "sim/virtual_processor.h"
@@ -25,6 +28,20 @@ void InitResource() {
     DuiLib::CResourceManager::GetInstance()->LoadResource(L"xml\\res.xml");
 }
 
+// Frees what a message that can no longer be delivered carries: a device notice's record or
+// a decoded reply's.
+void DiscardMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!platform::DiscardDeviceNotice(msg, wParam, lParam)) DeleteReplyRecord(msg, wParam, lParam);
+}
+
+// The virtual processor's plugging in and out, told to the windows as the system's notices.
+void FollowVirtualPlugging(sim::VirtualProcessor& processor) {
+    processor.SetPlugListener([](bool pluggedIn) {
+        platform::PostHidDeviceNotice(pluggedIn,
+                                      platform::HidDevicePath(VL42_VENDOR_ID, VL42_PRODUCT_ID, "/virtual/vl42.10"));
+    });
+}
+
 }  // namespace
 
 int main() {
@@ -33,7 +50,11 @@ int main() {
     if (std::filesystem::exists("savelog.ini", ec))
         InitConsoleWindow((std::filesystem::current_path(ec) / "save.log").wstring().c_str());
     // The virtual processor stands in for the real one when VL42_SIMULATOR is set.
-    if (std::getenv("VL42_SIMULATOR")) hid::SetBackend(&sim::SharedProcessor());
+    if (std::getenv("VL42_SIMULATOR")) {
+        hid::SetBackend(&sim::SharedProcessor());
+        FollowVirtualPlugging(sim::SharedProcessor());
+    }
+    platform::SetDiscardedMessageHandler(&DiscardMessage);
 
     DuiLib::CPaintManagerUI::SetInstance(nullptr);
     // File dialogs open over the toolkit window that asks for them.

@@ -38,6 +38,8 @@ void CMainWnd::LoadLanguages() {
 void CMainWnd::SetEndsProgram(bool ends) { mEndsProgram = ends; }
 
 LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+    // Its closing notice can no longer come: a loading window would wait for ever.
+    CloseLoading();
     const LRESULT result = CProgramWnd::OnDestroy(uMsg, wParam, lParam, bHandled);
     if (mEndsProgram) PostQuitMessage(0);
     return result;

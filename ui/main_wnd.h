@@ -16,6 +16,15 @@
 // that no row takes goes to the window base (the title-bar buttons). Adding a control of
 // the manager is one row.
 //
+// How messages reach the manager
+// ------------------------------
+// HandleCustomMessage looks each window message up in one table of rows {message,
+// handled, handler} (main_wnd_messages.cpp): the device link's decoded replies go to the
+// manager's value callbacks, the manager's notices (manager/manager_notices.h) to its
+// connection methods or to the loading window, which this window holds from WM_SHOW_LOADING
+// to WM_CLOSE_LOADING (or the next WM_SHOW_LOADING). A message no row takes goes to the
+// window base.
+//
 // Lifetime: whoever creates the object deletes it after the window is gone (it does not
 // delete itself: the program's entry function and the tests own it). Everything runs on
 // the user-interface thread.
@@ -25,6 +34,8 @@
 
 #include "manager/equalizer_manager.h"
 #include "ui/program_wnd.h"
+
+class CLoadingWnd;
 
 class CMainWnd : public CProgramWnd {
 public:
@@ -51,6 +62,15 @@ public:
     // Moves the keyboard focus to the control named name (nothing when there is none).
     void FocusControl(const std::wstring& name);
 
+    // The message router (see the guide above; main_wnd_messages.cpp).
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+    // WM_SHOW_LOADING: closes a shown loading window, then shows a new one modally (returns
+    // when it has closed). WM_CLOSE_LOADING: closes the shown one with 1, if any.
+    void ShowLoading();
+    void CloseLoading();
+    // The loading window shown now, or null.
+    CLoadingWnd* GetLoadingWnd() const { return mLoadingWnd; }
+
 protected:
     LPCTSTR GetWindowClassName() const override { return L"MainWnd"; }
     std::wstring GetSkinFile() override { return L"XML_MAIN"; }
@@ -67,4 +87,6 @@ private:
 
     EqualizerManager mEqualizerManager;
     bool mEndsProgram = false;
+    // Set from WM_SHOW_LOADING on; the window clears it when it goes (CLoadingWnd's holder).
+    CLoadingWnd* mLoadingWnd = nullptr;
 };

@@ -68,6 +68,7 @@ const NotifyRow kRows[] = {
     // Clicks (the minimise button is handled before the table).
     {{L"click"}, L"ch_enable_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetCurChannelChange(a.index); }},
     {{L"click"}, L"pt_enable_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.OnEqEnable(a.index); }},
+    {{L"click"}, L"btnConnect", Match::Equals, [](const NotifyArgs& a) { a.manager.Connect(true); }},
     {{L"click"}, L"btn_reset_eq", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputEqReset(); }},
     {{L"click"}, L"btn_bypass", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputBypass(); }},
     {{L"click"}, L"btn_reset_output", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputReset(); }},
