@@ -35,10 +35,12 @@ if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   exit 2
 fi
 
+# Warnings are not errors here: the normal build holds the code to warnings as errors with
+# GCC, and a warning only clang gives must not stop the fuzzing.
 configure_and_build() {
   echo "== fuzz build"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVL42_FUZZ=ON -DVL42_WERROR=ON >/dev/null
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVL42_FUZZ=ON -DVL42_WERROR=OFF >/dev/null
   cmake --build "$build" --target "$@"
 }
 

@@ -17,6 +17,8 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/resources.h"
+#include "skin/skin_password.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "toolkit/duilib.h"
 #include "ui/program_controls.h"
@@ -51,7 +53,15 @@ void LayOutAndPaint(CPaintManagerUI& pm) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    CPaintManagerUI::SetInstance(nullptr);  // the application and the embedded skin
+    // The toolkit as the program sets it up: the embedded skin with its index (so layouts
+    // paint the skin's images) and both language tables.
+    CPaintManagerUI::SetInstance(nullptr);
+    const auto skin = platform::FindResource("ZIPRES", "IDR_ZIPRES");
+    fuzz::Check(CPaintManagerUI::SetResourceZip(skin.data(), skin.size(), VL42_SKIN_PASSWORD), "the skin opens");
+    CResourceManager* rm = CResourceManager::GetInstance();
+    fuzz::Check(rm->LoadResource(L"xml\\res.xml"), "the skin index loads");
+    rm->LoadLanguage(L"lan/lan_cn.xml", L"cn_zh");
+    rm->LoadLanguage(L"lan/lan_en.xml", L"en");
     return 0;
 }
 
@@ -69,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(host != nullptr, "the host column is there");
 
     // The builder reads a layout text only when it begins with '<'; anything else is a
-    // layout id or a skin path, and the fuzz input must not name the skin's own files.
+    // layout id or a skin path (the skin's own layouts are seeds already).
     if (!layout.empty() && layout.front() == L'<') {
         CDialogBuilder builder;
         builder.Create(layout, nullptr, &wnd, &pm, host);
