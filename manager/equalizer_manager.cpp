@@ -111,6 +111,8 @@ void EqualizerManager::Init(DuiLib::CPaintManagerUI* pm, HWND hwnd) {
     mMainMute = Bind<COptionUI>(pm, L"main_mute");
     mCombChUnit = Bind<CComboUI>(pm, L"comb_ch_unit");
     SetComboItemHeights(mCombChUnit);
+    // Delays count in milliseconds until the user picks another unit; the list shows it.
+    if (mCombChUnit && mCombChUnit->GetCurSel() < 0) mCombChUnit->SelectItem(0);
 
     // Crossover.
     mHpType = Bind<CComboUI>(pm, L"hp_type");

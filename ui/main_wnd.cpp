@@ -5,6 +5,7 @@
 #include "device/debug_log.h"
 #include "platform/ini_file.h"
 #include "toolkit/win_api.h"
+#include "ui/message_sink_ui.h"
 
 using namespace DuiLib;
 
@@ -22,6 +23,8 @@ void CMainWnd::OnInitWindow() {
     const LONG style = GetWindowLongW(GetHWND(), GWL_STYLE);
     SetWindowLongW(GetHWND(), GWL_STYLE, style & ~static_cast<LONG>(WS_MAXIMIZEBOX | WS_THICKFRAME));
     LoadLanguages();
+    // The manager's questions and notices are the program's own message boxes.
+    InstallProgramMessageSink();
     mEqualizerManager.Init(&m_pm, GetHWND());
 }
 
