@@ -329,7 +329,9 @@ public:
     bool Get_PWD();
     bool Get_MCU_41(bool immediate);
     bool MCU_Reboot_Ctrl();
-    bool MCU_Factory_Default_Ctrl();  // waits up to 30 s for the acknowledgement
+    // Waits up to 30 s for the acknowledgement; true only when the device answered READY
+    // (it then restores its factory settings and restarts).
+    bool MCU_Factory_Default_Ctrl();
     void Set_Power_Off_Time(std::uint16_t ms, bool immediate);
     bool Get_Delay_Power_Off_Time();
     bool MCU_BL_Enter_Upg_Mode();

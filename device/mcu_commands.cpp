@@ -183,7 +183,11 @@ bool DspDevice::MCU_Reboot_Ctrl() {
 }
 
 bool DspDevice::MCU_Factory_Default_Ctrl() {
-    return SendImmediate(MCMD_MCU, MCU_SUB_FACTORY_DEFAULT, OP_SET, nullptr, 0, READ_TIMEOUT_FACTORY);
+    // The reply report is looked at before another request can overwrite it.
+    auto lock = LockLink();
+    if (!SendImmediate(MCMD_MCU, MCU_SUB_FACTORY_DEFAULT, OP_SET, nullptr, 0, READ_TIMEOUT_FACTORY)) return false;
+    std::uint8_t code = 0;
+    return UpgReportHasAck(MCMD_MCU, MCU_SUB_FACTORY_DEFAULT, code) && code == ACK_READY;
 }
 
 void DspDevice::Set_Power_Off_Time(std::uint16_t ms, bool immediate) {

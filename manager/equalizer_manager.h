@@ -30,7 +30,8 @@
 // trim, mute, phase, delay and main volume edits (equalizer_manager_levels.cpp), roles,
 // link, lock, bypass and resets (equalizer_manager_roles.cpp), connection, handshake and
 // read-back (equalizer_manager_connection.cpp), the device value callbacks
-// (equalizer_manager_replies.cpp).
+// (equalizer_manager_replies.cpp), the factory reset and the forced firmware update
+// (equalizer_manager_update.cpp).
 #pragma once
 
 #include <atomic>
@@ -39,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "device/dsp_device.h"
 #include "device/thread.h"
@@ -358,6 +360,56 @@ public:
     const char16_t* GetSceneName(int index) const;
     std::uint32_t GetFlashSceneValid() const { return mFlashSceneValid; }
 
+    // ---- Factory reset and forced update (equalizer_manager_update.cpp) ----
+
+    // Whether a firmware update holds the device: its update state is not idle (entering
+    // update mode, transferring, finishing). Connect and Disconnect do nothing meanwhile
+    // (only the removal notice closes a device that has gone mid-transfer), and the main
+    // window neither closes nor restarts the program. Any thread.
+    bool IsUpdateBusy() const { return mDevice.sys_upg_status.load() != UPG_IDLE; }
+    // "option_item_reset_default": asks "${factory_default_tips}"; confirmed, posts
+    // WM_SHOW_LOADING and starts the factory-reset worker (after joining an earlier one).
+    void ResetMcuFactoryDefault();
+    // The factory-reset worker: the reset, direct, then WM_DEVICE_REBOOT to the main window
+    // with wParam 0 when the device acknowledged it (it restarts now), 1 when it refused or
+    // stayed silent for 30 seconds.
+    static void FactoryDefaultThread(EqualizerManager* manager);
+    // WM_DEVICE_REBOOT, after the main window has closed the loading window: the notice
+    // "${device_reboot}" (wParam 0) or "${factory_default_fail}" (any other).
+    void OnDeviceReboot(WPARAM failed);
+    // WM_FORCE_UPDATE: asks "${update_tips}" with the device's and the required firmware
+    // versions; confirmed, writes the built-in images ("BIN" resources "IDR_MCU_BIN" and
+    // "IDR_FLASH_BIN", unchanged) as MCU_UPG.bin and FLASH_UPG.bin into a new private
+    // directory and runs the forced update window on them. When an image is missing or
+    // empty or cannot be written whole, the box "File prepare error. error code %d" says
+    // which (kPrepare... below) and nothing is left behind. The directory goes once the
+    // window has closed. A finished update, or a window left unfinished with the device open
+    // and queued mode off, is followed by the read-back.
+    void ForceUpdate();
+    // Runs the forced update window over parent for device and the two image paths (through
+    // the message sink's window); 1 when the sequence finished, 0 otherwise (also without a
+    // sink).
+    int ShowForceUpdateWnd(HWND parent, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath);
+    // Whether the forced update window runs (its restarts are expected: no unplug notice,
+    // and each reconnection continues the update instead of reading back).
+    bool IsForceUpdating() const { return mForceUpdating != 0; }
+    // The private directory of the forced update's images while its window runs, else
+    // empty.
+    const std::string& ForceUpdateDirectory() const { return mForceUpdateDir; }
+    // Waits for the factory-reset worker (the destructor does too). The main window's
+    // tear-down calls it before the manager and the device link go.
+    void JoinFactoryResetWorker();
+
+    // The image-preparation errors of ForceUpdate, shown in its box.
+    static constexpr int kPrepareMcuMissing = 1;
+    static constexpr int kPrepareMcuEmpty = 3;
+    static constexpr int kPrepareMcuCreate = 5;
+    static constexpr int kPrepareMcuWrite = 6;   // a short write, or the close failed
+    static constexpr int kPrepareFlashMissing = 7;
+    static constexpr int kPrepareFlashEmpty = 9;
+    static constexpr int kPrepareFlashCreate = 11;
+    static constexpr int kPrepareFlashWrite = 12;
+
     // Later: routing, scenes, profile files.
 
 private:
@@ -446,6 +498,19 @@ private:
     // replaced (it is then dropped).
     bool IsStaleReadBackNotice();
 
+    // Disconnect without its guard: the removal notice's (the device has gone).
+    void CloseDevice();
+    // Switches queued mode off, posts WM_SHOW_LOADING and starts the read-back worker (an
+    // earlier one stopped and joined first; its notices still on their way are dropped).
+    void StartReadBack();
+
+    // ---- Helpers of the forced update (equalizer_manager_update.cpp) ----
+    // Writes both built-in images into a new private directory (mForceUpdateDir and the two
+    // paths set); 0, or the kPrepare... error with nothing left behind.
+    int PrepareForceUpdateImages();
+    // Removes the private directory and forgets the paths.
+    void RemoveForceUpdateImages();
+
     // ---- Reply handlers by sub-command (equalizer_manager_replies.cpp) ----
     struct Replies;
     // Band b's row of the current output ch as stored (flat while the output is bypassed).
@@ -507,8 +572,10 @@ private:
     DuiLib::CSButtonUI* mSpeaker[kSpeakerCount] = {};  // speaker_1 .. speaker_24 (role r at r - 1)
 
     std::uint8_t mForceUpdating = 0;
-    wchar_t mMcuImagePath[1024] = {};
-    wchar_t mFlashImagePath[1024] = {};
+    // The forced update's image files and their private directory (whole paths: never cut).
+    std::wstring mMcuImagePath;
+    std::wstring mFlashImagePath;
+    std::string mForceUpdateDir;
 
     // The read-back worker and what stops it and orders its end notices. The worker counts
     // the end notices it posts (WM_DEVICE_CONNECTED, WM_CONNECT_FAIL, WM_DEVICE_DISCONNECTED)
@@ -524,4 +591,7 @@ private:
     // The device link, last: it goes first, so its worker has stopped before anything it
     // could reach.
     DspDevice mDevice;
+    // After the device link, so that it is joined before the link goes: the factory-reset
+    // worker (equalizer_manager_update.cpp), which only sends through the link and posts.
+    std::unique_ptr<Thread> mFactoryResetThread;
 };

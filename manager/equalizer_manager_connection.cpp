@@ -154,7 +154,8 @@ void EqualizerManager::SetConnectLook(ConnectLook look) {
 // ---- Connecting and disconnecting ----
 
 void EqualizerManager::Connect(bool showFailBox) {
-    if (HeldByUpdate(mDevice)) return;
+    // Not while an update holds the device: in a transfer a disconnect would cut the image.
+    if (IsUpdateBusy()) return;
     if (mDevice.IsOpen()) {
         Disconnect();
         return;
@@ -184,6 +185,13 @@ void EqualizerManager::Connect(bool showFailBox) {
         return;
     }
 
+    StartReadBack();
+}
+
+void EqualizerManager::StartReadBack() {
+    StopReadBack();
+    JoinReadBack();
+    mStaleReadBackNotices = mReadBackNoticesPending.load();
     mDevice.DisableCmdQueue();
     PostMessage(mHwnd, WM_SHOW_LOADING, 0, 0);
     {
@@ -200,7 +208,11 @@ void EqualizerManager::Connect(bool showFailBox) {
 }
 
 void EqualizerManager::Disconnect() {
-    if (HeldByUpdate(mDevice)) return;
+    if (IsUpdateBusy()) return;
+    CloseDevice();
+}
+
+void EqualizerManager::CloseDevice() {
     // First, so that a read-back in progress ends at its next step and posts no verdict.
     StopReadBack();
     CloseDialog(MessageSink::Dialog::Mixer);
@@ -264,7 +276,9 @@ void EqualizerManager::DevicePlugOut(const wchar_t* path) {
         LogPrintfW(L"sys_upg_status UPG_ENTER or UPG_START\n");
         return;
     }
-    Disconnect();
+    // Also in the middle of a transfer: the device has gone, and the update ends with the
+    // failure of its next step.
+    CloseDevice();
     // The device restarts during a forced update: no notice.
     if (mForceUpdating != 1) PostMessage(mHwnd, WM_DEVICE_PLUGOUT, 0, 0);
 }

@@ -34,3 +34,8 @@ bool HasForceUpdateWindow() {
 void ContinueForceUpdate() {
     if (MessageSink* sink = g_sink.load()) sink->ContinueForceUpdate();
 }
+
+int ShowForceUpdateWindow(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath) {
+    MessageSink* sink = g_sink.load();
+    return sink ? sink->ShowForceUpdateWnd(owner, device, mcuPath, flashPath) : 0;
+}

@@ -5,6 +5,8 @@
 
 #include "platform/win_types.h"
 
+class DspDevice;
+
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
@@ -50,6 +52,17 @@ public:
     // User-interface thread.
     virtual bool HasForceUpdateWindow() { return false; }
     virtual void ContinueForceUpdate() {}
+
+    // Runs the forced-update window over owner for device and the two image paths, modally:
+    // 1 when its sequence finished, else 0. A sink without that window answers 0.
+    // User-interface thread.
+    virtual int ShowForceUpdateWnd(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath) {
+        (void)owner;
+        (void)device;
+        (void)mcuPath;
+        (void)flashPath;
+        return 0;
+    }
 };
 
 // Installs the sink (not owned; null = boxes are not shown and report 0). Returns the
@@ -70,3 +83,5 @@ int AskQuestion(HWND owner, const wchar_t* text);
 void CloseDialog(MessageSink::Dialog which);
 bool HasForceUpdateWindow();
 void ContinueForceUpdate();
+// The sink's ShowForceUpdateWnd; 0 without a sink.
+int ShowForceUpdateWindow(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath);

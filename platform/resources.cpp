@@ -34,4 +34,10 @@ std::span<const std::uint8_t> FindResource(const std::string& type, const std::s
     return it == t.entries.end() ? std::span<const std::uint8_t>() : it->second;
 }
 
+bool HasResource(const std::string& type, const std::string& name) {
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    return t.entries.count({type, name}) != 0;
+}
+
 }  // namespace platform

@@ -13,6 +13,10 @@ namespace platform {
 // name. The bytes live as long as the program.
 std::span<const std::uint8_t> FindResource(const std::string& type, const std::string& name);
 
+// Whether a resource is embedded under that type and name, empty ones included (an empty
+// file embeds a resource of size 0, which FindResource cannot tell from a missing one).
+bool HasResource(const std::string& type, const std::string& name);
+
 // Registers a resource at static initialisation; used only by the generated sources.
 class ResourceRegistration {
 public:

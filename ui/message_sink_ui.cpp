@@ -3,8 +3,10 @@
 #include <array>
 #include <string>
 
+#include "ui/force_update_wnd.h"
 #include "ui/msg_checkbox_wnd.h"
 #include "ui/msg_wnd.h"
+#include "ui/update_fw_wnd.h"
 
 namespace {
 
@@ -28,6 +30,21 @@ int CProgramMessageSink::ShowMsgCheckBoxWnd(HWND owner, const wchar_t* title, co
     const std::wstring first = options ? Text(options[0]) : std::wstring();
     const std::wstring second = options ? Text(options[1]) : std::wstring();
     return ::ShowMsgCheckBoxWnd(owner, Text(title), Text(text), first, second);
+}
+
+void CProgramMessageSink::CloseDialog(Dialog which) {
+    if (which == Dialog::UpdateFirmware && g_pUpdateFwWnd) g_pUpdateFwWnd->Close(1);
+}
+
+bool CProgramMessageSink::HasForceUpdateWindow() { return g_pForceUpdateWnd != nullptr; }
+
+void CProgramMessageSink::ContinueForceUpdate() {
+    if (g_pForceUpdateWnd) g_pForceUpdateWnd->ContinueUpdate();
+}
+
+int CProgramMessageSink::ShowForceUpdateWnd(HWND owner, DspDevice* device, const wchar_t* mcuPath,
+                                            const wchar_t* flashPath) {
+    return ::ShowForceUpdateWnd(owner, device, Text(mcuPath), Text(flashPath));
 }
 
 void InstallProgramMessageSink() {

@@ -15,6 +15,13 @@ public:
     // ShowMsgCheckBoxWnd (ui/msg_checkbox_wnd.h). User-interface thread.
     int ShowMsgCheckBoxWnd(HWND owner, const wchar_t* title, const wchar_t* text,
                            const wchar_t* const options[2]) override;
+    // The firmware update window (g_pUpdateFwWnd) closes with 1; the other dialogs are not
+    // the program's yet. User-interface thread.
+    void CloseDialog(Dialog which) override;
+    // g_pForceUpdateWnd and its ContinueUpdate; ShowForceUpdateWnd (ui/force_update_wnd.h).
+    bool HasForceUpdateWindow() override;
+    void ContinueForceUpdate() override;
+    int ShowForceUpdateWnd(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath) override;
 };
 
 // Makes the program's sink (one object for the whole run) the one the manager uses.

@@ -1,0 +1,177 @@
+// The factory reset of the processor and the forced firmware update from the built-in
+// images.
+//
+// The forced update writes both images into a directory of its own (mode 0700, made with
+// mkdtemp), so that no other user can put another image in their place before they are
+// flashed, and hands the two paths to the forced update window (through the message
+// sink). The window sends them in steps across the processor's restarts; each restart's
+// reconnection continues it (Connect) instead of reading back. Once the window has closed
+// the directory goes, and the device is read back.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
+
+#include "device/debug_log.h"
+#include "manager/equalizer_manager.h"
+#include "manager/manager_notices.h"
+#include "manager/message_sink.h"
+#include "platform/codepage.h"
+#include "platform/file_util.h"
+#include "platform/messaging.h"
+#include "platform/resources.h"
+#include "toolkit/resource_manager.h"
+
+namespace {
+
+// The firmware the forced update brings the device to.
+constexpr int kRequiredMain = 1;
+constexpr int kRequiredSlave = 6;
+
+struct BuiltInImage {
+    const char* resource;
+    const char* fileName;  // the update engine knows the image kind by this name
+    int missing, empty, create, write;
+};
+constexpr BuiltInImage kMcuImage{"IDR_MCU_BIN", "MCU_UPG.bin", EqualizerManager::kPrepareMcuMissing,
+                                 EqualizerManager::kPrepareMcuEmpty, EqualizerManager::kPrepareMcuCreate,
+                                 EqualizerManager::kPrepareMcuWrite};
+constexpr BuiltInImage kFlashImage{"IDR_FLASH_BIN", "FLASH_UPG.bin", EqualizerManager::kPrepareFlashMissing,
+                                   EqualizerManager::kPrepareFlashEmpty, EqualizerManager::kPrepareFlashCreate,
+                                   EqualizerManager::kPrepareFlashWrite};
+
+// The resource's bytes in out; 0, or the image's "missing" or "empty" error.
+int FindImage(const BuiltInImage& image, std::span<const std::uint8_t>& out) {
+    if (!platform::HasResource("BIN", image.resource)) return image.missing;
+    out = platform::FindResource("BIN", image.resource);
+    return out.empty() ? image.empty : 0;
+}
+
+// Writes bytes as a new file (never an existing one, never through a link); 0, or the
+// image's "create" or "write" error (a short write or a failed close).
+int WriteImage(const BuiltInImage& image, const std::string& path, std::span<const std::uint8_t> bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        LogPrintfW(L"cannot create %ls: errno %d\n", platform::Utf8ToWide(path).c_str(), errno);
+        return image.create;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (done != bytes.size() || !closed) {
+        LogPrintfW(L"cannot write %ls: %zu of %zu bytes\n", platform::Utf8ToWide(path).c_str(), done, bytes.size());
+        return image.write;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- Factory reset ----
+
+void EqualizerManager::ResetMcuFactoryDefault() {
+    LogPrintfW(L"%ls\n", L"EqualizerManager::ResetMcuFactoryDefault");
+    if (AskQuestion(mHwnd, L"${factory_default_tips}") != 1) return;
+    JoinFactoryResetWorker();
+    PostMessage(mHwnd, WM_SHOW_LOADING, 0, 0);
+    mFactoryResetThread = std::make_unique<Thread>(&EqualizerManager::FactoryDefaultThread, this);
+    if (!mFactoryResetThread->Started()) {
+        LogPrintfW(L"ResetMcuFactoryDefault: the thread could not be started\n");
+        mFactoryResetThread.reset();
+        PostMessage(mHwnd, WM_DEVICE_REBOOT, 1, 0);
+    }
+}
+
+void EqualizerManager::FactoryDefaultThread(EqualizerManager* manager) {
+    LogPrintfW(L"Factory default thread start!\n");
+    // Done only when the device said READY; otherwise nothing was reset and it does not
+    // restart.
+    const bool acknowledged = manager->mDevice.MCU_Factory_Default_Ctrl();
+    PostMessage(manager->mHwnd, WM_DEVICE_REBOOT, acknowledged ? 0 : 1, 0);
+    LogPrintfW(L"Factory default thread end!\n");
+}
+
+void EqualizerManager::OnDeviceReboot(WPARAM failed) {
+    ShowNotice(mHwnd, failed == 0 ? L"${device_reboot}" : L"${factory_default_fail}");
+}
+
+void EqualizerManager::JoinFactoryResetWorker() {
+    if (!mFactoryResetThread) return;
+    mFactoryResetThread->Join();
+    mFactoryResetThread.reset();
+}
+
+// ---- Forced update ----
+
+int EqualizerManager::PrepareForceUpdateImages() {
+    std::span<const std::uint8_t> mcu, flash;
+    // Both images are looked up before anything is written, so a missing one leaves nothing.
+    if (const int error = FindImage(kMcuImage, mcu)) return error;
+    if (const int error = FindImage(kFlashImage, flash)) return error;
+
+    mForceUpdateDir = platform::MakePrivateTempDir("vl42_fw");
+    LogPrintfW(L"tmp dir is %ls\n", platform::Utf8ToWide(mForceUpdateDir).c_str());
+    if (mForceUpdateDir.empty()) return kMcuImage.create;
+    const std::string mcuPath = mForceUpdateDir + "/" + kMcuImage.fileName;
+    const std::string flashPath = mForceUpdateDir + "/" + kFlashImage.fileName;
+    int error = WriteImage(kMcuImage, mcuPath, mcu);
+    if (error == 0) error = WriteImage(kFlashImage, flashPath, flash);
+    if (error != 0) {
+        RemoveForceUpdateImages();
+        return error;
+    }
+    mMcuImagePath = platform::Utf8ToWide(mcuPath);
+    mFlashImagePath = platform::Utf8ToWide(flashPath);
+    return 0;
+}
+
+void EqualizerManager::RemoveForceUpdateImages() {
+    if (!mForceUpdateDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(mForceUpdateDir), ec);
+        if (ec) LogPrintfW(L"cannot remove %ls\n", platform::Utf8ToWide(mForceUpdateDir).c_str());
+    }
+    mForceUpdateDir.clear();
+    mMcuImagePath.clear();
+    mFlashImagePath.clear();
+}
+
+void EqualizerManager::ForceUpdate() {
+    const std::wstring question = DuiLib::CResourceManager::GetInstance()->Format(
+        L"${update_tips}", mProfile.mainVersion, mProfile.slaveVersion, kRequiredMain, kRequiredSlave);
+    if (AskQuestion(mHwnd, question.c_str()) != 1) return;
+    LogPrintfW(L"Start force update!\n");
+
+    if (const int error = PrepareForceUpdateImages()) {
+        LogPrintfW(L"File prepare error. error code %d\n", error);
+        const std::wstring text = L"File prepare error. error code " + std::to_wstring(error);
+        ShowNotice(mHwnd, text.c_str());
+        return;
+    }
+
+    mForceUpdating = 1;
+    const int result = ShowForceUpdateWnd(mHwnd, &mDevice, mMcuImagePath.c_str(), mFlashImagePath.c_str());
+    mForceUpdating = 0;
+    RemoveForceUpdateImages();
+
+    // Finished: the device is read back. Left unfinished after a step had switched queued
+    // mode off: read back too, or edits would go nowhere until the next connection.
+    if (!mDevice.IsOpen()) return;
+    if (result == 1 || mDevice.mQueueMode.load() == 0) StartReadBack();
+}
+
+int EqualizerManager::ShowForceUpdateWnd(HWND parent, DspDevice* device, const wchar_t* mcuPath,
+                                         const wchar_t* flashPath) {
+    return ::ShowForceUpdateWindow(parent, device, mcuPath, flashPath);
+}

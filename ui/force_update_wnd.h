@@ -1,0 +1,117 @@
+// CForceUpdateWnd: the forced firmware update, in steps across the processor's restarts.
+// The manager writes the two built-in images to a private directory and opens the window
+// with their paths (EqualizerManager::ForceUpdate). "update_btn" sends the MCU image
+// (step 1); the processor restarts, and when the manager has connected it again it calls
+// ContinueUpdate, which sends the DSP-flash image (step 2); after the next restart the
+// next continuation resets the processor to its factory settings when
+// "check_box_facotry" is ticked (step 3), and the one after that ends the sequence. Its
+// layout is "XML_FORCE_UPDATE".
+//
+// The images go through the device link's update engine on a worker, the factory reset on
+// another (ui/update_worker.h; they take turns in one slot). "closebtn" and "cancel_btn"
+// close the window with 1 once the sequence has finished (mFinished), else with 0; both
+// are disabled from the first step until the sequence ends or a step fails.
+//
+// A failed step (the engine refused the image, or the transfer failed) gives the buttons
+// back: "update_btn" then tries that image again, and a continuation (the device came
+// back) does not move on to the next one. While a worker runs the system close command is
+// refused; idle, it ends the whole program.
+//
+// User-interface thread only (the worker bodies excepted).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ui/program_wnd.h"
+#include "ui/update_worker.h"
+
+class DspDevice;
+
+class CForceUpdateWnd : public CProgramWnd {
+public:
+    DUI_DECLARE_MESSAGE_MAP(CForceUpdateWnd)
+
+public:
+    // The steps.
+    static constexpr int kNoStep = 0;
+    static constexpr int kMcuStep = 1;
+    static constexpr int kFlashStep = 2;
+    static constexpr int kFactoryStep = 3;
+
+    CForceUpdateWnd() = default;
+    // Asks a worker still running to stop (it is joined later: the next step, or
+    // JoinUpdateWorkers).
+    ~CForceUpdateWnd() override;
+
+    // Set by the opener before the modal loop. An empty path leaves its label and path
+    // empty.
+    void SetDevice(DspDevice* device) { mDevice = device; }
+    void SetImagePaths(const std::wstring& mcuPath, const std::wstring& flashPath);
+
+    // "update_btn" and the first continuation: with a device open, the next image step (the
+    // MCU image first, then the DSP-flash image; after a failed step the same one again) on
+    // the worker, queued mode off. With no image for that step: "${update_no_file}", both
+    // bars at 0, the step unchanged. Nothing without a device or while a worker runs.
+    void BeginUpdate();
+    // The device is back after a restart (the manager's Connect): the flash image after the
+    // MCU image, then the factory reset when it is ticked, then the end of the sequence.
+    // After a failed step, or while a worker runs, nothing.
+    void ContinueUpdate();
+    // Step 3: the factory-reset worker.
+    void ResetMcuFactoryDefault();
+
+    // Worker bodies.
+    static void UpdateThread(UpdateJob* job);
+    static void FactoryDefaultThread(UpdateJob* job);
+
+    int GetStep() const { return mStep; }
+    bool IsFinished() const { return mFinished; }
+    bool IsUpdating() const;
+
+    // The base handling, then the workers' messages.
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    LPCTSTR GetWindowClassName() const override { return L"ForceUpdateWnd"; }
+    std::wstring GetSkinFile() override { return L"XML_FORCE_UPDATE"; }
+    void OnInitWindow() override;
+    void OnClick(DuiLib::TNotifyUI& msg) override;
+    void Notify(DuiLib::TNotifyUI& msg) override;
+    LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+
+private:
+    void OnUpdateProgress(WPARAM percent);
+    void OnUpdateStatus(UINT message, WPARAM wParam);
+    void OnStepFailed(WPARAM startResult, UINT message);
+    void EnableButtons(bool enabled);
+    void ShowTips(const std::wstring& text);
+    void SetBars(int value);
+    const std::wstring& StepPath(int step) const;
+    bool StartWorker(int step, UpdateWorkerSlot::Body body);
+
+    DspDevice* mDevice = nullptr;
+    int mStep = kNoStep;
+    bool mFinished = false;
+    bool mStepFailed = false;  // the step in hand failed; update_btn tries it again
+    bool mQueueWasOn = false;  // when the step in hand began
+    std::wstring mMcuPath;
+    std::wstring mFlashPath;
+    std::shared_ptr<UpdateJob> mJob;  // the last worker's, shared with it
+
+    DuiLib::CControlUI* mMcuFile = nullptr;
+    DuiLib::CControlUI* mFlashFile = nullptr;
+    DuiLib::CProgressUI* mMcuProgress = nullptr;
+    DuiLib::CProgressUI* mFlashProgress = nullptr;
+    DuiLib::COptionUI* mFactoryBox = nullptr;
+    DuiLib::CControlUI* mUpdateTips = nullptr;
+    DuiLib::CButtonUI* mUpdateBtn = nullptr;
+    DuiLib::CButtonUI* mCancelBtn = nullptr;
+};
+
+// The window while its modal loop runs, else null.
+extern CForceUpdateWnd* g_pForceUpdateWnd;
+
+// Opens the window over hParent for device with the two image paths and runs it modally:
+// 1 when the sequence has finished, else 0. Sets g_pForceUpdateWnd for the loop's length.
+int ShowForceUpdateWnd(HWND hParent, DspDevice* device, const std::wstring& mcuPath, const std::wstring& flashPath);
