@@ -137,6 +137,8 @@ struct CalibrationState {
     // Set by a test: the run fails with this reason (0 to 5) instead of finishing.
     bool failRun = false;
     std::uint8_t failWith = 1;
+    // Set by a test: the device ends the run itself (kIrcTestExit) where it would finish.
+    bool exitRun = false;
     // The statuses the next polls report, in order; filled when a run starts.
     std::vector<std::array<std::uint8_t, 3>> script;  // status, output, progress
     std::size_t scriptPos = 0;

@@ -220,4 +220,20 @@ TEST_F(ProcessorStateTest, AFailingCalibrationReportsItsReason) {
     EXPECT_EQ(r[4], 1);
 }
 
+TEST_F(ProcessorStateTest, ACalibrationTheDeviceEndsItselfReportsTheExit) {
+    proc.EditState([](sim::ProcessorState& s) { s.calibration.exitRun = true; });
+    EXPECT_EQ(Set(1, 0x13, {1, 0x00, 0x01, 0}), kReady);  // output 1
+    std::vector<int> seen;
+    for (int i = 0; i < 20; ++i) {
+        const Bytes r = Query(1, 0x13);
+        seen.push_back(r[0]);
+        if (r[0] == 12) break;
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12}));
+    EXPECT_FALSE(proc.State().calibration.running);
+    const Bytes again = Query(1, 0x13);  // the run has ended: the status stays
+    EXPECT_EQ(again[0], 12);
+    EXPECT_EQ(again[3], 100);
+}
+
 }  // namespace
