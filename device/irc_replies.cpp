@@ -43,14 +43,18 @@ void DecodeStatus(const Body& b, HWND wnd, int outputs) {
         if (!b.Has(4) || b[3] >= outputs) return Drop(b, L"no output or output out of range");
         value = b[3];
     } else if (status == IRC_RET_TEST_FAIL) {
-        if (!b.Has(7) || b[6] > IRC_FAIL_EQ) return Drop(b, L"no reason or unknown reason");
+        // A failure is posted whatever its reason, so that the window stops polling a run
+        // the device has given up; the window names only the reasons it knows.
+        if (!b.Has(7)) return Drop(b, L"no reason");
         value = b[6];
     } else {
         if (!b.Has(6)) return Drop(b, L"no progress");
         value = b[5];
     }
-    if (status == IRC_RET_TEST_FAIL)
+    if (status == IRC_RET_TEST_FAIL && b[6] <= IRC_FAIL_EQ)
         LogPrintfW(L"IRC_RET_TEST_FAIL->%ls\n", kFailNames[b[6]]);
+    else if (status == IRC_RET_TEST_FAIL)
+        LogPrintfW(L"IRC_RET_TEST_FAIL->reason %d\n", b[6]);
     else
         LogPrintfW(L"%ls\n", kStatusNames[status]);
     PostMessage(wnd, WM_IRC_VALUE, status, value);

@@ -334,7 +334,8 @@ TEST_F(Replies, CalibrationStatusPostsItsValue) {
     } cases[] = {
         {3, 0, 40, 0, true, 40},  {0, 0, 0, 0, true, 0},    {8, 2, 50, 0, true, 2},  {7, 7, 50, 0, true, 7},
         {10, 0, 100, 0, true, 100}, {12, 0, 30, 0, true, 30}, {11, 0, 20, 1, true, 1}, {11, 0, 20, 5, true, 5},
-        {11, 0, 20, 6, false, 0}, {13, 0, 20, 0, false, 0},  {7, 8, 50, 0, false, 0},  // output 8 of 8 outputs
+        {11, 0, 20, 6, true, 6},  {11, 0, 20, 255, true, 255},  // a failure the program has no name for
+        {13, 0, 20, 0, false, 0}, {7, 8, 50, 0, false, 0},  // output 8 of 8 outputs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));
@@ -353,11 +354,13 @@ TEST_F(Replies, CalibrationStatusLogNamesTheStatusAndTheReason) {
     LogCapture log;
     Feed(MCMD_DSP, {IRC_SUB_STATUS, OP_DATA, 5, 0, 0, 60, 0});
     Feed(MCMD_DSP, {IRC_SUB_STATUS, OP_DATA, 11, 0, 0, 20, 2});
+    Feed(MCMD_DSP, {IRC_SUB_STATUS, OP_DATA, 11, 0, 0, 20, 9});
     while (ircWnd.TryTake()) {
     }
     const std::wstring text = log.Text();
     EXPECT_TRUE(Contains(text, L"DSP_IRC_CTRL Update Status = 0x5, progress = 60\nIRC_RET_EQ_TEST\n"));
     EXPECT_TRUE(Contains(text, L"IRC_RET_TEST_FAIL->IRC_FAIL_NO_SPEAKER\n"));
+    EXPECT_TRUE(Contains(text, L"IRC_RET_TEST_FAIL->reason 9\n"));
 }
 
 TEST_F(Replies, MeasuredResponseGivesOneRecordPerPoint) {
