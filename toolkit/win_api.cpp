@@ -39,6 +39,11 @@ bool ShowWindow(HWND hWnd, int nCmdShow) {
         case SW_SHOWMAXIMIZED: wid->showMaximized(); break;
         case SW_RESTORE: wid->showNormal(); break;
         case SW_SHOWNOACTIVATE: w->ShowWindow(true, false); break;
+        case SW_SHOWNORMAL:
+            // Shown at its normal size and place: a minimised or maximised window is restored.
+            if (wid->isMinimized() || wid->isMaximized()) wid->showNormal();
+            w->ShowWindow(true, true);
+            break;
         default: w->ShowWindow(true, true); break;
     }
     return wasVisible;

@@ -396,6 +396,22 @@ TEST_F(WindowTest, MainWindowStyleLosesItsMaximiseBoxAndSizingBorder) {
     EXPECT_TRUE(w->finalCalled);
 }
 
+TEST_F(WindowTest, ShowNormalRestoresAMinimisedWindow) {
+    RecordingWnd* w = Open();
+    HWND h = w->GetHWND();
+    QWidget* widget = tktest::WidgetOf(h);
+    EXPECT_TRUE(ShowWindow(h, SW_SHOWMINIMIZED));  // it was visible
+    EXPECT_TRUE(widget->isMinimized());
+    ShowWindow(h, SW_SHOW);  // shown, still minimised
+    EXPECT_TRUE(widget->isMinimized());
+    ShowWindow(h, SW_SHOWNORMAL);
+    EXPECT_FALSE(widget->isMinimized());
+    EXPECT_TRUE(widget->isVisible());
+    ShowWindow(h, SW_SHOWNORMAL);  // a normal window stays as it is
+    EXPECT_FALSE(widget->isMinimized());
+    EXPECT_TRUE(widget->isVisible());
+}
+
 }  // namespace
 
 namespace {
