@@ -15,9 +15,12 @@ public:
     // ShowMsgCheckBoxWnd (ui/msg_checkbox_wnd.h). User-interface thread.
     int ShowMsgCheckBoxWnd(HWND owner, const wchar_t* title, const wchar_t* text,
                            const wchar_t* const options[2]) override;
-    // The firmware update window (g_pUpdateFwWnd) closes with 1; the other dialogs are not
-    // the program's yet. User-interface thread.
+    // The firmware update window (g_pUpdateFwWnd) and the calibration window
+    // (g_pAutoCalWnd) close with 1; the mixer is not the program's yet. User-interface
+    // thread.
     void CloseDialog(Dialog which) override;
+    // The mixer (g_pMixerWnd) closes with 1 too; ShowMixerWnd (ui/mixer_wnd.h) runs it.
+    int ShowMixerWnd(HWND owner, int source, EqualizerManager* manager) override;
     // g_pForceUpdateWnd and its ContinueUpdate; ShowForceUpdateWnd (ui/force_update_wnd.h).
     bool HasForceUpdateWindow() override;
     void ContinueForceUpdate() override;

@@ -48,6 +48,12 @@ public:
     float GetZeroDbY() const { return mZeroDbY; }
     int GetEqCurveCount() const { return mEqCurveCount; }
     int GetSpectrumCount() const { return mSpectrumCount; }
+    // What the chart holds from the last Set calls (slot k, 0 to 7; another k gives slot
+    // 0), and whether it draws curve k.
+    const EqCurve& GetEqCurve(int k) const { return mEqCurves[k >= 0 && k < kMaxCurves ? k : 0]; }
+    const SpectrumCurve& GetSpectrumCurve(int k) const { return mSpectrumCurves[k >= 0 && k < kMaxCurves ? k : 0]; }
+    bool IsEqCurveShown(int k) const { return k >= 0 && k < mEqCurveCount && mEqCurveVisible[k] != 0; }
+    bool IsSpectrumShown(int k) const { return k >= 0 && k < mSpectrumCount && mSpectrumVisible[k] != 0; }
     static DWORD CurveColor(int k) { return (k >= 0 && k < 16) ? kCurveColors[k] : 0; }
 
     UINT GetTextStyle() const { return mTextStyle; }
