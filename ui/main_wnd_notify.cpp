@@ -9,6 +9,7 @@
 
 #include "device/debug_log.h"
 #include "toolkit/win_api.h"
+#include "ui/auto_cal_wnd.h"
 #include "ui/main_wnd.h"
 
 using namespace DuiLib;
@@ -76,6 +77,14 @@ const NotifyRow kRows[] = {
     {{L"click"}, L"btn_lock_output", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutpuLock(); }},
     {{L"click"}, L"btn_link_output", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputLink(); }},
     {{L"click"}, L"btn_arg_eq", Match::Equals, [](const NotifyArgs& a) { a.manager.SetEqMode(); }},
+    // The calibration window; when it returns 1 the device's settings changed: read them back.
+    {{L"click"}, L"btn_irc", Match::Equals,
+     [](const NotifyArgs& a) {
+         if (ShowAutoCalWnd(a.wnd.GetHWND(), &a.manager) != 1) return;
+         LogPrintfW(L"Auto cal finished, need to sync data from dsp again!\n");
+         a.manager.Disconnect();
+         a.manager.Connect(false);
+     }},
 
     // Options.
     {{L"selectchanged"}, L"ch_show_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChShow(a.index); }},

@@ -370,6 +370,38 @@ TEST_F(AutoCalTest, ARunTheDeviceEndsItselfCountsAsDone) {
     EXPECT_EQ(CtrlOps(), (std::vector<std::uint8_t>{1, 2}));
 }
 
+TEST_F(AutoCalTest, TheMainWindowsButtonReadsTheDeviceBackAfterAnAppliedRun) {
+    const int result = smallwnd::DriveModal(
+        L"AutoCalWnd",
+        [&](WindowImplBase& w) {
+            auto* cal = dynamic_cast<CAutoCalWnd*>(&w);
+            ASSERT_NE(cal, nullptr);
+            OnlyFirstOutput(w);
+            RunToEnd(w, *cal);
+            Click(w, L"irc_save_data");
+            Click(w, L"closebtn");
+        },
+        [&] {
+            MainWindowTest::Click(Find<CControlUI>(L"btn_irc"));
+            return 0;
+        });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CtrlOps(), (std::vector<std::uint8_t>{1, 2}));
+    // The result 1 disconnects and connects again: the read-back brings the correction in.
+    auto* connect = Pm().FindControlAs<CSButtonUI>(L"btnConnect");
+    ASSERT_NE(connect, nullptr);
+    ASSERT_TRUE(Wait([&] { return connect->IsSelected() && !mWnd->GetLoadingWnd(); }, 60000));
+    EXPECT_TRUE(Device().IsOpen());
+    EXPECT_FALSE(tktest::WidgetOf(Hwnd())->isMinimized());
+    const sim::ProcessorState s = mSim.State();
+    for (int b = 0; b < kIrcEqBands; ++b) {
+        SCOPED_TRACE(b);
+        const EqBand& band = Live().channels[0].bands[b];
+        EXPECT_EQ(band.freq, s.calibration.eq[0][b].freqHz);
+        EXPECT_NEAR(band.gain, s.calibration.eq[0][b].gain18Tenths / 10.0 - 18.0, 0.05);
+    }
+}
+
 // ---- Failures ----
 
 TEST_F(AutoCalTest, AFailedRunNamesItsReasonAndLeavesNothingToApply) {
