@@ -89,11 +89,11 @@ bool DspDevice::Get_Source_Config() {
     return SendImmediate(MCMD_DSP, DSP_SUB_SOURCE_CONFIG, OP_GET, nullptr, 0, kSourceConfigTimeoutMs);
 }
 
-void DspDevice::Source_Switch_Ctrl(std::uint8_t source, bool immediate) {
+bool DspDevice::Source_Switch_Ctrl(std::uint8_t source, bool immediate) {
     Payload p = MakePayload(1);
     p[0] = source;
     LogPrintfW(L"Source_Switch_Ctrl: source(0x%x)\n", source);
-    Submit(MCMD_DSP, DSP_SUB_SOURCE, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_SOURCE, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Source() {
@@ -101,11 +101,11 @@ bool DspDevice::Get_Source() {
     return SendImmediate(MCMD_DSP, DSP_SUB_SOURCE, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Main_Volume_Ctrl(float value, bool immediate) {
+bool DspDevice::Main_Volume_Ctrl(float value, bool immediate) {
     Payload p = MakePayload(1);
     p[0] = Byte(Trunc(value));
     LogPrintfW(L"Main_Volume_Ctrl gain:(%.1f)\n", static_cast<double>(value));
-    Submit(MCMD_DSP, DSP_SUB_MAIN_VOLUME, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_MAIN_VOLUME, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Main_Volume() {
@@ -113,10 +113,10 @@ bool DspDevice::Get_Main_Volume() {
     return SendImmediate(MCMD_DSP, DSP_SUB_MAIN_VOLUME, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Subwoofer_Volume_Ctrl(std::uint8_t value, bool immediate) {
+bool DspDevice::Subwoofer_Volume_Ctrl(std::uint8_t value, bool immediate) {
     Payload p = MakePayload(1);
     p[0] = value;
-    Submit(MCMD_DSP, DSP_SUB_SUBWOOFER_VOLUME, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_SUBWOOFER_VOLUME, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Subwoofer_Volume() {
@@ -124,10 +124,10 @@ bool DspDevice::Get_Subwoofer_Volume() {
     return SendImmediate(MCMD_DSP, DSP_SUB_SUBWOOFER_VOLUME, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Mute_Ctrl(std::uint8_t mute, bool immediate) {
+bool DspDevice::Mute_Ctrl(std::uint8_t mute, bool immediate) {
     Payload p = MakePayload(1);
     p[0] = mute;
-    Submit(MCMD_DSP, DSP_SUB_MUTE, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_MUTE, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Mute() {
@@ -135,7 +135,7 @@ bool DspDevice::Get_Mute() {
     return SendImmediate(MCMD_DSP, DSP_SUB_MUTE, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Filter_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t iFilter,
+bool DspDevice::Filter_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t iFilter,
                             std::uint16_t freq, std::uint8_t slope, std::uint8_t type, bool immediate) {
     Payload p = MakePayload(8);
     p[0] = scene;
@@ -147,7 +147,7 @@ void DspDevice::Filter_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_
     p[7] = slope;
     LogPrintfW(L"Filter_Ctrl scene@(%d), source(%d), ch(%d), iFilter(%d), freq(%d), slope(%d), type(%d)\n", scene,
                source, ch, iFilter, freq, slope, type);
-    Submit(MCMD_DSP, DSP_SUB_FILTER, OP_SET, std::move(p), 8, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_FILTER, OP_SET, std::move(p), 8, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Filter(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -156,7 +156,7 @@ bool DspDevice::Get_Filter(std::uint8_t scene, std::uint8_t source, std::uint8_t
     return SendImmediate(MCMD_DSP, DSP_SUB_FILTER, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::EQ_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band,
+bool DspDevice::EQ_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band,
                         std::uint16_t freq, float q, float gain, bool immediate) {
     Payload p = MakePayload(10);
     p[0] = scene;
@@ -168,7 +168,7 @@ void DspDevice::EQ_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch
     PutGain(&p[8], gain);
     LogPrintfW(L"EQ_Ctrl: gain(%.2f) ,freqValue(%d) ,qValue(%f) @ band(%d) @channel(%d) @scene(%d)\n",
                static_cast<double>(gain), freq, static_cast<double>(q), band, ch, scene);
-    Submit(MCMD_DSP, DSP_SUB_EQ, OP_SET, std::move(p), 10, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_EQ, OP_SET, std::move(p), 10, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_EQ(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band,
@@ -180,10 +180,10 @@ bool DspDevice::Get_EQ(std::uint8_t scene, std::uint8_t source, std::uint8_t ch,
 }
 
 
-void DspDevice::Delay_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+bool DspDevice::Delay_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                            const float* ms, bool immediate) {
     constexpr std::size_t kWidth = 3;
-    if (!RangeFits(L"Delay_Ctrl", ch_x, ch_y, kWidth)) return;
+    if (!RangeFits(L"Delay_Ctrl", ch_x, ch_y, kWidth)) return false;
     const std::size_t count = RangeCount(ch_x, ch_y);
     Payload p = MakePayload(kRangeHeader + count * kWidth);
     PutRangeHeader(p.get(), scene, source, ch_x, ch_y);
@@ -192,8 +192,8 @@ void DspDevice::Delay_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t
         LogPrintfW(L"Delay_Ctrl: scene(%d), channel(%d), delay(%.3f)\n", scene, static_cast<int>(ch_x + i),
                    static_cast<double>(ms[i]));
     }
-    Submit(MCMD_DSP, DSP_SUB_DELAY, OP_SET, std::move(p), Len(kRangeHeader + count * kWidth), immediate,
-           READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_DELAY, OP_SET, std::move(p), Len(kRangeHeader + count * kWidth), immediate,
+                  READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Delay(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -202,10 +202,10 @@ bool DspDevice::Get_Delay(std::uint8_t scene, std::uint8_t source, std::uint8_t 
     return SendImmediate(MCMD_DSP, DSP_SUB_DELAY, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+bool DspDevice::Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                           const float* dB, bool immediate) {
     const std::size_t width = mTrimHundredths ? 2 : 1;
-    if (!RangeFits(L"Trim_Ctrl", ch_x, ch_y, width)) return;
+    if (!RangeFits(L"Trim_Ctrl", ch_x, ch_y, width)) return false;
     const std::size_t count = RangeCount(ch_x, ch_y);
     Payload p = MakePayload(kRangeHeader + count * width);
     PutRangeHeader(p.get(), scene, source, ch_x, ch_y);
@@ -223,8 +223,8 @@ void DspDevice::Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t 
         LogPrintfW(L"Trim_Ctrl: scene(%d), channel(%d), trim(%.2f)\n", scene, static_cast<int>(ch_x + i),
                    static_cast<double>(dB[i]));
     }
-    Submit(MCMD_DSP, DSP_SUB_TRIM, OP_SET, std::move(p), Len(kRangeHeader + count * width), immediate,
-           READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_TRIM, OP_SET, std::move(p), Len(kRangeHeader + count * width), immediate,
+                  READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Trim(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -235,10 +235,10 @@ bool DspDevice::Get_Trim(std::uint8_t scene, std::uint8_t source, std::uint8_t c
 
 // One byte per channel of the range, each logged with `line` (scene, channel, value); the
 // channel logged is ch_x + i, or i when `fromZero`.
-void DspDevice::SendByteRange(std::uint8_t subcmd, const wchar_t* name, const wchar_t* line, bool fromZero,
+bool DspDevice::SendByteRange(std::uint8_t subcmd, const wchar_t* name, const wchar_t* line, bool fromZero,
                               std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                               const std::uint8_t* values, bool immediate) {
-    if (!RangeFits(name, ch_x, ch_y, 1)) return;
+    if (!RangeFits(name, ch_x, ch_y, 1)) return false;
     const std::size_t count = RangeCount(ch_x, ch_y);
     Payload p = MakePayload(kRangeHeader + count);
     PutRangeHeader(p.get(), scene, source, ch_x, ch_y);
@@ -246,13 +246,13 @@ void DspDevice::SendByteRange(std::uint8_t subcmd, const wchar_t* name, const wc
         p[kRangeHeader + i] = values[i];
         if (line) LogPrintfW(line, scene, static_cast<int>(fromZero ? i : ch_x + i), values[i]);
     }
-    Submit(MCMD_DSP, subcmd, OP_SET, std::move(p), Len(kRangeHeader + count), immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, subcmd, OP_SET, std::move(p), Len(kRangeHeader + count), immediate, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Mute_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+bool DspDevice::Mute_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                              const std::uint8_t* mute, bool immediate) {
-    SendByteRange(DSP_SUB_MUTE_CH, L"Mute_Ch_Ctrl", L"Mute_Ch_Ctrl: scene(%d), channel(%d), mute(%d)\n", false, scene,
-                  source, ch_x, ch_y, mute, immediate);
+    return SendByteRange(DSP_SUB_MUTE_CH, L"Mute_Ch_Ctrl", L"Mute_Ch_Ctrl: scene(%d), channel(%d), mute(%d)\n", false,
+                         scene, source, ch_x, ch_y, mute, immediate);
 }
 
 bool DspDevice::Get_Mute_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -261,10 +261,10 @@ bool DspDevice::Get_Mute_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_
     return SendImmediate(MCMD_DSP, DSP_SUB_MUTE_CH, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Phase_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+bool DspDevice::Phase_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                            const std::uint8_t* phase, bool immediate) {
-    SendByteRange(DSP_SUB_PHASE, L"Phase_Ctrl", L"Phase_Ctrl: scene(%d), channel(%d), phase(%d)\n", true, scene, source,
-                  ch_x, ch_y, phase, immediate);
+    return SendByteRange(DSP_SUB_PHASE, L"Phase_Ctrl", L"Phase_Ctrl: scene(%d), channel(%d), phase(%d)\n", true, scene,
+                         source, ch_x, ch_y, phase, immediate);
 }
 
 bool DspDevice::Get_Phase(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -273,10 +273,10 @@ bool DspDevice::Get_Phase(std::uint8_t scene, std::uint8_t source, std::uint8_t 
     return SendImmediate(MCMD_DSP, DSP_SUB_PHASE, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Mix_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+bool DspDevice::Mix_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                             const std::int32_t* inputMask, bool immediate) {
     const std::size_t width = mInputNum > 8 ? 2 : 1;
-    if (!RangeFits(L"Mix_Ch_Ctrl", ch_x, ch_y, width)) return;
+    if (!RangeFits(L"Mix_Ch_Ctrl", ch_x, ch_y, width)) return false;
     const std::size_t count = RangeCount(ch_x, ch_y);
     Payload p = MakePayload(kRangeHeader + count * width);
     PutRangeHeader(p.get(), scene, source, ch_x, ch_y);
@@ -289,8 +289,8 @@ void DspDevice::Mix_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_
         LogPrintfW(L"Mix_Ch_Ctrl: scene(%d), source(%d), output_channel(%d), input_ch(0x%x)\n", scene, source,
                    static_cast<int>(ch_x + i), static_cast<unsigned>(inputMask[i]));
     }
-    Submit(MCMD_DSP, DSP_SUB_MIX_CH, OP_SET, std::move(p), Len(kRangeHeader + count * width), immediate,
-           READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_MIX_CH, OP_SET, std::move(p), Len(kRangeHeader + count * width), immediate,
+                  READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Mix_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -299,11 +299,11 @@ bool DspDevice::Get_Mix_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t
     return SendImmediate(MCMD_DSP, DSP_SUB_MIX_CH, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Remap_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t outCh, const std::uint8_t* inputs,
+bool DspDevice::Remap_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t outCh, const std::uint8_t* inputs,
                               std::uint8_t count, bool immediate) {
     if (kListHeader + count > kMaxRangePayload) {
         LogPrintfW(L"Remap_Ch_Ctrl: %d inputs do not fit one report, not sent\n", count);
-        return;
+        return false;
     }
     Payload p = MakePayload(kListHeader + count);
     p[0] = scene;
@@ -313,7 +313,8 @@ void DspDevice::Remap_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint
         p[kListHeader + i] = inputs[i];
         LogPrintfW(L"Remap_Ch_Ctrl: scene(%d), output_channel(%d), input_ch(%d)\n", scene, outCh, inputs[i]);
     }
-    Submit(MCMD_DSP, DSP_SUB_REMAP_CH, OP_SET, std::move(p), Len(kListHeader + count), immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_REMAP_CH, OP_SET, std::move(p), Len(kListHeader + count), immediate,
+                  READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Remap_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -322,13 +323,13 @@ bool DspDevice::Get_Remap_Ch(std::uint8_t scene, std::uint8_t source, std::uint8
     return SendImmediate(MCMD_DSP, DSP_SUB_REMAP_CH, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::CH_Type_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+bool DspDevice::CH_Type_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                              const std::uint8_t* types, bool immediate) {
-    if (!RangeFits(L"CH_Type_Ctrl", ch_x, ch_y, 1)) return;
+    if (!RangeFits(L"CH_Type_Ctrl", ch_x, ch_y, 1)) return false;
     LogPrintfW(L"CH_Type_Ctrl scene(%d), source(%d), ch_x(%d), ch_y(%d)\n", scene, source, ch_x, ch_y);
     for (std::size_t i = 0; i < RangeCount(ch_x, ch_y); ++i)
         LogPrintfW(L"CH_Type_Ctrl channel(%d) -> t_ch_type(0x%x)\n", static_cast<int>(ch_x + i), types[i]);
-    SendByteRange(DSP_SUB_CH_TYPE, L"CH_Type_Ctrl", nullptr, false, scene, source, ch_x, ch_y, types, immediate);
+    return SendByteRange(DSP_SUB_CH_TYPE, L"CH_Type_Ctrl", nullptr, false, scene, source, ch_x, ch_y, types, immediate);
 }
 
 bool DspDevice::Get_CH_Type(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -338,12 +339,12 @@ bool DspDevice::Get_CH_Type(std::uint8_t scene, std::uint8_t source, std::uint8_
 }
 
 // scene, link, count, then the count (from, to) pairs.
-void DspDevice::SendPairs(std::uint8_t subcmd, const wchar_t* name, std::uint8_t scene, std::uint8_t link,
+bool DspDevice::SendPairs(std::uint8_t subcmd, const wchar_t* name, std::uint8_t scene, std::uint8_t link,
                           std::uint8_t count, const std::uint8_t* pairs, bool immediate) {
     const std::size_t len = kPairHeader + 2u * count;
     if (len > kMaxRangePayload) {
         LogPrintfW(L"%ls: %d pairs do not fit one report, not sent\n", name, count);
-        return;
+        return false;
     }
     Payload p = MakePayload(len);
     p[0] = scene;
@@ -355,12 +356,12 @@ void DspDevice::SendPairs(std::uint8_t subcmd, const wchar_t* name, std::uint8_t
         p[kPairHeader + 2 * i + 1] = pairs[2 * i + 1];
         LogPrintfW(L"from ch(%d) to ch(%d)\n", pairs[2 * i], pairs[2 * i + 1]);
     }
-    Submit(MCMD_DSP, subcmd, OP_SET, std::move(p), Len(len), immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, subcmd, OP_SET, std::move(p), Len(len), immediate, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::CH_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count, const std::uint8_t* pairs,
+bool DspDevice::CH_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count, const std::uint8_t* pairs,
                              bool immediate) {
-    SendPairs(DSP_SUB_CH_LINK, L"CH_Link_Ctrl", scene, link, count, pairs, immediate);
+    return SendPairs(DSP_SUB_CH_LINK, L"CH_Link_Ctrl", scene, link, count, pairs, immediate);
 }
 
 bool DspDevice::Get_CH_Link(std::uint8_t scene) {
@@ -368,11 +369,11 @@ bool DspDevice::Get_CH_Link(std::uint8_t scene) {
     return SendImmediate(MCMD_DSP, DSP_SUB_CH_LINK, OP_GET, &scene, 1, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::CH_Lock_Ctrl(std::uint8_t scene, std::uint8_t lock, bool immediate) {
+bool DspDevice::CH_Lock_Ctrl(std::uint8_t scene, std::uint8_t lock, bool immediate) {
     Payload p = MakePayload(2);
     p[0] = scene;
     p[1] = lock;
-    Submit(MCMD_DSP, DSP_SUB_CH_LOCK, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_CH_LOCK, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_CH_Lock(std::uint8_t scene) {
@@ -380,14 +381,14 @@ bool DspDevice::Get_CH_Lock(std::uint8_t scene) {
     return SendImmediate(MCMD_DSP, DSP_SUB_CH_LOCK, OP_GET, &scene, 1, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::DSP_Bypass_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t channel, std::uint8_t bypass,
+bool DspDevice::DSP_Bypass_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t channel, std::uint8_t bypass,
                                 bool immediate) {
     Payload p = MakePayload(3);
     p[0] = scene;
     p[1] = source;
     p[2] = bypass;
     LogPrintfW(L"DSP_Bypass_Ctrl: scene(%d), channel(%d), bypass(%d)\n", scene, channel, bypass);
-    Submit(MCMD_DSP, DSP_SUB_ALL_BYPASS, OP_SET, std::move(p), 3, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_ALL_BYPASS, OP_SET, std::move(p), 3, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_All_Bypass(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -396,12 +397,12 @@ bool DspDevice::Get_All_Bypass(std::uint8_t scene, std::uint8_t source, std::uin
     return SendImmediate(MCMD_DSP, DSP_SUB_ALL_BYPASS, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::PEQ_Reset_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t count,
+bool DspDevice::PEQ_Reset_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t count,
                                const std::uint8_t* channels, bool immediate) {
     if (count > kMaxResetChannels) {
         LogPrintfW(L"PEQ_Reset_Ctrl: %d channels, at most %d go in one command, not sent\n", count,
                    kMaxResetChannels);
-        return;
+        return false;
     }
     Payload p = MakePayload(kListHeader + count);
     p[0] = scene;
@@ -413,8 +414,8 @@ void DspDevice::PEQ_Reset_Ctrl(std::uint8_t scene, std::uint8_t source, std::uin
         LogPrintfW(L"ch(%d), ", channels[i]);
     }
     LogPrintfW(L"\n");
-    Submit(MCMD_DSP, DSP_SUB_PEQ_RESET, OP_SET, std::move(p), Len(kListHeader + count), immediate,
-           READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_PEQ_RESET, OP_SET, std::move(p), Len(kListHeader + count), immediate,
+                  READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_PEQ_Reset(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -423,10 +424,11 @@ bool DspDevice::Get_PEQ_Reset(std::uint8_t scene, std::uint8_t source, std::uint
     return SendImmediate(MCMD_DSP, DSP_SUB_PEQ_RESET, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::PEQ_Bypass_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+bool DspDevice::PEQ_Bypass_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                                 const std::uint8_t* bypass, bool immediate) {
-    SendByteRange(DSP_SUB_PEQ_BYPASS, L"PEQ_Bypass_Ctrl", L"PEQ_Bypass_Ctrl: scene(%d), channel(%d), bypass(%d)\n",
-                  false, scene, source, ch_x, ch_y, bypass, immediate);
+    return SendByteRange(DSP_SUB_PEQ_BYPASS, L"PEQ_Bypass_Ctrl",
+                         L"PEQ_Bypass_Ctrl: scene(%d), channel(%d), bypass(%d)\n", false, scene, source, ch_x, ch_y,
+                         bypass, immediate);
 }
 
 bool DspDevice::Get_PEQ_Bypass(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -435,9 +437,9 @@ bool DspDevice::Get_PEQ_Bypass(std::uint8_t scene, std::uint8_t source, std::uin
     return SendImmediate(MCMD_DSP, DSP_SUB_PEQ_BYPASS, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::CH_Trim_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count,
+bool DspDevice::CH_Trim_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count,
                                   const std::uint8_t* pairs, bool immediate) {
-    SendPairs(DSP_SUB_CH_TRIM_LINK, L"CH_Trim_Link_Ctrl", scene, link, count, pairs, immediate);
+    return SendPairs(DSP_SUB_CH_TRIM_LINK, L"CH_Trim_Link_Ctrl", scene, link, count, pairs, immediate);
 }
 
 bool DspDevice::Get_CH_Trim_Link(std::uint8_t scene) {
@@ -445,9 +447,9 @@ bool DspDevice::Get_CH_Trim_Link(std::uint8_t scene) {
     return SendImmediate(MCMD_DSP, DSP_SUB_CH_TRIM_LINK, OP_GET, &scene, 1, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::CH_Delay_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count,
+bool DspDevice::CH_Delay_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count,
                                    const std::uint8_t* pairs, bool immediate) {
-    SendPairs(DSP_SUB_CH_DELAY_LINK, L"CH_Delay_Link_Ctrl", scene, link, count, pairs, immediate);
+    return SendPairs(DSP_SUB_CH_DELAY_LINK, L"CH_Delay_Link_Ctrl", scene, link, count, pairs, immediate);
 }
 
 bool DspDevice::Get_CH_Delay_Link(std::uint8_t scene) {
@@ -455,27 +457,27 @@ bool DspDevice::Get_CH_Delay_Link(std::uint8_t scene) {
     return SendImmediate(MCMD_DSP, DSP_SUB_CH_DELAY_LINK, OP_GET, &scene, 1, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Sel_Remote_CH_Ctrl(std::uint16_t value, bool immediate) {
+bool DspDevice::Sel_Remote_CH_Ctrl(std::uint16_t value, bool immediate) {
     Payload p = MakePayload(2);
     PutU16(p.get(), value);
     LogPrintfW(L"Sel_Remote_CH_Ctrl sel_ch(%d) \n", value);
-    Submit(MCMD_DSP, DSP_SUB_REMOTE_CH, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_REMOTE_CH, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Sel_Remote_CH() {
     return SendImmediate(MCMD_DSP, DSP_SUB_REMOTE_CH, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Set_Cmd_33(std::uint8_t value, bool immediate) {
+bool DspDevice::Set_Cmd_33(std::uint8_t value, bool immediate) {
     Payload p = MakePayload(1);
     p[0] = value;
-    Submit(MCMD_DSP, DSP_SUB_CMD_33, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_CMD_33, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Solo_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+bool DspDevice::Solo_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                           const std::uint8_t* solo, bool immediate) {
-    SendByteRange(DSP_SUB_CH_SOLO, L"Solo_Ctrl", L"Solo_Ctrl: scene(%d), channel(%d), solo(%d)\n", false, scene, source,
-                  ch_x, ch_y, solo, immediate);
+    return SendByteRange(DSP_SUB_CH_SOLO, L"Solo_Ctrl", L"Solo_Ctrl: scene(%d), channel(%d), solo(%d)\n", false, scene,
+                         source, ch_x, ch_y, solo, immediate);
 }
 
 bool DspDevice::Get_Ch_Solo(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -484,10 +486,10 @@ bool DspDevice::Get_Ch_Solo(std::uint8_t scene, std::uint8_t source, std::uint8_
     return SendImmediate(MCMD_DSP, DSP_SUB_CH_SOLO, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Speaker_Config_Ctrl(std::uint8_t value, bool immediate) {
+bool DspDevice::Speaker_Config_Ctrl(std::uint8_t value, bool immediate) {
     Payload p = MakePayload(1);
     p[0] = value;
-    Submit(MCMD_DSP, DSP_SUB_SPEAKER_CONFIG, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_SPEAKER_CONFIG, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Speaker_Config() {
@@ -495,13 +497,13 @@ bool DspDevice::Get_Speaker_Config() {
     return SendImmediate(MCMD_DSP, DSP_SUB_SPEAKER_CONFIG, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Mix_Type_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t type, bool immediate) {
+bool DspDevice::Mix_Type_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t type, bool immediate) {
     Payload p = MakePayload(3);
     p[0] = scene;
     p[1] = source;
     p[2] = type;
     LogPrintfW(L"Mix_Type_Ctrl: scene(%d), source(%d), type(%d)\n", scene, source, type);
-    Submit(MCMD_DSP, DSP_SUB_MIX_TYPE, OP_SET, std::move(p), 3, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_MIX_TYPE, OP_SET, std::move(p), 3, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Mix_Type(std::uint8_t scene, std::uint8_t source) {
@@ -510,11 +512,11 @@ bool DspDevice::Get_Mix_Type(std::uint8_t scene, std::uint8_t source) {
     return SendImmediate(MCMD_DSP, DSP_SUB_MIX_TYPE, OP_GET, p, 2, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::HPF_Q_Fact_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+bool DspDevice::HPF_Q_Fact_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                                 const std::uint8_t* modes, bool immediate) {
-    SendByteRange(DSP_SUB_HPF_Q_FACT_MODE, L"HPF_Q_Fact_Ctrl",
-                  L"HPF_Q_Fact_Ctrl: scene(%d), channel(%d), Q_fac_type(%d)\n", false, scene, source, ch_x, ch_y, modes,
-                  immediate);
+    return SendByteRange(DSP_SUB_HPF_Q_FACT_MODE, L"HPF_Q_Fact_Ctrl",
+                         L"HPF_Q_Fact_Ctrl: scene(%d), channel(%d), Q_fac_type(%d)\n", false, scene, source, ch_x,
+                         ch_y, modes, immediate);
 }
 
 bool DspDevice::Get_HPF_Q_Fact_Mode(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -523,11 +525,11 @@ bool DspDevice::Get_HPF_Q_Fact_Mode(std::uint8_t scene, std::uint8_t source, std
     return SendImmediate(MCMD_DSP, DSP_SUB_HPF_Q_FACT_MODE, OP_GET, p, 4, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::LPF_Q_Fact_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+bool DspDevice::LPF_Q_Fact_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                                 const std::uint8_t* modes, bool immediate) {
-    SendByteRange(DSP_SUB_LPF_Q_FACT_MODE, L"LPF_Q_Fact_Ctrl",
-                  L"LPF_Q_Fact_Ctrl: scene(%d), channel(%d), Q_fac_type(%d)\n", false, scene, source, ch_x, ch_y, modes,
-                  immediate);
+    return SendByteRange(DSP_SUB_LPF_Q_FACT_MODE, L"LPF_Q_Fact_Ctrl",
+                         L"LPF_Q_Fact_Ctrl: scene(%d), channel(%d), Q_fac_type(%d)\n", false, scene, source, ch_x,
+                         ch_y, modes, immediate);
 }
 
 bool DspDevice::Get_LPF_Q_Fact_Mode(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {
@@ -556,11 +558,11 @@ bool DspDevice::Get_Setup_Mode() {
     return SendImmediate(MCMD_DSP, DSP_SUB_SETUP_MODE, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::AUTO_ON_Ctrl(std::uint8_t scene, std::uint8_t on, bool immediate) {
+bool DspDevice::AUTO_ON_Ctrl(std::uint8_t scene, std::uint8_t on, bool immediate) {
     Payload p = MakePayload(2);
     p[0] = scene;
     p[1] = on;
-    Submit(MCMD_DSP, DSP_SUB_AUTO_ON, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_AUTO_ON, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_AUTO_ON() {
@@ -568,20 +570,21 @@ bool DspDevice::Get_AUTO_ON() {
     return SendImmediate(MCMD_DSP, DSP_SUB_AUTO_ON, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Set_Cmd_3C(std::uint8_t scene, std::uint8_t value, bool immediate) {
+bool DspDevice::Set_Cmd_3C(std::uint8_t scene, std::uint8_t value, bool immediate) {
     Payload p = MakePayload(2);
     p[0] = scene;
     p[1] = value;
-    Submit(MCMD_DSP, DSP_SUB_CMD_3C, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_CMD_3C, OP_SET, std::move(p), 2, immediate, READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::CS_Auto_Ctrl(const std::uint8_t* block, bool immediate) {
+bool DspDevice::CS_Auto_Ctrl(const std::uint8_t* block, bool immediate) {
     Payload p = MakePayload(kCsAutoBlockSize);
     std::memcpy(p.get(), block, kCsAutoBlockSize);
-    Submit(MCMD_DSP, DSP_SUB_CS_AUTO, OP_SET, std::move(p), Len(kCsAutoBlockSize), immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_CS_AUTO, OP_SET, std::move(p), Len(kCsAutoBlockSize), immediate,
+                  READ_TIMEOUT_DEFAULT);
 }
 
-void DspDevice::Compressor_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, const std::uint8_t* bypass,
+bool DspDevice::Compressor_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, const std::uint8_t* bypass,
                                 const float* noise, const float* ratio, const std::int32_t* attack,
                                 const std::int32_t* release, const float* knee, bool immediate) {
     Payload p = MakePayload(14);
@@ -594,7 +597,7 @@ void DspDevice::Compressor_Ctrl(std::uint8_t scene, std::uint8_t source, std::ui
     PutQ(&p[8], knee[0]);                 // integer part, tenths of the product's low byte
     PutU16(&p[10], static_cast<unsigned>(attack[0]));
     PutU16(&p[12], static_cast<unsigned>(release[0]));
-    Submit(MCMD_DSP, DSP_SUB_COMPRESSOR, OP_SET, std::move(p), 14, immediate, READ_TIMEOUT_DEFAULT);
+    return Submit(MCMD_DSP, DSP_SUB_COMPRESSOR, OP_SET, std::move(p), 14, immediate, READ_TIMEOUT_DEFAULT);
 }
 
 bool DspDevice::Get_Compressor(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y) {

@@ -16,10 +16,10 @@
 //
 // A builder is a few lines over the protected helpers below, e.g.
 //
-//     void DspDevice::Mute_Ctrl(std::uint8_t mute, bool immediate) {
+//     bool DspDevice::Mute_Ctrl(std::uint8_t mute, bool immediate) {
 //         Payload p = MakePayload(1);
 //         p[0] = mute;
-//         Submit(MCMD_DSP, 0x04, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+//         return Submit(MCMD_DSP, 0x04, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
 //     }
 //
 //     bool DspDevice::Hand_Connect() {
@@ -191,96 +191,98 @@ public:
     // channel ch_x + i; when ch_y is below ch_x only the four header bytes go. A range,
     // pair or list whose payload would pass 40 bytes is refused: logged, nothing sent.
     // Setters with `immediate` send and read the acknowledgement at once, or go to the
-    // queue (dropped while queued mode is off). Gets are direct and return true when a
+    // queue (dropped while queued mode is off). They return Submit's result: true when an
+    // immediate command's reply report arrived; false for a queued command, a refused
+    // argument, a time-out or a failed read. Gets are direct and return true when a
     // reply report arrived; the reply is posted before they return.
     bool Get_Source_Config();
-    void Source_Switch_Ctrl(std::uint8_t source, bool immediate);  // the device's code 0x51 to 0x57
+    bool Source_Switch_Ctrl(std::uint8_t source, bool immediate);  // the device's code 0x51 to 0x57
     bool Get_Source();
-    void Main_Volume_Ctrl(float value, bool immediate);             // sent as a signed whole dB
+    bool Main_Volume_Ctrl(float value, bool immediate);             // sent as a signed whole dB
     bool Get_Main_Volume();
-    void Subwoofer_Volume_Ctrl(std::uint8_t value, bool immediate);
+    bool Subwoofer_Volume_Ctrl(std::uint8_t value, bool immediate);
     bool Get_Subwoofer_Volume();
-    void Mute_Ctrl(std::uint8_t mute, bool immediate);
+    bool Mute_Ctrl(std::uint8_t mute, bool immediate);
     bool Get_Mute();
     // iFilter: 2 high-pass, 1 low-pass. slope: the filter order, 0 off.
-    void Filter_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t iFilter,
+    bool Filter_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t iFilter,
                      std::uint16_t freq, std::uint8_t slope, std::uint8_t type, bool immediate);
     bool Get_Filter(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
-    void EQ_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band, std::uint16_t freq,
+    bool EQ_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band, std::uint16_t freq,
                  float q, float gain, bool immediate);
     bool Get_EQ(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t band, std::uint8_t band_end);
-    void Delay_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y, const float* ms,
+    bool Delay_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y, const float* ms,
                     bool immediate);
     bool Get_Delay(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
-    void Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y, const float* dB,
+    bool Trim_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y, const float* dB,
                    bool immediate);
     bool Get_Trim(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
-    void Mute_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+    bool Mute_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                       const std::uint8_t* mute, bool immediate);
     bool Get_Mute_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
-    void Phase_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+    bool Phase_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                     const std::uint8_t* phase, bool immediate);
     bool Get_Phase(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
     // inputMask: per output the inputs that feed it, bit 0 input 1.
-    void Mix_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+    bool Mix_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                      const std::int32_t* inputMask, bool immediate);
     bool Get_Mix_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
-    void Remap_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t outCh, const std::uint8_t* inputs,
+    bool Remap_Ch_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t outCh, const std::uint8_t* inputs,
                        std::uint8_t count, bool immediate);
     bool Get_Remap_Ch(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
-    void CH_Type_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+    bool CH_Type_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                       const std::uint8_t* types, bool immediate);
     bool Get_CH_Type(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
     // pairs: count (from, to) byte pairs.
-    void CH_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count, const std::uint8_t* pairs,
+    bool CH_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count, const std::uint8_t* pairs,
                       bool immediate);
     bool Get_CH_Link(std::uint8_t scene);
-    void CH_Lock_Ctrl(std::uint8_t scene, std::uint8_t lock, bool immediate);
+    bool CH_Lock_Ctrl(std::uint8_t scene, std::uint8_t lock, bool immediate);
     bool Get_CH_Lock(std::uint8_t scene);
     // The channel is only logged: the device takes the bypass for the whole scene and source.
-    void DSP_Bypass_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t channel, std::uint8_t bypass,
+    bool DSP_Bypass_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t channel, std::uint8_t bypass,
                          bool immediate);
     bool Get_All_Bypass(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
     // At most 7 channels; more are refused.
-    void PEQ_Reset_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t count, const std::uint8_t* channels,
+    bool PEQ_Reset_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t count, const std::uint8_t* channels,
                         bool immediate);
     bool Get_PEQ_Reset(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
-    void PEQ_Bypass_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+    bool PEQ_Bypass_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                          const std::uint8_t* bypass, bool immediate);
     bool Get_PEQ_Bypass(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
-    void CH_Trim_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count, const std::uint8_t* pairs,
+    bool CH_Trim_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count, const std::uint8_t* pairs,
                            bool immediate);
     bool Get_CH_Trim_Link(std::uint8_t scene);
-    void CH_Delay_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count, const std::uint8_t* pairs,
+    bool CH_Delay_Link_Ctrl(std::uint8_t scene, std::uint8_t link, std::uint8_t count, const std::uint8_t* pairs,
                             bool immediate);
     bool Get_CH_Delay_Link(std::uint8_t scene);
-    void Sel_Remote_CH_Ctrl(std::uint16_t value, bool immediate);
+    bool Sel_Remote_CH_Ctrl(std::uint16_t value, bool immediate);
     bool Get_Sel_Remote_CH();
-    void Set_Cmd_33(std::uint8_t value, bool immediate);
-    void Solo_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+    bool Set_Cmd_33(std::uint8_t value, bool immediate);
+    bool Solo_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                    const std::uint8_t* solo, bool immediate);
     bool Get_Ch_Solo(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
-    void Speaker_Config_Ctrl(std::uint8_t value, bool immediate);
+    bool Speaker_Config_Ctrl(std::uint8_t value, bool immediate);
     bool Get_Speaker_Config();
-    void Mix_Type_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t type, bool immediate);
+    bool Mix_Type_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t type, bool immediate);
     bool Get_Mix_Type(std::uint8_t scene, std::uint8_t source);
-    void HPF_Q_Fact_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+    bool HPF_Q_Fact_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                          const std::uint8_t* modes, bool immediate);
     bool Get_HPF_Q_Fact_Mode(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
-    void LPF_Q_Fact_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+    bool LPF_Q_Fact_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                          const std::uint8_t* modes, bool immediate);
     bool Get_LPF_Q_Fact_Mode(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
     void Factory_Preset_Ctrl(std::uint8_t mode);  // direct, 1-second read
     bool Get_Factory_Preset();
     void Setup_Mode_Ctrl(std::uint8_t mode);      // direct, 1-second read
     bool Get_Setup_Mode();
-    void AUTO_ON_Ctrl(std::uint8_t scene, std::uint8_t on, bool immediate);
+    bool AUTO_ON_Ctrl(std::uint8_t scene, std::uint8_t on, bool immediate);
     bool Get_AUTO_ON();
-    void Set_Cmd_3C(std::uint8_t scene, std::uint8_t value, bool immediate);
-    void CS_Auto_Ctrl(const std::uint8_t* block, bool immediate);  // block: kCsAutoBlockSize bytes, copied
+    bool Set_Cmd_3C(std::uint8_t scene, std::uint8_t value, bool immediate);
+    bool CS_Auto_Ctrl(const std::uint8_t* block, bool immediate);  // block: kCsAutoBlockSize bytes, copied
     // One output's compressor; each pointer names that output's value (element 0 is read).
     // noise and knee in dB, attack and release in ms.
-    void Compressor_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, const std::uint8_t* bypass,
+    bool Compressor_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, const std::uint8_t* bypass,
                          const float* noise, const float* ratio, const std::int32_t* attack,
                          const std::int32_t* release, const float* knee, bool immediate);
     bool Get_Compressor(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
@@ -289,10 +291,10 @@ public:
 
 private:
     // The shared forms of the DSP range and pair setters (dsp_commands.cpp).
-    void SendByteRange(std::uint8_t subcmd, const wchar_t* name, const wchar_t* line, bool fromZero,
+    bool SendByteRange(std::uint8_t subcmd, const wchar_t* name, const wchar_t* line, bool fromZero,
                        std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
                        const std::uint8_t* values, bool immediate);
-    void SendPairs(std::uint8_t subcmd, const wchar_t* name, std::uint8_t scene, std::uint8_t link,
+    bool SendPairs(std::uint8_t subcmd, const wchar_t* name, std::uint8_t scene, std::uint8_t link,
                    std::uint8_t count, const std::uint8_t* pairs, bool immediate);
 
 public:

@@ -202,7 +202,7 @@ TEST_F(DspRoundTrip, TrimInHundredths) {
 
 // The one-byte-per-output settings, set over a range and read back per output.
 TEST_F(DspRoundTrip, ByteRanges) {
-    using Set = void (DspDevice::*)(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t, const std::uint8_t*, bool);
+    using Set = bool (DspDevice::*)(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t, const std::uint8_t*, bool);
     using Get = bool (DspDevice::*)(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t);
     const struct {
         const char* name;
@@ -267,7 +267,7 @@ TEST_F(DspRoundTrip, MixRouting) {
 
 TEST_F(DspRoundTrip, LinkAndLock) {
     const std::uint8_t pairs[] = {0, 1, 2, 3};
-    using SetLink = void (DspDevice::*)(std::uint8_t, std::uint8_t, std::uint8_t, const std::uint8_t*, bool);
+    using SetLink = bool (DspDevice::*)(std::uint8_t, std::uint8_t, std::uint8_t, const std::uint8_t*, bool);
     using GetLink = bool (DspDevice::*)(std::uint8_t);
     const struct {
         SetLink set;
