@@ -19,8 +19,6 @@ public:
     // (g_pAutoCalWnd) close with 1; the mixer is not the program's yet. User-interface
     // thread.
     void CloseDialog(Dialog which) override;
-    // The mixer (g_pMixerWnd) closes with 1 too; ShowMixerWnd (ui/mixer_wnd.h) runs it.
-    int ShowMixerWnd(HWND owner, int source, EqualizerManager* manager) override;
     // g_pForceUpdateWnd and its ContinueUpdate; ShowForceUpdateWnd (ui/force_update_wnd.h).
     bool HasForceUpdateWindow() override;
     void ContinueForceUpdate() override;
