@@ -22,7 +22,8 @@
 // otherwise. A method that touches controls does nothing to a control that the layout
 // lacks (its pointer stays null after Init); before Init every control pointer is null.
 //
-// Files by concern: construction and binding (equalizer_manager.cpp), curves
+// Files by concern (input routing and the mixer: equalizer_manager_routing.cpp; the pop-up
+// menus: equalizer_manager_menus.cpp): construction and binding (equalizer_manager.cpp), curves
 // (equalizer_manager_curves.cpp), equaliser editing (equalizer_manager_eq_edit.cpp),
 // output selection, curve visibility and main volume (equalizer_manager_channels.cpp),
 // crossover display (equalizer_manager_crossover.cpp), input source
@@ -38,6 +39,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +56,8 @@ class CContainerUI;
 class CControlUI;
 class CEditUI;
 class CLabelUI;
+class CMenuElementUI;
+class CMenuWnd;
 class COptionUI;
 class CPaintManagerUI;
 class CSButtonUI;
@@ -165,9 +169,16 @@ public:
     // ---- Input source (equalizer_manager_input.cpp) ----
 
     // "itemselect" on "btn_input_source" (and Init): the selected source becomes the
-    // profile's; the routing options show its masks; sent to the device only while
-    // "btnConnect" is selected (connected).
+    // profile's; the routing options show its masks (ShowInputRouting); sent to the device
+    // only while "btnConnect" is selected (connected). No selection (or an index outside
+    // 0 to 6) changes nothing.
     void SetInputSource();
+    // The routing options of every output show source's masks, without "selectchanged":
+    // options 3 to 6 shown (3 and 4 also enabled) for a six-input source, hidden (3 and 4
+    // also disabled) for a two-input one; a source without inputs sets output 1's options
+    // only. Runs after a source change, a file load and the mixer. A source outside 0 to 6
+    // changes nothing.
+    void ShowInputRouting(int source);
 
     // ---- Crossover edits (equalizer_manager_crossover_edit.cpp) ----
     // Each works on the current output and, while linking is on, its partner, and sends the
@@ -410,7 +421,58 @@ public:
     static constexpr int kPrepareFlashCreate = 11;
     static constexpr int kPrepareFlashWrite = 12;
 
-    // Later: routing, scenes, profile files.
+    // ---- Input routing and the mixer (equalizer_manager_routing.cpp) ----
+    // Commands go queued (dropped while queued mode is off) for the profile's source.
+
+    // "selectchanged" on "option_ch_in1_%d" to "option_ch_in6_%d": input channel 1 to 6
+    // feeds output o or not, as its option now shows. The output's mask goes to the device;
+    // a path switched on whose level is 0 gets level 100, sent too. One body (SetChInput)
+    // serves all six; an output outside 0 to 7, an input outside 1 to 6 or a profile
+    // source outside 0 to 6 does nothing.
+    void SetChInput1(int output) { SetChInput(1, output); }
+    void SetChInput2(int output) { SetChInput(2, output); }
+    void SetChInput3(int output) { SetChInput(3, output); }
+    void SetChInput4(int output) { SetChInput(4, output); }
+    void SetChInput5(int output) { SetChInput(5, output); }
+    void SetChInput6(int output) { SetChInput(6, output); }
+    void SetChInput(int input, int output);
+    // "advance_item_mixer": the mixer window over the main window for the profile's source
+    // (nothing, logged, for a source outside 0 to 6); afterwards the routing options show
+    // what the mixer changed. Returns the window's result.
+    int OpenMixer();
+    // Runs the mixer window of source modally over parent through the message sink: 0
+    // cancelled or closed, 1 confirmed, 2 the third button; 0 without a sink or for a
+    // source outside 0 to 6. The window edits manager's live profile and sends its levels
+    // and masks.
+    static int ShowMixerWnd(HWND parent, int source, EqualizerManager* manager);
+
+    // ---- Pop-up menus (equalizer_manager_menus.cpp) ----
+    // Each opener destroys the menu *menu holds (every open menu window closes, the object
+    // is deleted), opens a new one from its layout with its top-left corner at button's
+    // bottom-left corner on the screen and stores it in *menu (null when it could not be
+    // opened). The items' clicks reach hwnd's window as WM_MENU_CLICK (toolkit/menu_wnd.h).
+    // checkInfo is the window's check table, which these menus do not use. A null button,
+    // menu or pm opens nothing.
+
+    // "click" on "btn_advance": only "advance_item_autocal" shown.
+    void ShowAdvanceMenu(HWND hwnd, DuiLib::CControlUI* button, std::map<std::wstring, bool>* checkInfo,
+                         DuiLib::CMenuWnd** menu, DuiLib::CPaintManagerUI* pm);
+    // "click" on "ch_output_btn_%d": the speaker roles for output (SetSubMenu on each).
+    void ShowOutputMenu(HWND hwnd, DuiLib::CControlUI* button, std::map<std::wstring, bool>* checkInfo,
+                        DuiLib::CMenuWnd** menu, DuiLib::CPaintManagerUI* pm, int output);
+    // "click" on "btn_option": "option_item_reset_default" disabled while no device is open.
+    void ShowOptionMenu(HWND hwnd, DuiLib::CControlUI* button, std::map<std::wstring, bool>* checkInfo,
+                        DuiLib::CMenuWnd** menu, DuiLib::CPaintManagerUI* pm);
+    // "click" on "btn_scene": the device-scene and whole-device items disabled while no
+    // device is open; the two scene-file items always enabled.
+    void ShowSceneMenu(HWND hwnd, DuiLib::CControlUI* button, std::map<std::wstring, bool>* checkInfo,
+                       DuiLib::CMenuWnd** menu, DuiLib::CPaintManagerUI* pm);
+    // One role item of the output menu for output: the tick "right.png" (18 x 18) when
+    // some output has the role, enabled exactly when output may take it. A null item or a
+    // name of no role is left alone.
+    void SetSubMenu(DuiLib::CMenuElementUI* item, const wchar_t* itemName, int output);
+
+    // Later: scenes, profile files.
 
 private:
     // ---- Helpers of the edits (equalizer_manager_eq_edit.cpp) ----

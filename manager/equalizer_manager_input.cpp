@@ -27,9 +27,24 @@ void EqualizerManager::SetInputSource() {
     if (!mBtnInputSource) return;
     const int source = mBtnInputSource->GetCurSel();
     LogPrintfW(L"on %s index %d\n", "EqualizerManager::SetInputSource", source);
-    if (source < 0 || source >= kSourceCount) return;
+    // No selection gives -1: nothing to index the profile with.
+    if (source < 0 || source >= kSourceCount) {
+        LogPrintfW(L"SetInputSource: no source %d, ignored\n", source);
+        return;
+    }
     mProfile.source = source;
+    ShowInputRouting(source);
 
+    if (mBtnConnect && mBtnConnect->IsSelected()) {
+        mDevice.Source_Switch_Ctrl(static_cast<std::uint8_t>(kFirstSourceCode + source), false);
+    }
+}
+
+void EqualizerManager::ShowInputRouting(int source) {
+    if (source < 0 || source >= kSourceCount) {
+        LogPrintfW(L"ShowInputRouting: no source %d, ignored\n", source);
+        return;
+    }
     const int inputs = GetSourceInputCount(source);
     for (int n = 0; n < kOutputCount; ++n) {
         const std::uint32_t mask = mProfile.inputs[source][n];
@@ -50,9 +65,5 @@ void EqualizerManager::SetInputSource() {
         Offer(mOptionChIn[3][n], six, true);
         Offer(mOptionChIn[4][n], six, false);
         Offer(mOptionChIn[5][n], six, false);
-    }
-
-    if (mBtnConnect && mBtnConnect->IsSelected()) {
-        mDevice.Source_Switch_Ctrl(static_cast<std::uint8_t>(kFirstSourceCode + source), false);
     }
 }

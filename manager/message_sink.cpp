@@ -35,6 +35,11 @@ void ContinueForceUpdate() {
     if (MessageSink* sink = g_sink.load()) sink->ContinueForceUpdate();
 }
 
+int ShowMixerWindow(HWND owner, int source, EqualizerManager* manager) {
+    MessageSink* sink = g_sink.load();
+    return sink ? sink->ShowMixerWnd(owner, source, manager) : 0;
+}
+
 int ShowForceUpdateWindow(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath) {
     MessageSink* sink = g_sink.load();
     return sink ? sink->ShowForceUpdateWnd(owner, device, mcuPath, flashPath) : 0;

@@ -7,6 +7,8 @@
 
 class DspDevice;
 
+class EqualizerManager;
+
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
@@ -53,6 +55,16 @@ public:
     virtual bool HasForceUpdateWindow() { return false; }
     virtual void ContinueForceUpdate() {}
 
+    // Runs the mixer window of source (0 to 6) over owner modally, editing manager's live
+    // profile: 1 confirmed, 2 the third button, 0 cancelled or closed (also CloseDialog's
+    // Mixer closes it with 1). A sink without that window answers 0. User-interface thread.
+    virtual int ShowMixerWnd(HWND owner, int source, EqualizerManager* manager) {
+        (void)owner;
+        (void)source;
+        (void)manager;
+        return 0;
+    }
+
     // Runs the forced-update window over owner for device and the two image paths, modally:
     // 1 when its sequence finished, else 0. A sink without that window answers 0.
     // User-interface thread.
@@ -83,5 +95,7 @@ int AskQuestion(HWND owner, const wchar_t* text);
 void CloseDialog(MessageSink::Dialog which);
 bool HasForceUpdateWindow();
 void ContinueForceUpdate();
+// The sink's ShowMixerWnd; 0 without a sink.
+int ShowMixerWindow(HWND owner, int source, EqualizerManager* manager);
 // The sink's ShowForceUpdateWnd; 0 without a sink.
 int ShowForceUpdateWindow(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath);

@@ -13,6 +13,7 @@
 #include "sim/virtual_processor.h"
 #include "skin/skin_password.h"
 #include "toolkit/duilib.h"
+#include "ui/discard_message.h"
 #include "ui/main_wnd.h"
 
 namespace {
@@ -26,12 +27,6 @@ void InitResource() {
     if (bytes.empty()) return;
     if (!DuiLib::CPaintManagerUI::SetResourceZip(bytes.data(), bytes.size(), VL42_SKIN_PASSWORD)) return;
     DuiLib::CResourceManager::GetInstance()->LoadResource(L"xml\\res.xml");
-}
-
-// Frees what a message that can no longer be delivered carries: a device notice's record or
-// a decoded reply's.
-void DiscardMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (!platform::DiscardDeviceNotice(msg, wParam, lParam)) DeleteReplyRecord(msg, wParam, lParam);
 }
 
 // The virtual processor's plugging in and out, told to the windows as the system's notices.
@@ -54,7 +49,8 @@ int main() {
         hid::SetBackend(&sim::SharedProcessor());
         FollowVirtualPlugging(sim::SharedProcessor());
     }
-    platform::SetDiscardedMessageHandler(&DiscardMessage);
+    // Frees what a message that can no longer be delivered carries.
+    platform::SetDiscardedMessageHandler(&DiscardProgramMessage);
 
     DuiLib::CPaintManagerUI::SetInstance(nullptr);
     // File dialogs open over the toolkit window that asks for them.

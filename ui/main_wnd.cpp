@@ -11,7 +11,14 @@ using namespace DuiLib;
 
 CMainWnd::CMainWnd() : CProgramWnd(Lifetime::OwnedByOpener) {}
 
-CMainWnd::~CMainWnd() = default;
+CMainWnd::~CMainWnd() {
+    // An open menu draws with this window's paint manager and reports to this window.
+    if (mMenuWnd) {
+        CMenuWnd::DestroyMenu();
+        delete mMenuWnd;
+        mMenuWnd = nullptr;
+    }
+}
 
 bool CMainWnd::CreateMainWindow() {
     return Create(nullptr, L"Pelcor DSP Audio", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 1230, 650) != nullptr;

@@ -25,11 +25,21 @@
 // to WM_CLOSE_LOADING (or the next WM_SHOW_LOADING). A message no row takes goes to the
 // window base.
 //
+// How menus work
+// --------------
+// The buttons "btn_advance", "btn_option", "btn_scene" and "ch_output_btn_%d" open their
+// pop-up menu through the manager, which keeps it in mMenuWnd (one menu at a time; the
+// destructor destroys one still open). A clicked item comes back as WM_MENU_CLICK;
+// OnMenuClick (main_wnd_menu.cpp) frees its record and looks the item's name up in one
+// table of rows {name, match, action}: the first matching row acts. An output menu's item
+// acts on the output whose button opened the menu (mCurOutputIndex).
+//
 // Lifetime: whoever creates the object deletes it after the window is gone (it does not
 // delete itself: the program's entry function and the tests own it). Everything runs on
 // the user-interface thread.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "manager/equalizer_manager.h"
@@ -62,6 +72,21 @@ public:
     // Moves the keyboard focus to the control named name (nothing when there is none).
     void FocusControl(const std::wstring& name);
 
+    // The menus (see the guide above): the button's menu opened, and WM_MENU_CLICK with
+    // its record in wParam (freed here whatever the item; a null record does nothing).
+    // The language switch: Chinese and English swap, "lan" in config.ini of the current
+    // directory becomes "0" (English) or "1" (Chinese), the window shows the new texts.
+    void ShowAdvanceMenu(DuiLib::CControlUI* button);
+    void ShowOutputMenu(DuiLib::CControlUI* button, int output);
+    void ShowOptionMenu(DuiLib::CControlUI* button);
+    void ShowSceneMenu(DuiLib::CControlUI* button);
+    LRESULT OnMenuClick(WPARAM wParam, LPARAM lParam);
+    void SwitchLanguage();
+    // The menu opened last (its windows may have closed since), or null.
+    DuiLib::CMenuWnd* GetMenuWnd() const { return mMenuWnd; }
+    // The output whose button opened the output menu last.
+    int GetCurOutputIndex() const { return mCurOutputIndex; }
+
     // The message router (see the guide above; main_wnd_messages.cpp).
     LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
     // WM_SHOW_LOADING: closes a shown loading window, then shows a new one modally (returns
@@ -87,6 +112,11 @@ private:
 
     EqualizerManager mEqualizerManager;
     bool mEndsProgram = false;
+    // The one menu object (owned; deleted when the next opens and by the destructor), the
+    // output of the last output menu, and the menu check table (unused by these menus).
+    DuiLib::CMenuWnd* mMenuWnd = nullptr;
+    int mCurOutputIndex = 0;
+    std::map<std::wstring, bool> mMenuCheckInfo;
     // Set from WM_SHOW_LOADING on; the window clears it when it goes (CLoadingWnd's holder).
     CLoadingWnd* mLoadingWnd = nullptr;
 };

@@ -43,6 +43,9 @@ const MessageRow kMessageRows[] = {
 
     // The processor was unplugged.
     {WM_DEVICE_PLUGOUT, true, [](const MessageArgs& a) { a.manager.OnPlugOutNotice(); }},
+
+    // A pop-up menu's clicked item; the window frees its record.
+    {WM_MENU_CLICK, true, [](const MessageArgs& a) { a.wnd.OnMenuClick(a.wParam, a.lParam); }},
 };
 
 }  // namespace

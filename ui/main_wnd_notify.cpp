@@ -77,6 +77,12 @@ const NotifyRow kRows[] = {
     {{L"click"}, L"btn_lock_output", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutpuLock(); }},
     {{L"click"}, L"btn_link_output", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputLink(); }},
     {{L"click"}, L"btn_arg_eq", Match::Equals, [](const NotifyArgs& a) { a.manager.SetEqMode(); }},
+    // The pop-up menus, opened at their buttons.
+    {{L"click"}, L"ch_output_btn_", Match::BeginsWith,
+     [](const NotifyArgs& a) { a.wnd.ShowOutputMenu(a.msg.pSender, a.index); }},
+    {{L"click"}, L"btn_option", Match::Equals, [](const NotifyArgs& a) { a.wnd.ShowOptionMenu(a.msg.pSender); }},
+    {{L"click"}, L"btn_scene", Match::Equals, [](const NotifyArgs& a) { a.wnd.ShowSceneMenu(a.msg.pSender); }},
+    {{L"click"}, L"btn_advance", Match::Equals, [](const NotifyArgs& a) { a.wnd.ShowAdvanceMenu(a.msg.pSender); }},
     // The calibration window; when it returns 1 the device's settings changed: read them back.
     {{L"click"}, L"btn_irc", Match::Equals,
      [](const NotifyArgs& a) {
@@ -91,6 +97,13 @@ const NotifyRow kRows[] = {
     {{L"selectchanged"}, L"ch_mute_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChMute(a.index); }},
     {{L"selectchanged"}, L"ch_phase_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChPhase(a.index); }},
     {{L"selectchanged"}, L"main_mute", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetMainMute(); }},
+    // Which input channels feed an output.
+    {{L"selectchanged"}, L"option_ch_in1_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChInput1(a.index); }},
+    {{L"selectchanged"}, L"option_ch_in2_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChInput2(a.index); }},
+    {{L"selectchanged"}, L"option_ch_in3_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChInput3(a.index); }},
+    {{L"selectchanged"}, L"option_ch_in4_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChInput4(a.index); }},
+    {{L"selectchanged"}, L"option_ch_in5_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChInput5(a.index); }},
+    {{L"selectchanged"}, L"option_ch_in6_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChInput6(a.index); }},
 
     // Sliders.
     {{L"valuechanged", L"movevaluechanged"}, L"eq_slider_", Match::BeginsWith,
