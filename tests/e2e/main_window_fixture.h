@@ -1,7 +1,8 @@
 // The whole program in-process against the virtual processor: the embedded skin, the
 // virtual VL42.10 as the HID backend, an offscreen main window with its manager, the
-// device opened and queued mode on, as after a connection (the read-back itself is the
-// connection tests' subject). Tests drive the window with real mouse and key events at
+// device opened and queued mode on by hand, as after a connection. Tests that want the
+// read-back set mOpenByHand to false in their constructor and connect as the user does
+// (ConnectThroughButton). Tests drive the window with real mouse and key events at
 // control positions and check what reaches the processor and what the window shows.
 #pragma once
 
@@ -27,15 +28,17 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         smallwnd::OpenSkin();
-        hid::SetBackend(&mSim);
-        mWnd = std::make_unique<CMainWnd>();
+        hid::SetBackend(&Backend());
+        mWnd = MakeWindow();
         ASSERT_TRUE(mWnd->CreateMainWindow());
         DuiLib::CResourceManager::GetInstance()->SetLanguage(L"en");
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(Hwnd())));
-        DspDevice& device = Device();
-        device.OpenHIDDevice();
-        ASSERT_TRUE(device.IsOpen());
-        device.EnableCmdQueue();
+        if (mOpenByHand) {
+            DspDevice& device = Device();
+            device.OpenHIDDevice();
+            ASSERT_TRUE(device.IsOpen());
+            device.EnableCmdQueue();
+        }
         Pm().UpdateLayout();
         mSim.ClearRecording();
     }
@@ -48,6 +51,22 @@ protected:
             mWnd.reset();
         }
         hid::SetBackend(nullptr);
+    }
+
+    // The window and the HID backend SetUp uses (tests may put their own in between).
+    virtual std::unique_ptr<CMainWnd> MakeWindow() { return std::make_unique<CMainWnd>(); }
+    virtual hid::Backend& Backend() { return mSim; }
+
+    // Connects as the user does: a click on "btnConnect", then the read-back until the
+    // button shows the connected look and the loading window has gone (at most ms of
+    // program time). True when connected.
+    bool ConnectThroughButton(DWORD ms = 30000) {
+        Click(Find<DuiLib::CControlUI>(L"btnConnect"));
+        return tktest::WaitUntil([&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, ms);
+    }
+    bool IsConnectedLook() {
+        auto* button = Pm().FindControlAs<DuiLib::CSButtonUI>(L"btnConnect");
+        return button && button->IsSelected();
     }
 
     HWND Hwnd() const { return mWnd->GetHWND(); }
@@ -101,6 +120,7 @@ protected:
 
     sim::VirtualProcessor mSim;
     std::unique_ptr<CMainWnd> mWnd;
+    bool mOpenByHand = true;  // SetUp opens the device and switches queued mode on
 };
 
 }  // namespace e2e
