@@ -5,7 +5,6 @@
 
 #include "device/debug_log.h"
 #include "device/hid_backend.h"
-#include "device/reply_records.h"
 #include "platform/device_notices.h"
 #include "platform/messaging.h"
 #include "platform/qt_file_dialogs.h"

@@ -9,6 +9,7 @@
 #include "platform/ini_file.h"
 #include "toolkit/win_api.h"
 #include "ui/about_wnd.h"
+#include "ui/auto_cal_wnd.h"
 #include "ui/main_wnd.h"
 #include "ui/update_fw_wnd.h"
 
@@ -57,9 +58,31 @@ const MenuRow kMenuRows[] = {
     {L"option_item_language", Match::EqualsIgnoringCase, [](CMainWnd& wnd, const std::wstring&) { wnd.SwitchLanguage(); }},
 
     // The scene menu, each item by its exact name; any other scene item does nothing.
+    {L"scene_item_load_scene", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().LoadSenceConfigFromDSP(wnd.GetHWND()); }},
+    {L"scene_item_saveas_scene", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().SaveSenceConfigToDSP(wnd.GetHWND()); }},
+    {L"scene_item_delete_scene", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().DeleteDSPSenceConfig(wnd.GetHWND()); }},
+    {L"scene_item_load_file", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().LoadSenceConfigFromFile(); }},
+    {L"scene_item_save_file", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().SaveSenceConfigToFile(); }},
+    {L"scene_item_load_whole", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().LoadWholeConfigFromFile(); }},
+    {L"scene_item_save_whole", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().SaveWholeConfigToFile(); }},
     {L"scene_item_", Match::BeginsWith, &DoNothing},
 
     // The advance menu, each item by its exact name; any other advance item does nothing.
+    {L"advance_item_autocal", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) {
+         if (ShowAutoCalWnd(wnd.GetHWND(), &wnd.GetManager()) != 1) return;
+         // The calibration changed the device's settings: read them all back.
+         LogPrintfW(L"Auto cal finished, need to sync data from dsp again!\n");
+         wnd.GetManager().Disconnect();
+         wnd.GetManager().Connect(false);
+     }},
     {L"advance_item_mixer", Match::Equals, [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().OpenMixer(); }},
     {L"advance_item_", Match::BeginsWith, &DoNothing},
 };

@@ -5,6 +5,7 @@
 
 #include "ui/auto_cal_wnd.h"
 #include "ui/force_update_wnd.h"
+#include "ui/mixer_wnd.h"
 #include "ui/msg_checkbox_wnd.h"
 #include "ui/msg_wnd.h"
 #include "ui/update_fw_wnd.h"
@@ -34,8 +35,13 @@ int CProgramMessageSink::ShowMsgCheckBoxWnd(HWND owner, const wchar_t* title, co
 }
 
 void CProgramMessageSink::CloseDialog(Dialog which) {
+    if (which == Dialog::Mixer) CloseMixerWnd(1);
     if (which == Dialog::UpdateFirmware && g_pUpdateFwWnd) g_pUpdateFwWnd->Close(1);
     if (which == Dialog::AutoCalibration) CloseAutoCalWnd();
+}
+
+int CProgramMessageSink::ShowMixerWnd(HWND owner, int source, EqualizerManager* manager) {
+    return ::ShowMixerWnd(owner, source, manager);
 }
 
 bool CProgramMessageSink::HasForceUpdateWindow() { return g_pForceUpdateWnd != nullptr; }

@@ -16,9 +16,11 @@ public:
     int ShowMsgCheckBoxWnd(HWND owner, const wchar_t* title, const wchar_t* text,
                            const wchar_t* const options[2]) override;
     // The firmware update window (g_pUpdateFwWnd) and the calibration window
-    // (g_pAutoCalWnd) close with 1; the mixer is not the program's yet. User-interface
+    // (g_pAutoCalWnd) close with 1, and so does the mixer (g_pMixerWnd). User-interface
     // thread.
     void CloseDialog(Dialog which) override;
+    // ShowMixerWnd (ui/mixer_wnd.h).
+    int ShowMixerWnd(HWND owner, int source, EqualizerManager* manager) override;
     // g_pForceUpdateWnd and its ContinueUpdate; ShowForceUpdateWnd (ui/force_update_wnd.h).
     bool HasForceUpdateWindow() override;
     void ContinueForceUpdate() override;

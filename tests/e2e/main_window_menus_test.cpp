@@ -13,6 +13,7 @@
 #include "platform/messaging.h"
 #include "tests/e2e/menus_fixture.h"
 #include "toolkit/resource_manager.h"
+#include "ui/auto_cal_wnd.h"
 #include "ui/discard_message.h"
 
 using namespace DuiLib;
@@ -218,6 +219,47 @@ TEST_F(MenusTest, ItemsOpenTheirWindows) {
     }
     // The factory reset was not confirmed: nothing was reset.
     EXPECT_TRUE(Only(Sent(), DSP_SUB_CH_TYPE).empty());
+}
+
+// The calibration chosen in the advance menu: a window that ends with 1 has changed the
+// device, which is then read back; one that ends otherwise leaves the connection alone.
+TEST_F(MenusTest, TheCalibrationReadsTheDeviceBackOnlyAfterResultOne) {
+    auto readBackRequests = [&] {
+        int n = 0;
+        for (const sim::ReceivedFrame& f : mSim.ReceivedFrames())
+            n += f.group == MCMD_DSP && f.subCommand == DSP_SUB_SOURCE && f.opType == OP_GET ? 1 : 0;
+        return n;
+    };
+    auto* connect = Find<CSButtonUI>(L"btnConnect");
+    for (int ending : {0, 1}) {
+        SCOPED_TRACE(ending);
+        mSim.ClearRecording();
+        const int result = smallwnd::DriveModal(
+            L"AutoCalWnd",
+            [&](WindowImplBase& w) {
+                if (ending == 1) {
+                    CloseAutoCalWnd();  // what a disconnect does: result 1
+                } else {
+                    tktest::ClickControl(w.GetHWND(), w.GetPaintManager().FindControl(L"closebtn"));
+                }
+            },
+            [&] {
+                EXPECT_NE(OpenMenu(L"btn_advance"), nullptr);
+                Choose({}, L"advance_item_autocal");
+                smallwnd::Pump(300);
+                return 0;
+            });
+        EXPECT_EQ(result, 0);
+        if (ending == 1) {
+            ASSERT_TRUE(tktest::WaitUntil([&] { return connect->IsSelected() && !mWnd->GetLoadingWnd(); }, 20000));
+            EXPECT_TRUE(Device().IsOpen());
+            EXPECT_EQ(readBackRequests(), 1);
+        } else {
+            Settle(300);
+            EXPECT_EQ(readBackRequests(), 0);
+            EXPECT_TRUE(Device().IsOpen());
+        }
+    }
 }
 
 // Names no row takes, or takes without an action: nothing is changed, sent or opened.
