@@ -134,8 +134,9 @@ void UIEqualizer::setCurEqHpLp(int hpFreq, int lpFreq) {
 void UIEqualizer::SetCurves(const double* freqs, const double* gains, int count, int currentCurve, const int* visible) {
     if (count <= 0) return;
     const int n = std::min(count, kMaxCurves);
-    // Another current curve starts afresh: every other curve may go into the background.
-    if (currentCurve != mCurrentCurve) std::fill(std::begin(mLiveCurve), std::end(mLiveCurve), 0);
+    // A curve that changed in this call and the one before is changing step by step (a
+    // linked partner in a drag) and is stroked live; one that changed once (a read-back,
+    // another output shown) goes into the background with one repaint of it.
     for (int k = 0; k < kMaxCurves; ++k) {
         EqCurve incoming{};
         if (freqs && gains && k < n) {
@@ -143,7 +144,10 @@ void UIEqualizer::SetCurves(const double* freqs, const double* gains, int count,
             std::copy_n(gains + static_cast<std::size_t>(k) * kCurvePoints, kCurvePoints, incoming.gain);
         }
         const bool changed = std::memcmp(&incoming, &mCurves[k], sizeof(EqCurve)) != 0 || (k < n) != (k < mCurveCount);
-        if (changed && k != currentCurve) mLiveCurve[k] = 1;
+        mLiveCurve[k] = (changed && mChangedLast[k] && k != currentCurve) ? 1 : 0;
+        mChangedLast[k] = changed ? 1 : 0;
+        // A change of a curve the kept picture holds makes the picture old.
+        if (changed && !mLiveCurve[k] && k != currentCurve) ++mCachedCurvesGeneration;
         mCurves[k] = incoming;
     }
     mCurveCount = n;
@@ -303,7 +307,7 @@ bool UIEqualizer::BackgroundKey::operator==(const BackgroundKey& o) const {
     };
     return same(item, o.item) && same(plot, o.plot) && scale == o.scale && backColor == o.backColor &&
            gridColor == o.gridColor && logo == o.logo && flatText == o.flatText && flatFont == o.flatFont &&
-           curveCount == o.curveCount && currentCurve == o.currentCurve &&
+           curveCount == o.curveCount && curvesGeneration == o.curvesGeneration && currentCurve == o.currentCurve &&
            std::equal(std::begin(visible), std::end(visible), std::begin(o.visible)) &&
            std::equal(std::begin(live), std::end(live), std::begin(o.live)) && colorCount == o.colorCount &&
            std::equal(std::begin(colors), std::end(colors), std::begin(o.colors));
@@ -321,6 +325,7 @@ UIEqualizer::BackgroundKey UIEqualizer::MakeBackgroundKey() const {
     if (mCurveLogo.empty() && mAllFlat == 1) key.flatText = DuiLib::CResourceManager::GetInstance()->GetText(L"${all_bypass}");
     key.flatFont = mBypassFont;
     key.curveCount = mCurveCount;
+    key.curvesGeneration = mCachedCurvesGeneration;
     key.currentCurve = mCurrentCurve;
     std::copy(std::begin(mCurveVisible), std::end(mCurveVisible), std::begin(key.visible));
     std::copy(std::begin(mLiveCurve), std::end(mLiveCurve), std::begin(key.live));
@@ -330,6 +335,14 @@ UIEqualizer::BackgroundKey UIEqualizer::MakeBackgroundKey() const {
 }
 
 bool UIEqualizer::IsCachedCurve(int k) const { return k != mCurrentCurve && mLiveCurve[k] == 0; }
+
+// A curve equal to the current one, stroked no wider, lies wholly under it (a linked
+// partner's curve usually does).
+bool UIEqualizer::IsUnderCurrentCurve(int k, float width) const {
+    if (mCurrentCurve < 0 || mCurrentCurve >= kMaxCurves || k == mCurrentCurve) return false;
+    if (width > static_cast<float>(2 * mLayoutScale) / 100.0f) return false;
+    return std::memcmp(&mCurves[k], &mCurves[mCurrentCurve], sizeof(EqCurve)) == 0;
+}
 
 // The plot's background, grid, logo or bypass text and the cached curves, in window
 // coordinates.
@@ -396,7 +409,7 @@ bool UIEqualizer::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI*) {
 
     const float otherWidth = static_cast<float>((mCurveColorCount > mCurrentCurve ? 2 : 3) * S) / 100.0f;
     for (int k = 0; k < mCurveCount; ++k) {
-        if (k == mCurrentCurve || !mCurveVisible[k] || IsCachedCurve(k)) continue;
+        if (k == mCurrentCurve || !mCurveVisible[k] || IsCachedCurve(k) || IsUnderCurrentCurve(k, otherWidth)) continue;
         DWORD color = k < mCurveColorCount ? mCurveColors[k] : kOtherCurveGrey;
         PaintCurve(hDC, mCurves[k], color, otherWidth);
     }

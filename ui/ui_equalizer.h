@@ -174,8 +174,8 @@ private:
     // What a drag does not change (plot background, grid, logo or bypass text, and the other
     // outputs' curves that stayed as they were) is painted once into an image and reused
     // while everything it was painted from stays the same. A curve other than the current
-    // one that changes (a linked partner during a drag) is "live": it leaves the image and
-    // is stroked at every paint until the current curve changes.
+    // one that keeps changing from one SetCurves to the next (a linked partner during a
+    // drag) is "live": it leaves the image and is stroked at every paint while it does.
     struct BackgroundKey {
         RECT item{}, plot{};
         int scale = 0;
@@ -183,6 +183,7 @@ private:
         std::wstring logo, flatText;
         int flatFont = -1;
         int curveCount = 0, currentCurve = -1;
+        std::uint64_t curvesGeneration = 0;
         std::uint8_t visible[kMaxCurves] = {}, live[kMaxCurves] = {};
         int colorCount = 0;
         DWORD colors[kMaxCurveColors] = {};
@@ -191,9 +192,12 @@ private:
     BackgroundKey MakeBackgroundKey() const;
     void PaintBackground(HDC hDC);
     bool IsCachedCurve(int k) const;
+    bool IsUnderCurrentCurve(int k, float width) const;
     std::unique_ptr<QImage> mBackground;
     BackgroundKey mBackgroundKey;
     std::uint8_t mLiveCurve[kMaxCurves] = {};
+    std::uint8_t mChangedLast[kMaxCurves] = {};  // changed in the previous SetCurves
+    std::uint64_t mCachedCurvesGeneration = 0;    // counts changes of curves the picture holds
     std::uint8_t mCurveVisible[kMaxCurves] = {};
     int mCurveCount = 0;
     int mTopDb = 12;

@@ -538,3 +538,68 @@ TEST(CurveControlBeforeLayout, BandsHandedOverFirstAreFoundWhereTheLayoutPutsThe
 }
 
 }  // namespace
+
+namespace {
+
+// The plot's picture is kept between paints; whatever changes must still show at the next
+// paint: a curve that changed once (it goes back into the kept picture), one that keeps
+// changing (stroked live), a hidden one, another current curve, the background colour.
+TEST_F(CurveControl, EveryChangeShowsAtTheNextPaintDespiteTheKeptPicture) {
+    Open();
+    ASSERT_TRUE(eq->SetAttribute(L"bkcolor", L"#FF000000"));
+    std::vector<double> freqs, gains;
+    FillFlatCurves(freqs, gains);
+    int visible[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const int x = eq->FreqToX(1500.0f);
+    auto colourAt = [&](float gainDb) { return wnd->Render().pixel(x, eq->GainToY(gainDb)); };
+    auto moveCurve = [&](int k, float gainDb) {
+        for (int j = 0; j < 512; ++j) gains[static_cast<std::size_t>(k) * 512 + j] = gainDb;
+    };
+    eq->SetCurves(freqs.data(), gains.data(), 8, 0, visible);
+    const QRgb grey = colourAt(kCurveGains[4]);
+    ASSERT_FALSE(Near(grey, 0xFF000000));
+    eq->SetCurves(freqs.data(), gains.data(), 8, 0, visible);  // nothing changes
+    EXPECT_TRUE(Near(colourAt(kCurveGains[4]), grey));
+
+    // Curve 4 moves once, then step by step as a linked partner does in a drag.
+    for (float g : {-1.0f, -5.5f, 9.0f}) {
+        moveCurve(4, g);
+        eq->SetCurves(freqs.data(), gains.data(), 8, 0, visible);
+        EXPECT_TRUE(Near(colourAt(g), grey)) << g;
+        EXPECT_TRUE(Near(colourAt(kCurveGains[4]), 0xFF000000)) << g;  // not left behind
+    }
+    // It stops changing: still where it went, and nowhere else.
+    eq->SetCurves(freqs.data(), gains.data(), 8, 0, visible);
+    EXPECT_TRUE(Near(colourAt(9.0f), grey));
+    EXPECT_TRUE(Near(colourAt(-5.5f), 0xFF000000));
+
+    // Hidden, then another current curve, then another background.
+    visible[4] = 0;
+    eq->SetCurves(freqs.data(), gains.data(), 8, 0, visible);
+    EXPECT_TRUE(Near(colourAt(9.0f), 0xFF000000));
+    visible[4] = 1;
+    eq->SetCurves(freqs.data(), gains.data(), 8, 4, visible);
+    EXPECT_TRUE(Near(colourAt(9.0f), 0xFF00C000)) << "the current curve is green";
+    EXPECT_TRUE(Near(colourAt(kCurveGains[0]), grey)) << "the old current curve is grey";
+    ASSERT_TRUE(eq->SetAttribute(L"bkcolor", L"#FF202020"));
+    EXPECT_TRUE(Near(colourAt(-16.0f), 0xFF202020));
+}
+
+// A curve equal to the current one lies wholly under it and need not be stroked; what shows
+// is the current curve either way.
+TEST_F(CurveControl, ACurveEqualToTheCurrentOneShowsAsTheCurrentOne) {
+    Open();
+    ASSERT_TRUE(eq->SetAttribute(L"bkcolor", L"#FF000000"));
+    std::vector<double> freqs, gains;
+    FillFlatCurves(freqs, gains);
+    const int visible[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    std::copy_n(gains.begin(), 512, gains.begin() + 512);  // curve 1 equals curve 0
+    const int x = eq->FreqToX(1500.0f);
+    for (int step = 0; step < 3; ++step) {  // step by step, as in a drag of linked outputs
+        for (int j = 0; j < 1024; ++j) gains[j] += 0.5;
+        eq->SetCurves(freqs.data(), gains.data(), 8, 0, visible);
+        EXPECT_TRUE(Near(wnd->Render().pixel(x, eq->GainToY(static_cast<float>(gains[0]))), 0xFF00C000)) << step;
+    }
+}
+
+}  // namespace
