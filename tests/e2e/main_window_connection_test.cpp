@@ -34,6 +34,9 @@ namespace {
 
 constexpr double kClockSpeed = 20.0;
 
+// A read that waited its whole time-out for nothing, as the device link logs it.
+constexpr const wchar_t* kTimedOutRead = L"ReadHIDData NumberOfBytesRead = 0\n";
+
 std::wstring SimPath() { return platform::HidDevicePath(VL42_VENDOR_ID, VL42_PRODUCT_ID, "/virtual/vl42.10"); }
 
 void Discard(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -450,13 +453,13 @@ TEST_F(ConnectionTest, AReportBeforeTheHandshakeReplyIsNotTakenForIt) {
 
 TEST_F(ConnectionTest, ASilentHandshakeIsAskedTwiceThenTheConnectionFails) {
     mFaults.DropRepliesAtWrite(2, 2);  // the handshake and its repeat
+    link_test::LogCapture log;
     const DWORD start = GetTickCount();
     Click(ConnectButton());
     ASSERT_TRUE(tktest::WaitUntil([&] { return mSink.Count(L"${device_connect_fail}") == 1; }, 60000));
     ASSERT_TRUE(WaitForTheReadBackToEnd());
-    const DWORD took = GetTickCount() - start;
-    EXPECT_GE(took, 2 * READ_TIMEOUT_DEFAULT);
-    EXPECT_LT(took, 2 * READ_TIMEOUT_DEFAULT + 8000);  // no third wait
+    EXPECT_GE(GetTickCount() - start, 2 * READ_TIMEOUT_DEFAULT);
+    EXPECT_EQ(link_test::CountOf(log.Text(), kTimedOutRead), 2u);  // no third wait
     EXPECT_FALSE(Device().IsOpen());
     EXPECT_EQ(Live().model, -1);
     EXPECT_EQ(ConnectButton()->GetRawText(), L"${btn_disconnected}");
@@ -478,6 +481,7 @@ TEST_F(ConnectionTest, DroppedRepliesAreAskedOnceMore) {
             mSink.texts.clear();
             mSim.ClearRecording();
             mFaults.DropRepliesAtWrite(at, dropped);
+            link_test::LogCapture log;
             const DWORD start = GetTickCount();
             Click(ConnectButton());
             ASSERT_TRUE(tktest::WaitUntil([&] { return mRec->Count(WM_CLOSE_LOADING) > 0 && ReadBackEnded(); },
@@ -486,7 +490,8 @@ TEST_F(ConnectionTest, DroppedRepliesAreAskedOnceMore) {
             const DWORD took = GetTickCount() - start;
             const std::string what = "write " + std::to_string(at) + ", " + std::to_string(dropped) + " dropped";
             EXPECT_GE(took, static_cast<DWORD>(dropped) * READ_TIMEOUT_DEFAULT) << what;
-            EXPECT_LT(took, static_cast<DWORD>(dropped) * READ_TIMEOUT_DEFAULT + 8000) << what;  // no further wait
+            EXPECT_EQ(link_test::CountOf(log.Text(), kTimedOutRead), static_cast<std::size_t>(dropped))
+                << what << ": a wait past the time-out and the repeat";
             const std::vector<Frame> frames = Received();
             ASSERT_GE(frames.size(), static_cast<std::size_t>(at + 1)) << what;
             EXPECT_EQ(frames[at - 1], frames[at]) << what << ": the request is sent once more";
@@ -518,13 +523,14 @@ TEST_F(ConnectionTest, UnpluggedAfterEachReportOfTheReadBackThenPluggedBackIn) {
         const std::string what = "unplugged after report " + std::to_string(n);
         mSink.texts.clear();
         mSim.UnplugAfterReports(n);
-        const DWORD start = GetTickCount();
+        auto log = std::make_unique<link_test::LogCapture>();
         Click(ConnectButton());
         ASSERT_TRUE(tktest::WaitUntil([&] { return mSink.Count(L"${device_plugout}") == 1 && ReadBackEnded(); },
                                       30000))
             << what;
         Settle();
-        EXPECT_LT(GetTickCount() - start, 8000u) << what << ": waited for a time-out";
+        EXPECT_EQ(link_test::CountOf(log->Text(), kTimedOutRead), 0u) << what << ": waited for a time-out";
+        log.reset();
         EXPECT_FALSE(Device().IsOpen()) << what;
         EXPECT_EQ(Live().model, -1) << what;
         EXPECT_EQ(ConnectButton()->GetRawText(), L"${btn_disconnected}") << what;

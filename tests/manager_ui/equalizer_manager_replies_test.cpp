@@ -592,7 +592,7 @@ TEST_F(RepliesTest, SceneNamesKeepWholeCharactersInEightUnits) {
     for (const Case& c : cases) {
         SceneNameRecord r{};
         r.index = c.index;
-        std::memcpy(r.name, c.bytes.data(), c.bytes.size());
+        if (!c.bytes.empty()) std::memcpy(r.name, c.bytes.data(), c.bytes.size());
         mgr->ReadSenceValueCallback(SCENE_SUB_NAME, Heap(r));
         const char16_t* slot = mgr->GetSceneName(c.index);
         ASSERT_NE(slot, nullptr);
