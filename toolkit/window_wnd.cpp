@@ -1,6 +1,10 @@
 #include "toolkit/window_wnd.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +47,11 @@ int g_quitCode = 0;
 
 const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// Every post from another thread publishes what the poster wrote before it (the event, the
+// record its lParam carries) through this counter, and delivery reads it first. Qt's own
+// queue orders them too, but not in a way a thread checker can see.
+std::atomic<unsigned> g_postsPublished{0};
+
 // A posted message on its way to a window. One that is never delivered (its window was
 // destroyed first, or the application ended) is handed to the program's discard handler
 // when Qt deletes it, so a record it carries is not lost.
@@ -50,7 +59,9 @@ class CPostedEvent : public QEvent {
 public:
     CPostedEvent(UINT m, WPARAM w, LPARAM l) : QEvent(kPostedMessage), msg(m), wParam(w), lParam(l) {}
     ~CPostedEvent() override {
-        if (!delivered) platform::DiscardMessage(msg, wParam, lParam);
+        if (delivered) return;
+        g_postsPublished.load(std::memory_order_acquire);
+        platform::DiscardMessage(msg, wParam, lParam);
     }
     UINT msg;
     WPARAM wParam;
@@ -245,6 +256,7 @@ public:
     CWindowWnd* m_pWnd;
 
     bool event(QEvent* e) override {
+        g_postsPublished.load(std::memory_order_acquire);
         if (e->type() == kPostedMessage) {
             auto* pe = static_cast<CPostedEvent*>(e);
             if (m_pWnd) {
@@ -262,7 +274,9 @@ class CWndTarget : public platform::MessageTarget {
 public:
     explicit CWndTarget(CMsgReceiver* receiver) : m_pReceiver(receiver) {}
     void Post(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        QCoreApplication::postEvent(m_pReceiver, new CPostedEvent(msg, wParam, lParam));
+        auto* event = new CPostedEvent(msg, wParam, lParam);
+        g_postsPublished.fetch_add(1, std::memory_order_release);
+        QCoreApplication::postEvent(m_pReceiver, event);
     }
 
 private:
@@ -320,12 +334,71 @@ bool IsUiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-void RunOnUiThread(const std::function<void()>& fn) {
+namespace {
+
+// A call of RunOnUiThread from a worker, shared by the worker (which waits) and the queued
+// event (which runs it). Pending until the event takes it; abandoned by a stop before that,
+// so that the event then runs nothing and the worker, no longer waiting, has left.
+struct UiCall {
+    enum class State { Pending, Running, Done, Abandoned };
+    explicit UiCall(const std::function<void()>& f) : fn(f) {}
+    const std::function<void()>& fn;  // the worker's, valid while it waits
+    State state = State::Pending;      // under g_uiCalls.lock
+};
+
+struct UiCalls {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stopped = false;
+    std::vector<std::shared_ptr<UiCall>> pending;
+};
+UiCalls g_uiCalls;
+
+}  // namespace
+
+bool RunOnUiThread(const std::function<void()>& fn) {
     if (IsUiThread() || !QCoreApplication::instance()) {
+        {
+            std::lock_guard<std::mutex> guard(g_uiCalls.lock);
+            if (g_uiCalls.stopped) return false;
+        }
         fn();
-        return;
+        return true;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);
+    auto call = std::make_shared<UiCall>(fn);
+    std::unique_lock<std::mutex> lock(g_uiCalls.lock);
+    if (g_uiCalls.stopped) return false;
+    g_uiCalls.pending.push_back(call);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [call] {
+        {
+            std::lock_guard<std::mutex> guard(g_uiCalls.lock);
+            auto& pending = g_uiCalls.pending;
+            pending.erase(std::remove(pending.begin(), pending.end(), call), pending.end());
+            if (call->state != UiCall::State::Pending) return;
+            call->state = UiCall::State::Running;
+        }
+        call->fn();
+        std::lock_guard<std::mutex> guard(g_uiCalls.lock);
+        call->state = UiCall::State::Done;
+        g_uiCalls.changed.notify_all();
+    }, Qt::QueuedConnection);
+    g_uiCalls.changed.wait(lock, [&] {
+        return call->state == UiCall::State::Done || call->state == UiCall::State::Abandoned;
+    });
+    return call->state == UiCall::State::Done;
+}
+
+void StopRunningOnUiThread() {
+    std::lock_guard<std::mutex> guard(g_uiCalls.lock);
+    g_uiCalls.stopped = true;
+    for (const auto& call : g_uiCalls.pending) call->state = UiCall::State::Abandoned;
+    g_uiCalls.pending.clear();
+    g_uiCalls.changed.notify_all();
+}
+
+void ResumeRunningOnUiThread() {
+    std::lock_guard<std::mutex> guard(g_uiCalls.lock);
+    g_uiCalls.stopped = false;
 }
 
 CWindowWnd* CWindowWnd::FromHandle(HWND hWnd) {

@@ -20,6 +20,14 @@
 
 using namespace DuiLib;
 
+#if defined(__SANITIZE_THREAD__)
+// Qt scales a large image for a painter on threads of its own pool, which share Qt's own
+// data under Qt's own (uninstrumented) locks: ThreadSanitizer would report the memory
+// calls Qt's core library makes there. The main window and this dialog are large enough
+// to be drawn that way; nothing of ours runs on those threads.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n"; }
+#endif
+
 namespace {
 
 constexpr double kClockFactor = 20.0;
