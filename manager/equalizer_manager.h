@@ -46,6 +46,7 @@
 
 #include "device/dsp_device.h"
 #include "device/thread.h"
+#include "manager/cs_auto_block.h"
 #include "manager/profile.h"
 #include "platform/win_types.h"
 
@@ -144,6 +145,21 @@ public:
     // "click" on "pt_enable_%d": switches a band between its stored gain and 0 dB without
     // losing the stored gain.
     void OnEqEnable(int band);
+    // The band edits' shared rules, with the values already read and held to their ranges:
+    // band of the current output takes freqHz, q and gainDb. Nothing when the band already
+    // shows them (unless evenUnchanged); otherwise a bypassed output's stored gains (and its
+    // partner's) are zeroed and sent first, the band is stored enabled in the output and its
+    // partner, "pt_enable_%d" and "btn_bypass" follow, each output's bypass byte follows its
+    // gains (sent when it changes), the curves are refreshed and the band goes to the
+    // device, the partner's after. False when nothing was done (also for a band the output
+    // lacks or a value that is no finite number). Used by the band rows and the custom
+    // equaliser (whose resets send every band).
+    bool ApplyBandEdit(int band, int freqHz, float q, float gainDb, bool evenUnchanged = false);
+    // The enable button's rule for band of the current output, shownGainDb being the gain
+    // its row shows: an enabled band shown off 0 dB is sent at 0 dB and disabled, a disabled
+    // one whose stored gain differs from it is enabled and sent again; the partner takes
+    // the enable byte and is sent. The stored gain stays.
+    void ToggleBandEnable(int band, float shownGainDb);
     // The frequency edits' step (see StepFreqLog in manager/edit_values.h). Any thread.
     static int StepFreqLog(int freqHz, bool up);
     // "btn_bypass" reads "${bypass_eq}" (true: the equaliser is active) or "${restore_eq}".
@@ -472,6 +488,15 @@ public:
     // name of no role is left alone.
     void SetSubMenu(DuiLib::CMenuElementUI* item, const wchar_t* itemName, int output);
 
+    // ---- The dialogs no menu offers (equalizer_manager_dialogs.cpp) ----
+
+    // The custom-sound block that the custom-sound window edits and sends: zeroed at
+    // construction, byte 0 filled from the live profile's autoEffect when the window opens.
+    CsAutoBlock& GetCsAutoBlock() { return mCsAutoBlock; }
+    // The main window's band rows, bypass text and curves shown again from the live profile,
+    // after another window changed the current output's bands.
+    void RefreshEqDisplay();
+
     // Later: scenes, profile files.
 
 private:
@@ -589,6 +614,7 @@ private:
     char16_t mSceneNames[kSceneCount][kSceneNameUnits] = {};
     std::uint32_t mFlashSceneValid = 0;
     std::int32_t mFactoryEQ = 0;
+    CsAutoBlock mCsAutoBlock;
 
     // Controls of the main window, bound by Init (null until then, or when absent).
     IEqualizerView* mEqualizer = nullptr;

@@ -246,7 +246,6 @@ void EqualizerManager::SetChEqEdit(int band) {
     LogPrintfW(L"SetChEqEdit band=%d\n", band);
     const int cur = CurrentChannel();
     if (band >= BandCount(cur)) return;
-    const int partner = LinkedPartner(cur);
 
     const int freq = RowFrequency(cur, band);
     SetText(mEqFreq[band], FormatText(L"%d", freq));
@@ -267,16 +266,7 @@ void EqualizerManager::SetChEqEdit(int band) {
                static_cast<double>(gain));
 
     // A focus pass through an unchanged row (bypassed or not) keeps everything.
-    if (IsShownBand(cur, band, freq, q, gain)) return;
-    LeaveBypass(cur, partner);
-    StoreBand(cur, partner, band, freq, q, gain);
-    Select(mPtEnable[band], true);
-    const int state = NewBypassState(cur, band, std::fabs(gain) <= 0.001f);
-    StoreBypassState(cur, state);
-    if (partner >= 0) StoreBypassState(partner, state);
-    UpdateEqualizer(band);
-    SendBand(cur, band, gain);
-    if (partner >= 0 && band < BandCount(partner)) SendBand(partner, band, gain);
+    ApplyBandEdit(band, freq, q, gain);
 }
 
 void EqualizerManager::SetChEqSlider(int band) {
@@ -288,18 +278,26 @@ void EqualizerManager::SetChEqSlider(int band) {
     SetText(mEqGain[band], FormatText(L"%.1f", static_cast<double>(gain)));
     LogPrintfW(L"sliderValue (%.1f) ,freqValue(%d) ,qValue(%f) @band(%d) @ channel(%d)\n",
                static_cast<double>(gain), freq, static_cast<double>(q), band, cur);
-    if (band >= BandCount(cur)) return;
-    if (IsShownBand(cur, band, freq, q, gain)) return;
+    ApplyBandEdit(band, freq, q, gain);
+}
+
+// The shared rules of a band edit with the values already taken from the row or the curve.
+bool EqualizerManager::ApplyBandEdit(int band, int freqHz, float q, float gainDb, bool evenUnchanged) {
+    const int cur = CurrentChannel();
+    if (band < 0 || band >= BandCount(cur)) return false;
+    if (!std::isfinite(q) || !std::isfinite(gainDb)) return false;
+    if (!evenUnchanged && IsShownBand(cur, band, freqHz, q, gainDb)) return false;
     const int partner = LinkedPartner(cur);
     LeaveBypass(cur, partner);
-    StoreBand(cur, partner, band, freq, q, gain);
+    StoreBand(cur, partner, band, freqHz, q, gainDb);
     Select(mPtEnable[band], true);
-    const int state = NewBypassState(cur, band, std::fabs(gain) <= 0.001f);
+    const int state = NewBypassState(cur, band, std::fabs(gainDb) <= 0.001f);
     StoreBypassState(cur, state);
     if (partner >= 0) StoreBypassState(partner, state);
     UpdateEqualizer(band);
-    SendBand(cur, band, gain);
-    if (partner >= 0 && band < BandCount(partner)) SendBand(partner, band, gain);
+    SendBand(cur, band, gainDb);
+    if (partner >= 0 && band < BandCount(partner)) SendBand(partner, band, gainDb);
+    return true;
 }
 
 // ---- Steps ----
@@ -355,9 +353,16 @@ void EqualizerManager::OnEqEnable(int band) {
     LogPrintfW(L"OnEqEnable mEqIndex %d\n", band);
     const int cur = CurrentChannel();
     if (band < 0 || band >= BandCount(cur)) return;
+    const DuiLib::CSliderUI* slider = mEqSlider[band];
+    ToggleBandEnable(band, slider ? static_cast<float>(slider->GetValue()) / 10.0f : ShownGain(cur, band));
+}
+
+void EqualizerManager::ToggleBandEnable(int band, float shownGainDb) {
+    const int cur = CurrentChannel();
+    if (band < 0 || band >= BandCount(cur)) return;
     EqBand& b = mProfile.GetEqBands(cur)[band];
     DuiLib::CSliderUI* slider = mEqSlider[band];
-    const float shown = slider ? static_cast<float>(slider->GetValue()) / 10.0f : ShownGain(cur, band);
+    const float shown = shownGainDb;
     // A bypassed output shows every band at 0 dB: its buttons have nothing to switch.
     if (!IsBypassed(cur)) {
         if (b.enable == 1 && std::fabs(shown) > 0.001f) {
