@@ -15,18 +15,28 @@
 
 namespace {
 
-// The frequency grid every curve is drawn on: built once, read by every thread.
-const std::array<double, kCurvePoints>& CurveGrid() {
-    static const std::array<double, kCurvePoints> grid = [] {
-        std::array<double, kCurvePoints> g{};
-        MakeLogFrequencyGrid(kCurveSampleRateHz, kCurvePoints, g.data());
-        return g;
+// The frequency grid every curve is drawn on and its points on the unit circle: built once,
+// read by every thread.
+struct CurvePoints {
+    std::array<double, kCurvePoints> grid{}, zr{}, zi{};
+};
+const CurvePoints& Points() {
+    static const CurvePoints points = [] {
+        CurvePoints p;
+        MakeLogFrequencyGrid(kCurveSampleRateHz, kCurvePoints, p.grid.data());
+        MakeUnitCirclePoints(p.grid.data(), kCurvePoints, p.zr.data(), p.zi.data());
+        return p;
     }();
-    return grid;
+    return points;
+}
+
+void AddSectionsDb(const Biquad* sections, int count, double* outDb) {
+    const CurvePoints& p = Points();
+    AddSectionsResponseDbAt(sections, count, p.zr.data(), p.zi.data(), kCurvePoints, outDb);
 }
 
 // One crossover half's response in dB into out: zeros while the half is off.
-void CrossoverCurve(bool lowPass, const FilterParam& half, const double* grid, double* out) {
+void CrossoverCurve(bool lowPass, const FilterParam& half, double* out) {
     std::fill(out, out + kCurvePoints, 0.0);
     if (half.bypass) return;
     // The setters keep the type within 1 to 3; a value from elsewhere is drawn as the
@@ -34,7 +44,7 @@ void CrossoverCurve(bool lowPass, const FilterParam& half, const double* grid, d
     const int family = (half.type >= kFamilyQ1 && half.type <= kFamilyBessel) ? half.type : kFamilyButterworth;
     Biquad sections[4];
     const int count = DesignCrossoverBiquads(lowPass, static_cast<double>(half.fs), half.slope, family, sections);
-    AddSectionsResponseDb(sections, count, grid, kCurvePoints, out);
+    AddSectionsDb(sections, count, out);
 }
 
 // Whether a band can be designed as a peaking section: a frequency inside the grid's
@@ -55,10 +65,10 @@ void SetSliderValue(DuiLib::CSliderUI* slider, int value) {
 
 void EqualizerManager::CalcChannelResponse(int ch, bool bypassed) {
     if (ch < 0 || ch >= kOutputCount) return;
-    const double* grid = CurveGrid().data();
+    const double* grid = Points().grid.data();
     const FreqDivider crossover = mProfile.channels[ch].crossover;
-    CrossoverCurve(false, crossover.hp, grid, mProfile.hpCurve);
-    CrossoverCurve(true, crossover.lp, grid, mProfile.lpCurve);
+    CrossoverCurve(false, crossover.hp, mProfile.hpCurve);
+    CrossoverCurve(true, crossover.lp, mProfile.lpCurve);
 
     // Bands at exactly 0 dB read exactly 0 dB at every point, so only the others are
     // evaluated, all together.
@@ -81,7 +91,7 @@ void EqualizerManager::CalcChannelResponse(int ch, bool bypassed) {
         freq[j] = grid[j];
         gain[j] = mProfile.hpCurve[j] + mProfile.lpCurve[j];
     }
-    AddSectionsResponseDb(sections, count, grid, kCurvePoints, gain);
+    AddSectionsDb(sections, count, gain);
 }
 
 void EqualizerManager::UpdateEqualizer(int currentBand) {

@@ -299,6 +299,7 @@ double SectionsPointDb(const Biquad* sections, int count, double zr, double zi) 
 
 }  // namespace
 
+__attribute__((target_clones("avx2", "default")))
 void AddSectionsResponseDbAt(const Biquad* sections, int count, const double* zr, const double* zi, int n,
                              double* outDb) {
     assert(sections && zr && zi && outDb && count >= 0 && n >= 0);
