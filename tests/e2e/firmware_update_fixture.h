@@ -1,0 +1,337 @@
+// The firmware update windows against the virtual processor: the end-to-end fixture on a
+// fast program clock, with the program's message boxes and dialogs installed, the
+// processor's plugging in and out handed to the manager as the main window hands the
+// system's notices on, and a script that plays the user inside the windows' modal loops.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/dsp_protocol.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/file_dialogs.h"
+#include "platform/file_util.h"
+#include "tests/device/test_images.h"
+#include "tests/e2e/main_window_fixture.h"
+#include "ui/force_update_wnd.h"
+#include "ui/message_sink_ui.h"
+#include "ui/update_fw_wnd.h"
+#include "ui/update_worker.h"
+
+namespace e2e {
+
+inline std::string Narrow(const std::wstring& w) { return QString::fromStdWString(w).toStdString(); }
+
+// Steps run one after another from a timer while the code under test sits in its modal
+// loops: each waits until its condition holds, then acts once. Actions must not open a
+// modal loop of their own. A box that tells of an unplugged device is answered on the way
+// and counted.
+class UserScript {
+public:
+    struct Step {
+        std::string what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    UserScript& Then(std::string what, std::function<bool()> ready, std::function<void()> act = {}) {
+        mSteps.push_back({std::move(what), std::move(ready), std::move(act)});
+        return *this;
+    }
+    // Runs fn at every tick (to record what the windows show), before the step in hand.
+    void Watch(std::function<void()> fn) { mWatch = std::move(fn); }
+
+    void Start() {
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { Tick(); });
+        mTimer.start(2);
+        // A timer of its own: it fires also while an action of the steps' timer is under
+        // way and its input has let a notice open its box.
+        QObject::connect(&mBoxTimer, &QTimer::timeout, [this] { AnswerPlugOutBox(); });
+        mBoxTimer.start(2);
+    }
+    void Stop() {
+        mTimer.stop();
+        mBoxTimer.stop();
+    }
+    bool Done() const { return mNext >= mSteps.size(); }
+    std::string Waiting() const { return Done() ? "nothing" : mSteps[mNext].what; }
+    int PlugOutBoxes() const { return mPlugOutBoxes; }
+
+private:
+    void Tick() {
+        if (mInTick) return;
+        mInTick = true;
+        if (mWatch) mWatch();
+        if (!Done() && mSteps[mNext].ready()) {
+            Step& step = mSteps[mNext++];
+            if (step.act) step.act();
+        }
+        mInTick = false;
+    }
+    void AnswerPlugOutBox() {
+        DuiLib::WindowImplBase* box = smallwnd::FindWindowOfClass(L"MsgWnd");
+        if (!box) return;
+        DuiLib::CControlUI* text = box->GetPaintManager().FindControl(L"MessageText");
+        if (!text || text->GetRawText() != L"${device_plugout}") return;
+        // Counted once, closed at every tick until it has gone (a box still being opened
+        // may not take the message yet).
+        if (box->GetHWND() != mAnswered) ++mPlugOutBoxes;
+        mAnswered = box->GetHWND();
+        ::PostMessage(box->GetHWND(), WM_CLOSE, 1, 0);
+    }
+
+    std::vector<Step> mSteps;
+    std::size_t mNext = 0;
+    std::function<void()> mWatch;
+    QTimer mTimer;
+    QTimer mBoxTimer;
+    bool mInTick = false;
+    int mPlugOutBoxes = 0;
+    HWND mAnswered = nullptr;
+};
+
+// Every text an update window's "update_tips" showed, in order: the text in place is taken
+// when the next worker message arrives (before its handling changes it) and at Flush, so
+// that no text is missed however soon the next one follows.
+class TipsLog : public DuiLib::IMessageFilterUI {
+public:
+    void Attach(DuiLib::WindowImplBase& w) {
+        mTips = w.GetPaintManager().FindControl(L"update_tips");
+        w.GetPaintManager().AddMessageFilter(this);
+    }
+    LRESULT MessageHandler(UINT uMsg, WPARAM, LPARAM, bool& bHandled) override {
+        bHandled = false;
+        if (uMsg >= WM_USER + 200 && uMsg < WM_USER + 260) Flush();
+        return 0;
+    }
+    // Takes the text in place (the window must still be open).
+    void Flush() {
+        if (!mTips) return;
+        const std::wstring t = mTips->GetRawText();
+        if (!t.empty() && (texts.empty() || texts.back() != t)) texts.push_back(t);
+    }
+    void Detach() { mTips = nullptr; }
+    // The language keys among them, and the other texts (the formatted progress).
+    std::vector<std::wstring> Keys() const { return Select(true); }
+    std::vector<std::wstring> Others() const { return Select(false); }
+
+    std::vector<std::wstring> texts;
+
+private:
+    std::vector<std::wstring> Select(bool keys) const {
+        std::vector<std::wstring> out;
+        for (const auto& t : texts)
+            if ((t.rfind(L"${", 0) == 0) == keys) out.push_back(t);
+        return out;
+    }
+    DuiLib::CControlUI* mTips = nullptr;
+};
+
+// The program's sink, which also notes what the forced update window returned.
+class RecordingSink : public CProgramMessageSink {
+public:
+    int ShowForceUpdateWnd(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath) override {
+        ++forceWindows;
+        lastForceResult = CProgramMessageSink::ShowForceUpdateWnd(owner, device, mcuPath, flashPath);
+        return lastForceResult;
+    }
+    int forceWindows = 0;
+    int lastForceResult = -1;
+};
+
+class FirmwareTest : public MainWindowTest {
+protected:
+    // Program time runs this much faster than wall time: the engine's 8-second wait for a
+    // restarted device takes 0.4 s, its 10-second acknowledgement time-out 0.5 s.
+    static constexpr double kClockFactor = 20.0;
+    // Program milliseconds for a wait that should take at most about 30 s of wall time.
+    static constexpr DWORD kLongWaitMs = 600000;
+
+    void SetUp() override {
+        // Images and the forced update's directories go into a folder of this test.
+        mTmpRoot = platform::MakePrivateTempDir("vl42_fw_test");
+        ASSERT_FALSE(mTmpRoot.empty());
+        const char* previous = std::getenv("TMPDIR");
+        mPreviousTmp = previous ? previous : "";
+        mHadTmp = previous != nullptr;
+        setenv("TMPDIR", mTmpRoot.c_str(), 1);
+
+        MainWindowTest::SetUp();
+        mPreviousSink = GetMessageSink();
+        SetMessageSink(&mSink);
+        mSim.SetRestartMs(2000);
+        // Each report takes 20 ms of program time (1 ms of wall time): a transfer lasts long
+        // enough for the script to act in its middle.
+        mSim.SetUsbIntervalMs(20);
+        // The processor's notices reach the manager on the user-interface thread, as the
+        // main window hands them on.
+        auto alive = mAlive;
+        mSim.SetPlugListener([this, alive](bool pluggedIn) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [this, alive, pluggedIn] {
+                    if (!*alive) return;
+                    ++(pluggedIn ? mArrivals : mRemovals);
+                    if (pluggedIn)
+                        Manager().DevicePlugin();
+                    else
+                        Manager().DevicePlugOut(L"HID#VID_0483&PID_5750#/virtual/vl42.10");
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    void TearDown() override {
+        // The tear-down hook, before the device link goes.
+        JoinUpdateWorkers();
+        *mAlive = false;
+        mSim.SetPlugListener({});
+        platform::SetFileDialogAnswer(nullptr);
+        DuiLib::detail::ClearQuit();
+        for (const wchar_t* cls : {L"UpdateFwWnd", L"ForceUpdateWnd", L"MsgWnd", L"LoadingWnd"}) {
+            while (DuiLib::WindowImplBase* w = smallwnd::FindWindowOfClass(cls)) w->DestroyWindow();
+        }
+        MainWindowTest::TearDown();
+        SetMessageSink(mPreviousSink);
+        if (mHadTmp)
+            setenv("TMPDIR", mPreviousTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        std::error_code ec;
+        std::filesystem::remove_all(mTmpRoot, ec);
+    }
+
+    // An image file in the test's folder; its path.
+    std::wstring WriteImage(const std::string& name, std::uint8_t kind, std::size_t bytes, std::uint32_t seed) {
+        const std::string path = mTmpRoot + "/" + name;
+        EXPECT_TRUE(test_images::WriteFile(path, test_images::MakeImage(kind, 62, test_images::MakeData(bytes, seed))));
+        return platform::Utf8ToWide(path);
+    }
+    // The forced update's directories left in the folder.
+    std::vector<std::string> OtherEntries() const {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(mTmpRoot, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("vl42_fw", 0) == 0) out.push_back(name);
+        }
+        return out;
+    }
+    // Whether the processor holds data: an MCU image is kept in whole 32-byte blocks, the
+    // tail filled with zeros.
+    bool HoldsImage(const std::vector<std::uint8_t>& data) const {
+        const std::vector<std::uint8_t> got = mSim.UpdatedImage();
+        if (got.size() < data.size() || got.size() >= data.size() + 32) return false;
+        if (!std::equal(data.begin(), data.end(), got.begin())) return false;
+        return std::all_of(got.begin() + static_cast<std::ptrdiff_t>(data.size()), got.end(),
+                           [](std::uint8_t b) { return b == 0; });
+    }
+
+    // Runs the script while open() (a modal window) runs; fails when the script did not get
+    // to its end, and closes what is left open so that the test ends.
+    template <class Open>
+    auto Play(UserScript& script, Open open) {
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            std::string windows;
+            for (HWND h : DuiLib::detail::AllWindows())
+                if (auto* w = dynamic_cast<DuiLib::WindowImplBase*>(DuiLib::CWindowWnd::FromHandle(h))) {
+                    windows += Narrow(w->GetClassName());
+                    if (DuiLib::CControlUI* text = w->GetPaintManager().FindControl(L"MessageText"))
+                        windows += "(" + Narrow(text->GetRawText()) + ")";
+                    windows += " ";
+                }
+            ADD_FAILURE() << "the script stopped at: " << script.Waiting() << "; windows: " << windows;
+            script.Stop();
+            for (const wchar_t* cls : {L"UpdateFwWnd", L"ForceUpdateWnd", L"MsgWnd"})
+                if (DuiLib::WindowImplBase* w = smallwnd::FindWindowOfClass(cls)) ::PostMessage(w->GetHWND(), WM_CLOSE, 99, 0);
+        });
+        watchdog.start(40000);
+        script.Start();
+        auto result = open();
+        script.Stop();
+        EXPECT_TRUE(script.Done()) << "the script stopped at: " << script.Waiting();
+        return result;
+    }
+
+    // The shown text of a window's control (a language key looked up).
+    static std::wstring Shown(DuiLib::WindowImplBase& w, const wchar_t* name) {
+        DuiLib::CControlUI* c = w.GetPaintManager().FindControl(name);
+        return c ? DuiLib::CResourceManager::GetInstance()->GetText(c->GetRawText()) : L"<missing>";
+    }
+    static std::wstring Raw(DuiLib::WindowImplBase& w, const wchar_t* name) {
+        DuiLib::CControlUI* c = w.GetPaintManager().FindControl(name);
+        return c ? c->GetRawText() : L"<missing>";
+    }
+    static bool Enabled(DuiLib::WindowImplBase& w, const wchar_t* name) {
+        DuiLib::CControlUI* c = w.GetPaintManager().FindControl(name);
+        return c && c->IsEnabled();
+    }
+    static int Value(DuiLib::WindowImplBase& w, const wchar_t* name) {
+        auto* p = w.GetPaintManager().FindControlAs<DuiLib::CProgressUI>(name);
+        return p ? p->GetValue() : -1;
+    }
+    static void ClickIn(DuiLib::WindowImplBase& w, const wchar_t* name) {
+        tktest::ClickControl(w.GetHWND(), w.GetPaintManager().FindControl(name));
+    }
+    // The system close command, as Alt+F4 gives it.
+    static void SystemClose(DuiLib::WindowImplBase& w) { tktest::WidgetOf(w.GetHWND())->close(); }
+
+    static DuiLib::WindowImplBase* Window(const wchar_t* cls) { return smallwnd::FindWindowOfClass(cls); }
+    // Whether a window of class cls is open and its "update_tips" holds key.
+    static bool TipsIs(const wchar_t* cls, const wchar_t* key) {
+        DuiLib::WindowImplBase* w = Window(cls);
+        return w && Raw(*w, L"update_tips") == key;
+    }
+
+    // Frames of the update commands the processor received.
+    std::size_t UpdateFrames() const {
+        std::size_t n = 0;
+        for (const auto& f : mSim.ReceivedFrames()) {
+            const bool mcu = f.group == MCMD_MCU && ((f.subCommand >= MCU_SUB_ENTER_UPG_MODE && f.subCommand <= MCU_SUB_UPG_FINISH) ||
+                                                     (f.subCommand >= MCU_SUB_BL_ENTER_UPG_MODE && f.subCommand <= MCU_SUB_BL_UPG_FINISH));
+            const bool flash = f.group == MCMD_SCENE && f.subCommand >= SCENE_SUB_FLASH_UPG_START &&
+                               f.subCommand <= SCENE_SUB_FLASH_UPG_FINISH;
+            if (mcu || flash) ++n;
+        }
+        return n;
+    }
+    std::size_t FramesOf(std::uint8_t group, std::uint8_t sub) const { return Frames(group, sub).size(); }
+
+    // Waits (running the event loop) until the read-back after a connection has ended with
+    // queued mode on.
+    bool WaitForReadBack() {
+        return tktest::WaitUntil([&] { return Device().IsOpen() && Device().mQueueMode.load() == 1 && !Window(L"LoadingWnd"); },
+                                 kLongWaitMs);
+    }
+
+    // The clock outlives the fixture: the processor's own thread (a base member) may still
+    // read it while it goes.
+    static platform::Clock* FastClock() {
+        static platform::ScaledClock clock{kClockFactor};
+        return &clock;
+    }
+    platform::ScopedClock mScopedClock{FastClock()};
+    RecordingSink mSink;
+    MessageSink* mPreviousSink = nullptr;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    int mArrivals = 0;
+    int mRemovals = 0;
+    std::string mTmpRoot;
+    std::string mPreviousTmp;
+    bool mHadTmp = false;
+};
+
+}  // namespace e2e

@@ -1,0 +1,385 @@
+// The forced update over the main window against the virtual processor, from the question
+// to the read-back: the built-in images (two small test images embedded in this program)
+// in a private directory, the MCU image, the DSP-flash image and the optional factory
+// reset across the processor's restarts, each reconnection continuing the update.
+#include <sys/stat.h>
+
+#include <QWidget>
+
+#include <algorithm>
+
+#include "platform/resources.h"
+#include "tests/e2e/firmware_update_fixture.h"
+
+namespace e2e {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::string out;
+    EXPECT_TRUE(platform::ReadWholeFile(path, out)) << path;
+    return out;
+}
+
+class ForceUpdateTest : public FirmwareTest {
+protected:
+    static constexpr std::int8_t kNotFactoryVolume = 21;
+
+    void SetUp() override {
+        FirmwareTest::SetUp();
+        // A processor with MCU firmware 1.3 and a setting of its own, connected: the
+        // handshake tells the manager the version.
+        mSim.EditState([](sim::ProcessorState& s) {
+            s.mcuMainVersion = 1;
+            s.mcuSlaveVersion = 3;
+            s.mainVolume = kNotFactoryVolume;
+        });
+        ASSERT_TRUE(Device().Hand_Connect());
+        ASSERT_TRUE(tktest::WaitUntil([&] { return Live().slaveVersion == 3; }, kLongWaitMs));
+        mSim.ClearRecording();
+    }
+
+    // What one forced update showed and left.
+    struct Run {
+        std::wstring question;                 // the question's text as shown
+        std::vector<std::wstring> keys;        // every "update_tips" key shown, in order
+        std::vector<std::wstring> progress;    // the progress texts shown
+        int mcuBar = 0, flashBar = 0;          // the bars' highest values
+        std::string dir;                       // the images' directory while the window ran
+        unsigned dirMode = 0;
+        std::string mcuFile, flashFile;        // their contents
+        std::wstring mcuShown, flashShown;     // "mcu_file" and "flash_file"
+        bool finishedAtClose = false;
+    };
+
+    struct Plan {
+        bool factoryBox = false;
+        // Called at every tick with the window while the sequence runs; true ends it with a
+        // click on "cancel_btn" at the next chance (the buttons enabled).
+        std::function<bool(CForceUpdateWnd&, Run&)> during;
+        std::wstring endKey = L"${update_finish}";  // the key that ends the sequence
+    };
+
+    Run Play(const Plan& plan) {
+        Run run;
+        bool leave = false;
+        TipsLog log;
+        UserScript script;
+        script.Watch([&] {
+            auto* w = g_pForceUpdateWnd;
+            if (!w) return;
+            log.Flush();  // also the texts that no worker message follows (before a continuation)
+            run.mcuBar = std::max(run.mcuBar, Value(*w, L"mcu_progress"));
+            run.flashBar = std::max(run.flashBar, Value(*w, L"flash_progress"));
+            if (plan.during && !leave) leave = plan.during(*w, run);
+        });
+        script
+            .Then("the question", [] { return Window(L"MsgWnd") != nullptr; },
+                  [&] {
+                      DuiLib::WindowImplBase& box = *Window(L"MsgWnd");
+                      run.question = Raw(box, L"MessageText");
+                      ClickIn(box, L"confirm_btn");
+                  })
+            .Then("the window", [] { return g_pForceUpdateWnd != nullptr; },
+                  [&] {
+                      CForceUpdateWnd& w = *g_pForceUpdateWnd;
+                      ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(w.GetHWND())));
+                      run.dir = Manager().ForceUpdateDirectory();
+                      struct stat st {};
+                      if (::stat(run.dir.c_str(), &st) == 0) run.dirMode = st.st_mode & 07777;
+                      run.mcuFile = ReadFile(run.dir + "/MCU_UPG.bin");
+                      run.flashFile = ReadFile(run.dir + "/FLASH_UPG.bin");
+                      run.mcuShown = Raw(w, L"mcu_file");
+                      run.flashShown = Raw(w, L"flash_file");
+                      log.Attach(w);
+                      if (plan.factoryBox) ClickIn(w, L"check_box_facotry");
+                      ClickIn(w, L"update_btn");
+                  })
+            .Then("the end of the sequence",
+                  [&] {
+                      auto* w = g_pForceUpdateWnd;
+                      if (!w || !Enabled(*w, L"cancel_btn")) return false;
+                      return leave || Raw(*w, L"update_tips") == plan.endKey;
+                  },
+                  [&] {
+                      log.Flush();
+                      log.Detach();
+                      run.finishedAtClose = g_pForceUpdateWnd->IsFinished();
+                      ClickIn(*g_pForceUpdateWnd, leave ? L"cancel_btn" : L"closebtn");
+                  });
+        FirmwareTest::Play(script, [&] {
+            Manager().ForceUpdate();
+            return 0;
+        });
+        EXPECT_EQ(script.PlugOutBoxes(), 0) << "no unplug notice during a forced update";
+        run.keys = log.Keys();
+        run.progress = log.Others();
+        return run;
+    }
+
+    std::wstring Question() const {
+        return DuiLib::CResourceManager::GetInstance()->Format(L"${update_tips}", 1, 3, 1, 6);
+    }
+    void ExpectImagesWritten(const Run& run) {
+        EXPECT_FALSE(run.dir.empty());
+        EXPECT_EQ(run.dir.rfind(mTmpRoot + "/", 0), 0u) << "under the temporary directory";
+        EXPECT_EQ(run.dirMode, 0700u);
+        EXPECT_EQ(run.mcuFile, ReadFile(VL42_E2E_MCU_IMAGE));
+        EXPECT_EQ(run.flashFile, ReadFile(VL42_E2E_FLASH_IMAGE));
+        EXPECT_EQ(run.mcuShown, platform::Utf8ToWide(run.dir + "/MCU_UPG.bin"));
+        EXPECT_EQ(run.flashShown, platform::Utf8ToWide(run.dir + "/FLASH_UPG.bin"));
+        EXPECT_FALSE(std::filesystem::exists(run.dir)) << "the directory goes with the window";
+        EXPECT_EQ(OtherEntries(), std::vector<std::string>{});
+    }
+    // The data of an embedded image (its file minus kind, model, header, trailer, checksum).
+    static std::vector<std::uint8_t> ImageData(const char* resource) {
+        const auto bytes = platform::FindResource("BIN", resource);
+        if (bytes.size() < 14) return {};
+        return std::vector<std::uint8_t>(bytes.begin() + 6, bytes.end() - 8);
+    }
+};
+
+const std::vector<std::wstring> kImageKeys = {
+    L"${update_check_mcu}",   L"${update_start_mcu}",   L"${update_reboot_mcu}",
+    L"${update_check_flash}", L"${update_start_flash}", L"${update_reboot_flash}",
+};
+
+std::vector<std::wstring> Plus(std::vector<std::wstring> keys, std::initializer_list<const wchar_t*> more) {
+    for (const wchar_t* k : more) keys.push_back(k);
+    return keys;
+}
+
+// The whole sequence, with and without the factory reset and with a reset the processor
+// refuses: the texts in order, both bars full, no unplug notice, the window's result, the
+// read-back, the processor at 1.6 (in its factory state only after the reset), the
+// directory gone.
+TEST_F(ForceUpdateTest, TheWholeSequence) {
+    struct Case {
+        const char* name;
+        bool box;
+        bool refuseReset;
+        std::vector<std::wstring> keys;
+        bool factory;
+    };
+    const Case cases[] = {
+        {"with the factory reset", true, false,
+         Plus(kImageKeys, {L"${update_factory}", L"${update_factory_reboot}", L"${update_finish}"}), true},
+        {"without it", false, false, Plus(kImageKeys, {L"${update_finish}"}), false},
+        {"the reset refused", true, true, Plus(kImageKeys, {L"${update_factory}", L"${factory_default_fail}"}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases[0]) {
+            // Back to the old firmware and a setting of its own, connected again.
+            mSim.EditState([](sim::ProcessorState& s) {
+                s.mcuSlaveVersion = 3;
+                s.mainVolume = kNotFactoryVolume;
+            });
+            ASSERT_TRUE(Device().Hand_Connect());
+            ASSERT_TRUE(tktest::WaitUntil([&] { return Live().slaveVersion == 3; }, kLongWaitMs));
+        }
+        mSim.ClearRecording();
+        mSink.lastForceResult = -1;
+        Plan plan;
+        plan.factoryBox = c.box;
+        if (c.refuseReset) {
+            plan.endKey = L"${factory_default_fail}";
+            bool injected = false;
+            plan.during = [&](CForceUpdateWnd& w, Run&) {
+                if (!injected && Raw(w, L"update_tips") == L"${update_factory}") {
+                    mSim.ReplyNotReady(1);
+                    injected = true;
+                }
+                return false;
+            };
+        }
+        const Run run = Play(plan);
+        EXPECT_EQ(run.question, Question());
+        EXPECT_EQ(run.keys, c.keys);
+        EXPECT_FALSE(run.progress.empty());
+        EXPECT_EQ(run.mcuBar, 100);
+        EXPECT_EQ(run.flashBar, 100);
+        EXPECT_TRUE(run.finishedAtClose);
+        EXPECT_EQ(mSink.lastForceResult, 1);
+        ExpectImagesWritten(run);
+        EXPECT_EQ(FramesOf(MCMD_MCU, MCU_SUB_FACTORY_DEFAULT), c.box ? 1u : 0u);
+        EXPECT_TRUE(WaitForReadBack()) << "the finished update is read back";
+        EXPECT_EQ(Live().mainVersion, 1);
+        EXPECT_EQ(Live().slaveVersion, 6);
+        const sim::ProcessorState s = mSim.State();
+        EXPECT_EQ(s.mcuMainVersion, 1);
+        EXPECT_EQ(s.mcuSlaveVersion, 6);
+        EXPECT_EQ(s.mainVolume == sim::FactoryState().mainVolume, c.factory);
+        EXPECT_EQ(mSim.UpdatedImage(), ImageData("IDR_FLASH_BIN")) << "the last image the processor took";
+        EXPECT_FALSE(Manager().IsForceUpdating());
+        EXPECT_EQ(g_pForceUpdateWnd, nullptr);
+    }
+}
+
+// Unplugged in the middle of the MCU image: "${update_fail}" and the buttons back; the
+// processor's return continues nothing (no DSP-flash image goes); "update_btn" sends the
+// MCU image again and the sequence then runs to its end.
+TEST_F(ForceUpdateTest, AFailedStepIsTriedAgainAndNotSkipped) {
+    enum { Sending, Unplugged, Replugged, Retried } phase = Sending;
+    std::size_t flashFramesAfterReplug = 99;
+    std::wstring tipsAfterReplug;
+    int stepAfterReplug = -1;
+    bool buttonsAfterFail = false;
+    Plan plan;
+    plan.during = [&](CForceUpdateWnd& w, Run&) {
+        switch (phase) {
+        case Sending:
+            if (Value(w, L"mcu_progress") >= 20) {
+                mSim.UnplugNow();
+                phase = Unplugged;
+            }
+            break;
+        case Unplugged:
+            if (Raw(w, L"update_tips") == L"${update_fail}") {
+                buttonsAfterFail = Enabled(w, L"update_btn") && Enabled(w, L"cancel_btn") && Enabled(w, L"closebtn");
+                mSim.ClearRecording();
+                const int arrivals = mArrivals;
+                mSim.Replug();
+                tktest::WaitUntil([&] { return mArrivals > arrivals && Device().IsOpen(); }, kLongWaitMs);
+                smallwnd::Pump(50);
+                flashFramesAfterReplug = FramesOf(MCMD_SCENE, SCENE_SUB_FLASH_UPG_START);
+                tipsAfterReplug = Raw(w, L"update_tips");
+                stepAfterReplug = w.GetStep();
+                phase = Replugged;
+                ClickIn(w, L"update_btn");
+                phase = Retried;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    };
+    const Run run = Play(plan);
+    EXPECT_EQ(phase, Retried);
+    EXPECT_TRUE(buttonsAfterFail) << "the buttons come back after a failed step";
+    EXPECT_EQ(flashFramesAfterReplug, 0u) << "the return after a failed MCU image starts no flash image";
+    EXPECT_EQ(tipsAfterReplug, L"${update_fail}");
+    EXPECT_EQ(stepAfterReplug, CForceUpdateWnd::kMcuStep);
+    const std::vector<std::wstring> expected = {
+        L"${update_check_mcu}",   L"${update_start_mcu}",   L"${update_fail}",
+        L"${update_check_mcu}",   L"${update_start_mcu}",   L"${update_reboot_mcu}",
+        L"${update_check_flash}", L"${update_start_flash}", L"${update_reboot_flash}",
+        L"${update_finish}"};
+    EXPECT_EQ(run.keys, expected);
+    EXPECT_EQ(mSink.lastForceResult, 1);
+    ExpectImagesWritten(run);
+    EXPECT_TRUE(WaitForReadBack());
+    EXPECT_EQ(mSim.State().mcuSlaveVersion, 6);
+}
+
+// Left unfinished after the MCU image failed: the window's result is 0, and the device,
+// open with queued mode off, is read back all the same.
+TEST_F(ForceUpdateTest, AWindowLeftUnfinishedIsReadBackToo) {
+    bool unplugged = false;
+    Plan plan;
+    plan.during = [&](CForceUpdateWnd& w, Run&) {
+        if (!unplugged && Value(w, L"mcu_progress") >= 20) {
+            mSim.UnplugNow();
+            unplugged = true;
+        }
+        if (unplugged && Raw(w, L"update_tips") == L"${update_fail}") {
+            const int arrivals = mArrivals;
+            // Back with its old firmware running, so that the read-back reads it all.
+            mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Normal; });
+            mSim.Replug();
+            tktest::WaitUntil([&] { return mArrivals > arrivals && Device().IsOpen(); }, kLongWaitMs);
+            mSim.ClearRecording();
+            return true;
+        }
+        return false;
+    };
+    const Run run = Play(plan);
+    EXPECT_TRUE(unplugged);
+    EXPECT_FALSE(run.finishedAtClose);
+    EXPECT_EQ(mSink.lastForceResult, 0);
+    EXPECT_FALSE(std::filesystem::exists(run.dir));
+    EXPECT_TRUE(WaitForReadBack()) << "queued mode was off: the device is read back";
+    EXPECT_GT(FramesOf(MCMD_MCU, MCU_SUB_HANDSHAKE), 0u);
+}
+
+// Declining the question writes nothing and opens nothing.
+TEST_F(ForceUpdateTest, DecliningChangesNothing) {
+    UserScript script;
+    std::wstring question;
+    script.Then("the question", [] { return Window(L"MsgWnd") != nullptr; }, [&] {
+        question = Raw(*Window(L"MsgWnd"), L"MessageText");
+        ClickIn(*Window(L"MsgWnd"), L"cancel_btn");
+    });
+    FirmwareTest::Play(script, [&] {
+        Manager().ForceUpdate();
+        return 0;
+    });
+    EXPECT_EQ(question, Question());
+    EXPECT_EQ(mSink.forceWindows, 0);
+    EXPECT_EQ(OtherEntries(), std::vector<std::string>{});
+    EXPECT_EQ(mSim.ReceivedReports().size(), 0u);
+}
+
+// A temporary directory that cannot take the images: the box with error code 5, nothing
+// written, nothing sent, no window.
+TEST_F(ForceUpdateTest, NoPlaceForTheImagesIsErrorFive) {
+    setenv("TMPDIR", (mTmpRoot + "/missing/deeper").c_str(), 1);
+    std::wstring notice;
+    UserScript script;
+    script.Then("the question", [] { return Window(L"MsgWnd") != nullptr; },
+                [&] { ClickIn(*Window(L"MsgWnd"), L"confirm_btn"); })
+        .Then("the error", [] {
+            auto* box = Window(L"MsgWnd");
+            return box && Raw(*box, L"MessageText") != DuiLib::CResourceManager::GetInstance()->Format(L"${update_tips}", 1, 3, 1, 6);
+        }, [&] {
+            notice = Raw(*Window(L"MsgWnd"), L"MessageText");
+            ClickIn(*Window(L"MsgWnd"), L"confirm_btn");
+        });
+    FirmwareTest::Play(script, [&] {
+        Manager().ForceUpdate();
+        return 0;
+    });
+    EXPECT_EQ(notice, L"File prepare error. error code 5");
+    EXPECT_EQ(mSink.forceWindows, 0);
+    EXPECT_EQ(OtherEntries(), std::vector<std::string>{});
+    EXPECT_EQ(UpdateFrames(), 0u);
+}
+
+// Alt+F4 while an image goes is refused; idle, it ends the program's loop.
+TEST_F(ForceUpdateTest, SystemCloseIsRefusedWhileAStepRuns) {
+    bool tried = false, quitMidStep = true;
+    Plan plan;
+    plan.during = [&](CForceUpdateWnd& w, Run&) {
+        if (!tried && Value(w, L"mcu_progress") >= 10) {
+            tried = true;
+            mSim.DelayNextReply(6000);
+            SystemClose(w);
+            smallwnd::Pump(20);
+            quitMidStep = DuiLib::detail::QuitPending();
+        }
+        return false;
+    };
+    const Run run = Play(plan);
+    EXPECT_TRUE(tried);
+    EXPECT_FALSE(quitMidStep);
+    EXPECT_EQ(mSink.lastForceResult, 1) << "the sequence went on to its end";
+    EXPECT_TRUE(WaitForReadBack());
+}
+
+// A picture of the window in the middle of the flash image, for the eye.
+TEST_F(ForceUpdateTest, Picture) {
+    bool shot = false;
+    Plan plan;
+    plan.during = [&](CForceUpdateWnd& w, Run&) {
+        if (!shot && Value(w, L"flash_progress") >= 40) {
+            shot = true;
+            tktest::WidgetOf(w.GetHWND())->grab().save(QString::fromUtf8(FW_SHOT_DIR "/force_update.png"));
+        }
+        return false;
+    };
+    Play(plan);
+    EXPECT_TRUE(shot);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,477 @@
+// The firmware update window over the main window against the virtual processor: the file
+// chosen in the (answered) file dialog, real clicks on "update_btn", the texts, controls
+// and bar the window shows, what reached the processor and the image it holds at the end;
+// the reconnection after a successful update closes the window with 1 and reads back.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <algorithm>
+#include <set>
+
+#include "tests/e2e/firmware_update_fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr const wchar_t* kControls[] = {L"closebtn", L"cancel_btn", L"file_btn", L"update_btn", L"file_path_edt"};
+
+class UpdateFwWndTest : public FirmwareTest {
+protected:
+    void SetUp() override {
+        FirmwareTest::SetUp();
+        // The handshake of a connection: the device link knows the processor runs its
+        // normal firmware (an MCU or DSP-flash update then restarts it into its boot loader).
+        ASSERT_TRUE(Device().Hand_Connect());
+        ASSERT_EQ(Device().mcu_is_normal_mode.load(), 1);
+        Settle();
+        mSim.ClearRecording();
+    }
+
+    // What the window showed once its update had ended (or, without one, once it settled).
+    struct Outcome {
+        std::wstring tips;                 // "update_tips" as stored
+        bool enabled[5] = {};              // kControls
+        int progress = -1;
+        std::vector<std::wstring> texts;   // every "update_tips" it showed, in order
+        bool queueOn = false;              // queued mode then
+        std::size_t updateFrames = 0;      // update commands the processor had received
+        int result = -1;                   // the modal result
+    };
+
+    // Opens the device again and shakes hands, as a connection does.
+    bool ConnectAgain() {
+        Device().OpenHIDDevice();
+        if (!Device().IsOpen() || !Device().Hand_Connect()) return false;
+        Settle();
+        return true;
+    }
+
+    static bool Final(const std::wstring& tips) {
+        return tips == L"${load_fw_fail}" || tips == L"${update_ok}" || tips == L"${update_fail}";
+    }
+
+    // Opens the window, chooses path in the file dialog (nothing chosen when empty), clicks
+    // "update_btn", calls during() at each tick of the transfer, and records the outcome at
+    // the first final text (or after a moment when nothing is expected to run). A failed
+    // update is left with "cancel_btn"; a successful one ends with the reconnection.
+    Outcome Run(const std::wstring& path, const std::function<void(DuiLib::WindowImplBase&)>& during = {},
+                bool expectRun = true) {
+        Outcome out;
+        platform::SetFileDialogAnswer([path](const platform::FileDialogRequest&) { return path; });
+        UserScript script;
+        QElapsedTimer clicked;
+        TipsLog log;
+        script.Watch([&] {
+            DuiLib::WindowImplBase* w = Window(L"UpdateFwWnd");
+            if (w && clicked.isValid()) log.Flush();
+            if (w && during && clicked.isValid() && !Final(Raw(*w, L"update_tips"))) during(*w);
+        });
+        script
+            .Then("the window", [] { return Window(L"UpdateFwWnd") != nullptr; },
+                  [&] {
+                      DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
+                      ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(w.GetHWND())));
+                      log.Attach(w);
+                      if (!path.empty()) ClickIn(w, L"file_btn");
+                      ClickIn(w, L"update_btn");
+                      clicked.start();
+                  })
+            .Then("the update's end",
+                  [&] {
+                      DuiLib::WindowImplBase* w = Window(L"UpdateFwWnd");
+                      if (!w) return true;  // gone before its update ended
+                      return expectRun ? Final(Raw(*w, L"update_tips")) : clicked.elapsed() > 300;
+                  },
+                  [&] {
+                      if (!Window(L"UpdateFwWnd")) return;
+                      DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
+                      log.Flush();
+                      log.Detach();
+                      out.texts = log.texts;
+                      out.tips = Raw(w, L"update_tips");
+                      for (int i = 0; i < 5; ++i) out.enabled[i] = Enabled(w, kControls[i]);
+                      out.progress = Value(w, L"progress");
+                      out.queueOn = Device().mQueueMode.load() == 1;
+                      out.updateFrames = UpdateFrames();
+                      if (out.tips != L"${update_ok}") ClickIn(w, L"cancel_btn");
+                  });
+        out.result = Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); });
+        return out;
+    }
+
+    static bool AllEnabled(const Outcome& o) { return std::all_of(std::begin(o.enabled), std::end(o.enabled), [](bool e) { return e; }); }
+};
+
+// Refusals: nothing reaches the processor, the window is usable again, and a device that
+// was connected gets its queued mode back. Without a device nothing happens at all.
+TEST_F(UpdateFwWndTest, RefusedStartsSendNothing) {
+    const std::wstring wrongName = platform::Utf8ToWide(mTmpRoot + "/firmware.bin");
+    ASSERT_TRUE(test_images::WriteFile(mTmpRoot + "/firmware.bin",
+                                       test_images::MakeImage(2, 62, test_images::MakeData(200, 3))));
+    struct Case {
+        const char* name;
+        bool closeDevice;
+        std::wstring path;
+        std::wstring tips;
+        bool queueOn;
+    };
+    const Case cases[] = {
+        {"no device", true, WriteImage("VL42.10_FLASH_UPG.bin", 2, 200, 4), L"", false},
+        {"empty path", false, L"", L"${load_fw_fail}", true},
+        {"firmware.bin", false, wrongName, L"${load_fw_fail}", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.closeDevice) {
+            Device().DisableCmdQueue();
+            Device().CloseHIDDevice(false);
+        } else {
+            if (!Device().IsOpen()) Device().OpenHIDDevice();
+            Device().EnableCmdQueue();
+        }
+        mSim.ClearRecording();
+        const Outcome o = Run(c.path, {}, !c.closeDevice);
+        EXPECT_EQ(o.tips, c.tips);
+        EXPECT_TRUE(AllEnabled(o));
+        EXPECT_EQ(o.progress, 0);
+        EXPECT_EQ(o.queueOn, c.queueOn);
+        EXPECT_EQ(o.updateFrames, 0u);
+        EXPECT_EQ(mSim.ReceivedReports().size(), 0u) << "nothing at all reached the processor";
+        EXPECT_EQ(o.result, 0);
+        EXPECT_EQ(mSim.UpdateStatus(), sim::LoaderStatus::Idle);
+        EXPECT_EQ(g_pUpdateFwWnd, nullptr);
+    }
+}
+
+// Whole updates from the processor's normal firmware: the progress climbs to 100 in
+// percents, "${update_ok}", the processor holds the image; its restart and return close
+// the window with 1 and the connection reads the device back.
+TEST_F(UpdateFwWndTest, UpdatesEndInTheImageAndTheReconnectionClosesTheWindow) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::uint8_t kind;
+        std::size_t bytes;
+        sim::UpdateKind simKind;
+        bool notReadyOnABlock;
+    };
+    const Case cases[] = {
+        {"DSP flash", "VL42.10_FLASH_UPG.bin", test_images::kKindFlash, 1200, sim::UpdateKind::Flash, false},
+        {"MCU", "VL42.10_MCU_UPG.bin", test_images::kKindMcu, 900, sim::UpdateKind::Mcu, false},
+        {"NOT_READY on a block", "vl42.10_mcu_upg.bin", test_images::kKindMcu, 900, sim::UpdateKind::Mcu, true},
+    };
+    std::uint32_t seed = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!Device().IsOpen()) {
+            ASSERT_TRUE(ConnectAgain());
+        }
+        mSim.ClearRecording();
+        const std::wstring path = WriteImage(c.file, c.kind, c.bytes, ++seed);
+        bool injected = false;
+        const Outcome o = Run(path, [&](DuiLib::WindowImplBase& w) {
+            if (c.notReadyOnABlock && !injected && Value(w, L"progress") > 0) {
+                mSim.ReplyNotReady(1);
+                injected = true;
+            }
+            EXPECT_FALSE(Enabled(w, L"update_btn")) << "the controls are off while the image goes";
+            EXPECT_NE(Raw(w, L"update_tips"), L"101%");
+        });
+        EXPECT_EQ(o.tips, L"${update_ok}");
+        EXPECT_TRUE(AllEnabled(o));
+        EXPECT_EQ(o.progress, 100);
+        ASSERT_FALSE(o.texts.empty());
+        EXPECT_EQ(o.texts.front(), L"${loading_fw}");
+        EXPECT_EQ(o.texts.back(), L"${update_ok}");
+        // Percentages in between, rising, and the last one 100.
+        std::vector<int> shownPercents;
+        for (std::size_t i = 1; i + 1 < o.texts.size(); ++i) {
+            ASSERT_EQ(o.texts[i].back(), L'%') << Narrow(o.texts[i]);
+            shownPercents.push_back(std::stoi(o.texts[i]));
+        }
+        ASSERT_FALSE(shownPercents.empty());
+        EXPECT_TRUE(std::is_sorted(shownPercents.begin(), shownPercents.end()));
+        EXPECT_EQ(shownPercents.back(), 100);
+        EXPECT_EQ(o.result, 1) << "closed by the reconnection";
+        EXPECT_GT(o.updateFrames, 0u);
+        EXPECT_EQ(mSim.UpdateStatus(), sim::LoaderStatus::Finished) << mSim.UpdateFailure();
+        EXPECT_EQ(mSim.UpdateKindNow(), c.simKind);
+        EXPECT_TRUE(HoldsImage(test_images::MakeData(c.bytes, seed)));
+        std::set<std::uint32_t> offsets;
+        for (const auto& b : mSim.UpdateBlocks()) EXPECT_TRUE(offsets.insert(b.offset).second) << "block sent twice";
+        EXPECT_EQ(injected, c.notReadyOnABlock);
+        EXPECT_TRUE(WaitForReadBack()) << "read back after the reconnection";
+        EXPECT_GT(FramesOf(MCMD_MCU, MCU_SUB_HANDSHAKE), 0u);
+        EXPECT_EQ(Device().sys_upg_status.load(), UPG_IDLE);
+    }
+}
+
+// The processor goes away in the middle: "${update_fail}", the controls back, the image
+// incomplete; the removal notice closed the device although the transfer held it.
+TEST_F(UpdateFwWndTest, UnplugMidTransferFailsTheUpdate) {
+    const std::wstring path = WriteImage("VL42.10_FLASH_UPG.bin", test_images::kKindFlash, 3000, 5);
+    bool unplugged = false;
+    const Outcome o = Run(path, [&](DuiLib::WindowImplBase& w) {
+        if (!unplugged && Value(w, L"progress") >= 20) {
+            mSim.UnplugNow();
+            unplugged = true;
+        }
+    });
+    EXPECT_TRUE(unplugged);
+    EXPECT_EQ(o.tips, L"${update_fail}");
+    EXPECT_TRUE(AllEnabled(o));
+    EXPECT_GE(o.progress, 20);
+    EXPECT_LT(o.progress, 100);
+    EXPECT_EQ(o.result, 0);
+    EXPECT_NE(mSim.UpdateStatus(), sim::LoaderStatus::Finished);
+    EXPECT_FALSE(Device().IsOpen());
+    EXPECT_EQ(Device().sys_upg_status.load(), UPG_IDLE);
+}
+
+// A bar left full by one update starts from 0 with the next.
+TEST_F(UpdateFwWndTest, ANewUpdateStartsTheBarAtZero) {
+    // In its boot loader the processor takes the image without a restart; it leaves the bus
+    // after the last block, before the finish.
+    mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Boot; });
+    Device().mcu_is_normal_mode.store(0);
+    const std::wstring good = WriteImage("VL42.10_FLASH_UPG.bin", test_images::kKindFlash, 100, 6);
+    const std::wstring bad = platform::Utf8ToWide(mTmpRoot + "/firmware.bin");
+    ASSERT_TRUE(test_images::WriteFile(mTmpRoot + "/firmware.bin", {1, 2, 3}));
+    std::vector<int> bars;
+    UserScript script;
+    script
+        .Then("the window", [] { return Window(L"UpdateFwWnd") != nullptr; },
+              [&] {
+                  DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
+                  platform::SetFileDialogAnswer([&](const platform::FileDialogRequest&) { return good; });
+                  ClickIn(w, L"file_btn");
+                  // enter, start and two blocks go; the processor leaves before the finish
+                  mSim.UnplugAfterReports(4);
+                  ClickIn(w, L"update_btn");
+              })
+        .Then("a full bar and a failure",
+              [] { return TipsIs(L"UpdateFwWnd", L"${update_fail}"); },
+              [&] {
+                  DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
+                  bars.push_back(Value(w, L"progress"));
+                  mSim.Replug();
+                  Device().OpenHIDDevice();
+                  platform::SetFileDialogAnswer([&](const platform::FileDialogRequest&) { return bad; });
+                  ClickIn(w, L"file_btn");
+                  ClickIn(w, L"update_btn");
+                  bars.push_back(Value(w, L"progress"));
+              })
+        .Then("the refusal", [] { return TipsIs(L"UpdateFwWnd", L"${load_fw_fail}"); },
+              [&] { ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn"); });
+    EXPECT_EQ(Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); }), 0);
+    EXPECT_EQ(bars, (std::vector<int>{100, 0}));
+}
+
+// The chooser: the two image names in the current directory, its file shown, focused and
+// taken; the edit is read-only, so what is typed there is never flashed; focusing the empty
+// edit opens the chooser, focusing it with a path does not.
+TEST_F(UpdateFwWndTest, TheChooserSetsThePathAndTheEditOnlyShowsIt) {
+    mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Boot; });
+    Device().mcu_is_normal_mode.store(0);
+    const std::wstring chosen = WriteImage("VL42.10_FLASH_UPG.bin", test_images::kKindFlash, 150, 9);
+    std::vector<platform::FileDialogRequest> requests;
+    int cancelAfter = 1;  // the first dialog is cancelled
+    platform::SetFileDialogAnswer([&](const platform::FileDialogRequest& r) {
+        requests.push_back(r);
+        return requests.size() <= static_cast<std::size_t>(cancelAfter) ? std::wstring() : chosen;
+    });
+    std::wstring typedTo;
+    UserScript script;
+    script
+        .Then("the window", [] { return Window(L"UpdateFwWnd") != nullptr; },
+              [&] {
+                  DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
+                  ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(w.GetHWND())));
+                  ClickIn(w, L"file_path_edt");  // empty: the chooser, cancelled
+                  EXPECT_EQ(requests.size(), 1u);
+                  EXPECT_EQ(Raw(w, L"file_path_edt"), L"");
+                  ClickIn(w, L"file_btn");  // chosen
+                  EXPECT_EQ(requests.size(), 2u);
+                  EXPECT_EQ(Raw(w, L"file_path_edt"), chosen);
+                  EXPECT_EQ(w.GetPaintManager().GetFocus(), w.GetPaintManager().FindControl(L"file_path_edt"));
+                  // Typing into the shown path changes nothing.
+                  auto* edit = w.GetPaintManager().FindControlAs<DuiLib::CEditUI>(L"file_path_edt");
+                  ASSERT_NE(edit->GetNativeWindow(), nullptr);
+                  QWidget* native = edit->GetNativeWindow()->GetLineEdit();
+                  QTest::keyClick(native, Qt::Key_End);
+                  QTest::keyClicks(native, "x/other.bin");
+                  smallwnd::Pump(20);
+                  typedTo = Raw(w, L"file_path_edt");
+                  // The DSP-flash image restarts the processor; it is not let back in here.
+                  mSim.SetRestartMs(600000);
+                  ClickIn(w, L"update_btn");  // takes the focus away
+                  ClickIn(w, L"file_path_edt");  // holds a path: no chooser
+                  EXPECT_EQ(requests.size(), 2u);
+              })
+        .Then("the update's end", [] { return TipsIs(L"UpdateFwWnd", L"${update_ok}"); },
+              [&] { ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn"); });
+    Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); });
+    EXPECT_EQ(typedTo, chosen);
+    ASSERT_GE(requests.size(), 2u);
+    const platform::FileDialogRequest& r = requests[1];
+    EXPECT_EQ(r.kind, platform::FileDialogRequest::Kind::Open);
+    ASSERT_EQ(r.filters.size(), 1u);
+    EXPECT_EQ(r.filters[0].description, L"VL42.10_MCU_UPG.bin,VL42.10_FLASH_UPG.bin");
+    EXPECT_EQ(r.filters[0].patterns, L"VL42.10_MCU_UPG.bin;VL42.10_FLASH_UPG.bin");
+    std::error_code ec;
+    EXPECT_EQ(r.initialDirectory, platform::Utf8ToWide(std::filesystem::current_path(ec).string()));
+    EXPECT_NE(r.owner, nullptr);
+    EXPECT_EQ(mSim.UpdatedImage(), test_images::MakeData(150, 9)) << "the chosen file, not the typed one";
+}
+
+// A path handed to the opener is shown whole, however long, and flashed; once it is in,
+// the file is renamed with "_bak" after its name.
+TEST_F(UpdateFwWndTest, AnOpenersPathIsTakenWholeAndRenamedOnceIn) {
+    mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Boot; });
+    Device().mcu_is_normal_mode.store(0);
+    std::string dir = mTmpRoot;
+    while (dir.size() < 300) dir += "/deeper_folder_name";
+    std::filesystem::create_directories(dir);
+    const std::string file = dir + "/VL42.10_FLASH_UPG.bin";
+    ASSERT_TRUE(test_images::WriteFile(file, test_images::MakeImage(2, 62, test_images::MakeData(120, 13))));
+    const std::wstring path = platform::Utf8ToWide(file);
+    ASSERT_GT(path.size(), 300u);
+    std::wstring shown;
+    UserScript script;
+    script
+        .Then("the window", [] { return Window(L"UpdateFwWnd") != nullptr; },
+              [&] {
+                  DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
+                  shown = Raw(w, L"file_path_edt");
+                  mSim.SetRestartMs(600000);
+                  ClickIn(w, L"update_btn");
+              })
+        .Then("the update's end", [] { return TipsIs(L"UpdateFwWnd", L"${update_ok}"); },
+              [&] { ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn"); });
+    Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), path); });
+    EXPECT_EQ(shown, path);
+    EXPECT_EQ(mSim.UpdatedImage(), test_images::MakeData(120, 13));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::exists(file + "_bak"));
+}
+
+// Alt+F4 in the middle of a transfer is refused (the program would leave the processor
+// half-flashed), and so are a connection and the processor's arrival; the update goes on.
+TEST_F(UpdateFwWndTest, SystemCloseAndArrivalMidTransferChangeNothing) {
+    const std::wstring path = WriteImage("VL42.10_FLASH_UPG.bin", test_images::kKindFlash, 4000, 15);
+    bool tried = false;
+    bool quit = true, stillOpen = false, deviceOpen = false;
+    std::size_t handshakesBefore = 0, handshakesAfter = 0;
+    const Outcome o = Run(path, [&](DuiLib::WindowImplBase& w) {
+        if (tried || Value(w, L"progress") < 10) return;
+        tried = true;
+        handshakesBefore = FramesOf(MCMD_MCU, MCU_SUB_HANDSHAKE);
+        mSim.DelayNextReply(6000);  // the block in hand waits: the worker is surely busy
+        SystemClose(w);
+        Manager().DevicePlugin();
+        Manager().Connect(false);
+        Manager().Disconnect();
+        smallwnd::Pump(20);
+        quit = DuiLib::detail::QuitPending();
+        stillOpen = Window(L"UpdateFwWnd") != nullptr;
+        deviceOpen = Device().IsOpen();
+        handshakesAfter = FramesOf(MCMD_MCU, MCU_SUB_HANDSHAKE);
+    });
+    EXPECT_TRUE(tried);
+    EXPECT_FALSE(quit) << "Alt+F4 mid-transfer must not end the program";
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(deviceOpen);
+    EXPECT_EQ(handshakesAfter, handshakesBefore) << "no connection was started";
+    EXPECT_EQ(o.tips, L"${update_ok}");
+    EXPECT_TRUE(HoldsImage(test_images::MakeData(4000, 15)));
+    EXPECT_EQ(o.result, 1);
+    EXPECT_TRUE(WaitForReadBack());
+}
+
+// Idle, Alt+F4 ends the program's loop; the worker of the update before is joined by the
+// tear-down hook before the device link goes.
+TEST_F(UpdateFwWndTest, SystemCloseWhenIdleEndsTheLoop) {
+    mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Boot; });
+    Device().mcu_is_normal_mode.store(0);
+    mSim.SetRestartMs(600000);
+    const std::wstring path = WriteImage("VL42.10_FLASH_UPG.bin", test_images::kKindFlash, 100, 17);
+    platform::SetFileDialogAnswer([&](const platform::FileDialogRequest&) { return path; });
+    UserScript script;
+    script
+        .Then("the window", [] { return Window(L"UpdateFwWnd") != nullptr; },
+              [&] {
+                  DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
+                  ClickIn(w, L"file_btn");
+                  ClickIn(w, L"update_btn");
+              })
+        .Then("the update's end", [] { return TipsIs(L"UpdateFwWnd", L"${update_ok}"); },
+              [&] { SystemClose(*Window(L"UpdateFwWnd")); });
+    EXPECT_EQ(Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); }), 0);
+    EXPECT_TRUE(DuiLib::detail::QuitPending());
+    DuiLib::detail::ClearQuit();
+    EXPECT_EQ(g_pUpdateFwWnd, nullptr);
+    JoinUpdateWorkers();
+    EXPECT_FALSE(FirmwareUpdateWorker().Busy());
+}
+
+// The window goes while its worker waits in the device link (the program ends): the worker
+// stops after the step in hand, never touches the gone window, and the tear-down hook
+// joins it before the device link goes.
+TEST_F(UpdateFwWndTest, AWindowGoneMidTransferLeavesItsWorkerToTheTearDown) {
+    const std::wstring path = WriteImage("VL42.10_FLASH_UPG.bin", test_images::kKindFlash, 4000, 19);
+    bool destroyed = false;
+    const Outcome o = Run(path, [&](DuiLib::WindowImplBase& w) {
+        if (destroyed || Value(w, L"progress") < 10) return;
+        destroyed = true;
+        mSim.DelayNextReply(3000);
+        w.DestroyWindow();
+    });
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(g_pUpdateFwWnd, nullptr);
+    JoinUpdateWorkers();
+    EXPECT_FALSE(FirmwareUpdateWorker().Busy());
+    EXPECT_NE(mSim.UpdateStatus(), sim::LoaderStatus::Finished) << "stopped before the end";
+}
+
+// The worker's progress messages: the number with a percent sign, and the bar.
+TEST_F(UpdateFwWndTest, ProgressShowsThePercentAndTheBar) {
+    std::vector<std::pair<std::wstring, int>> shown;
+    UserScript script;
+    script.Then("the window", [] { return Window(L"UpdateFwWnd") != nullptr; },
+                [&] {
+                    DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
+                    for (WPARAM p : {0, 57, 100}) {
+                        ::PostMessage(w.GetHWND(), WM_UPGRADE_PROGRESS, p, 0);
+                        smallwnd::Pump(10);
+                        shown.emplace_back(Raw(w, L"update_tips"), Value(w, L"progress"));
+                    }
+                    ClickIn(w, L"cancel_btn");
+                });
+    EXPECT_EQ(Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); }), 0);
+    const std::vector<std::pair<std::wstring, int>> expected = {{L"0%", 0}, {L"57%", 57}, {L"100%", 100}};
+    EXPECT_EQ(shown, expected);
+}
+
+// A picture of the window, for the eye.
+TEST_F(UpdateFwWndTest, Picture) {
+    const std::wstring path = WriteImage("VL42.10_FLASH_UPG.bin", test_images::kKindFlash, 100, 21);
+    UserScript script;
+    script.Then("the window", [] { return Window(L"UpdateFwWnd") != nullptr; },
+                [&] {
+                    DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
+                    w.GetPaintManager().FindControl(L"file_path_edt")->SetText(path.c_str());
+                    w.GetPaintManager().FindControlAs<DuiLib::CProgressUI>(L"progress")->SetValue(42);
+                    w.GetPaintManager().FindControl(L"update_tips")->SetText(L"42%");
+                    smallwnd::Pump(30);
+                    QWidget* widget = tktest::WidgetOf(w.GetHWND());
+                    widget->grab().save(QString::fromUtf8(FW_SHOT_DIR "/update_fw.png"));
+                    ClickIn(w, L"cancel_btn");
+                });
+    EXPECT_EQ(Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); }), 0);
+}
+
+}  // namespace
+}  // namespace e2e
