@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "device/dsp_protocol.h"
+#include "device/reply_records.h"
+#include "platform/messaging.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/file_dialogs.h"
@@ -146,8 +148,15 @@ public:
         lastForceResult = CProgramMessageSink::ShowForceUpdateWnd(owner, device, mcuPath, flashPath);
         return lastForceResult;
     }
+    // Runs before each continuation of the forced update (which changes the window's text
+    // without a message of its own).
+    void ContinueForceUpdate() override {
+        if (beforeContinue) beforeContinue();
+        CProgramMessageSink::ContinueForceUpdate();
+    }
     int forceWindows = 0;
     int lastForceResult = -1;
+    std::function<void()> beforeContinue;
 };
 
 class FirmwareTest : public MainWindowTest {
@@ -167,6 +176,8 @@ protected:
         mHadTmp = previous != nullptr;
         setenv("TMPDIR", mTmpRoot.c_str(), 1);
 
+        // Replies still on their way when the main window goes are freed, as the program does.
+        platform::SetDiscardedMessageHandler(&DeleteReplyRecord);
         MainWindowTest::SetUp();
         mPreviousSink = GetMessageSink();
         SetMessageSink(&mSink);
@@ -203,6 +214,7 @@ protected:
             while (DuiLib::WindowImplBase* w = smallwnd::FindWindowOfClass(cls)) w->DestroyWindow();
         }
         MainWindowTest::TearDown();
+        platform::SetDiscardedMessageHandler(nullptr);
         SetMessageSink(mPreviousSink);
         if (mHadTmp)
             setenv("TMPDIR", mPreviousTmp.c_str(), 1);

@@ -91,6 +91,7 @@ protected:
                       run.mcuShown = Raw(w, L"mcu_file");
                       run.flashShown = Raw(w, L"flash_file");
                       log.Attach(w);
+                      mSink.beforeContinue = [&] { log.Flush(); };
                       if (plan.factoryBox) ClickIn(w, L"check_box_facotry");
                       ClickIn(w, L"update_btn");
                   })
@@ -103,6 +104,7 @@ protected:
                   [&] {
                       log.Flush();
                       log.Detach();
+                      mSink.beforeContinue = nullptr;
                       run.finishedAtClose = g_pForceUpdateWnd->IsFinished();
                       ClickIn(*g_pForceUpdateWnd, leave ? L"cancel_btn" : L"closebtn");
                   });
@@ -181,11 +183,14 @@ TEST_F(ForceUpdateTest, TheWholeSequence) {
         mSink.lastForceResult = -1;
         Plan plan;
         plan.factoryBox = c.box;
+        bool injected = false;
         if (c.refuseReset) {
             plan.endKey = L"${factory_default_fail}";
-            bool injected = false;
+            // While the processor restarts after its DSP-flash image (closed, not yet back): the
+            // next acknowledgement is the factory reset's. A longer restart leaves time to act.
+            mSim.SetRestartMs(6000);
             plan.during = [&](CForceUpdateWnd& w, Run&) {
-                if (!injected && Raw(w, L"update_tips") == L"${update_factory}") {
+                if (!injected && Value(w, L"flash_progress") == 100 && !Device().IsOpen()) {
                     mSim.ReplyNotReady(1);
                     injected = true;
                 }
@@ -193,6 +198,8 @@ TEST_F(ForceUpdateTest, TheWholeSequence) {
             };
         }
         const Run run = Play(plan);
+        mSim.SetRestartMs(2000);
+        EXPECT_EQ(injected, c.refuseReset);
         EXPECT_EQ(run.question, Question());
         EXPECT_EQ(run.keys, c.keys);
         EXPECT_FALSE(run.progress.empty());

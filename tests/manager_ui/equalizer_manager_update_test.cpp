@@ -13,6 +13,7 @@
 
 #include "device/dsp_protocol.h"
 #include "device/hid_backend.h"
+#include "device/reply_records.h"
 #include "manager/equalizer_manager.h"
 #include "manager/manager_notices.h"
 #include "manager/message_sink.h"
@@ -95,6 +96,8 @@ protected:
             <Text id="${update_tips}" value="v%d.%d, need v%d.%d"/>
           </Language>)", L"en"));
         hid::SetBackend(&mSim);
+        // The replies of a read-back come to the queue; what is left there is freed.
+        platform::SetDiscardedMessageHandler(&DeleteReplyRecord);
         mManager = std::make_unique<EqualizerManager>();
         mManager->Init(nullptr, mQueue.hwnd());
         mPreviousSink = SetMessageSink(&mSink);
@@ -134,6 +137,7 @@ protected:
             auto m = mQueue.Take(realMs);
             if (!m) break;
             if (m->msg == WM_SHOW_LOADING || m->msg == WM_DEVICE_REBOOT) out.push_back(*m);
+            DeleteReplyRecord(m->msg, m->wParam, m->lParam);
         }
         return out;
     }
@@ -241,8 +245,7 @@ TEST_F(ManagerUpdateTest, ForceUpdateHandsTheWindowPrivateCopiesOfTheImages) {
             if (c.queueOffAfter) Device().DisableCmdQueue();
         };
         Device().EnableCmdQueue();
-        while (mQueue.TryTake()) {
-        }
+        while (auto m = mQueue.TryTake()) DeleteReplyRecord(m->msg, m->wParam, m->lParam);
         mManager->ForceUpdate();
         ASSERT_EQ(mSink.questions.size(), 1u);
         EXPECT_EQ(mSink.questions[0], L"${tips}|v1.3, need v1.6");
@@ -262,7 +265,10 @@ TEST_F(ManagerUpdateTest, ForceUpdateHandsTheWindowPrivateCopiesOfTheImages) {
         EXPECT_TRUE(mManager->ForceUpdateDirectory().empty());
         // The read-back begins with the loading window.
         bool loading = false;
-        while (auto m = mQueue.TryTake()) loading = loading || m->msg == WM_SHOW_LOADING;
+        while (auto m = mQueue.TryTake()) {
+            loading = loading || m->msg == WM_SHOW_LOADING;
+            DeleteReplyRecord(m->msg, m->wParam, m->lParam);
+        }
         EXPECT_EQ(loading, c.readBack);
         EXPECT_EQ(Device().mQueueMode.load() == 0, c.queueOffAfter || c.readBack);
         EXPECT_EQ(mSink.notices.size(), 0u);
