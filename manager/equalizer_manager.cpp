@@ -51,6 +51,8 @@ EqualizerManager::~EqualizerManager() {
     // The read-back worker uses the device link and the profiles: it ends before either goes.
     StopReadBack();
     JoinReadBack();
+    // So does the scene or file worker: the stop ends its requests and waits.
+    JoinWorker();
     ClearOutputItemMap();
 }
 

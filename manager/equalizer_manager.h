@@ -32,7 +32,9 @@
 // link, lock, bypass and resets (equalizer_manager_roles.cpp), connection, handshake and
 // read-back (equalizer_manager_connection.cpp), the device value callbacks
 // (equalizer_manager_replies.cpp), the factory reset and the forced firmware update
-// (equalizer_manager_update.cpp).
+// (equalizer_manager_update.cpp), device scenes and the scene and file workers
+// (equalizer_manager_scenes.cpp), profile files and the display from the live profile
+// (equalizer_manager_files.cpp).
 #pragma once
 
 #include <atomic>
@@ -43,6 +45,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "device/dsp_device.h"
 #include "device/thread.h"
@@ -497,7 +500,104 @@ public:
     // after another window changed the current output's bands.
     void RefreshEqDisplay();
 
-    // Later: scenes, profile files.
+    // ---- Device scenes (equalizer_manager_scenes.cpp) ----
+    // Scene k (1 to 10) is always row k - 1 of the scene list, name slot k - 1 and
+    // mScenes[k - 1]. The scene list window (ui/scene_wnd.h, opened through the message
+    // sink) asks its questions, writes the name slot and starts one operation at a time
+    // through StartSceneWork while its loading window is modal. The three workers talk to the
+    // device directly; each ends with WM_CLOSE_LOADING to the scene list, then WM_WORKER_DONE
+    // to the main window.
+
+    // "scene_item_load_scene", "scene_item_saveas_scene", "scene_item_delete_scene": the
+    // scene list in its mode over parent; the window object is gone when they return.
+    void LoadSenceConfigFromDSP(HWND parent);
+    void SaveSenceConfigToDSP(HWND parent);
+    void DeleteDSPSenceConfig(HWND parent);
+
+    enum class SceneWork { Load, Save, Delete };
+    // Starts the operation on scene 1 to 10 after joining the previous worker: the scene
+    // becomes mSelectedScene, sceneWnd gets the acknowledgements and the closing
+    // WM_CLOSE_LOADING (DspDevice::mSceneWnd), and a save sends name as the device keeps
+    // it (KeptSceneName; its wire bytes in mSceneNameAnsi). False, with nothing started,
+    // for a scene outside 1 to 10, no device open or a thread that cannot be started.
+    bool StartSceneWork(SceneWork work, int scene, HWND sceneWnd, std::u16string_view name = {});
+    // The name slot 0 to 9 written (at most 8 units, whole characters, zero-filled); an
+    // index outside 0 to 9 changes nothing.
+    void SetSceneName(int index, std::u16string_view name);
+    // What the device keeps of a typed name: 8 units at most, through its 16 ANSI bytes.
+    static std::u16string KeptSceneName(std::u16string_view typed);
+    std::uint8_t GetSelectedScene() const { return mSelectedScene; }
+
+    // How the last scene or file worker's requests ended, for the window its WM_CLOSE_LOADING
+    // reaches: every request answered (NOT_READY counts as an answer), a request unanswered
+    // twice, or the device closed or gone (also a stop at tear-down). Written by the worker
+    // before that message.
+    enum class WorkOutcome { Answered, NoReply, DeviceGone };
+    WorkOutcome LastWorkOutcome() const { return mWorkOutcome.load(); }
+
+    // Worker bodies. Load: queued mode off, ReadScene (s, 0), the full read-back (UIStatusInit);
+    // save: SetSceneName (s, mSceneNameAnsi, 16), SaveScene (s, 0); delete: DeleteScene (s).
+    // A request without reply is sent once more; a second silence or a closed device ends the
+    // sequence.
+    static void LoadSenceThread(EqualizerManager* manager);
+    static void SaveSenceThread(EqualizerManager* manager);
+    static void DeleteSenceThread(EqualizerManager* manager);
+
+    // ---- Profile files (equalizer_manager_files.cpp) ----
+    // The dialogs (platform/file_dialogs.h) open in the current directory with the file type
+    // first; a cancelled one does nothing more. A load is sent and shown only when the reader
+    // took the file; the workers run while the main window's loading window is modal.
+
+    // "scene_item_load_file": reads a scene file into the live profile; with a device open
+    // the worker SetCurSceneThread sends it, without one the display alone is refreshed.
+    void LoadSenceConfigFromFile();
+    // "scene_item_save_file": the live profile written to a scene file, and the result box.
+    void SaveSenceConfigToFile();
+    // "scene_item_load_whole": reads a whole-device file (live profile, ten scenes, names)
+    // and starts SetWholeProfileThread. Without a device open nothing is read.
+    void LoadWholeConfigFromFile();
+    // "scene_item_save_whole": starts SaveWholeSceneThread, which reads the ten scenes and the
+    // live settings back and writes the file only when every request was answered.
+    void SaveWholeConfigToFile();
+    // The path of the last whole-device dialog (whole: never cut).
+    const std::wstring& WholeFilePath() const { return mWholeFilePath; }
+
+    // Sends profile to the device's live settings, every command direct (scene 0, source 0):
+    // main volume (6 - level), mute, each output's filters and bands, roles, trims, mutes,
+    // phases, delays, bypasses, then the routing of sources 0 to 6. Worker threads. Returns
+    // kReadBackDone, kNoReply, kDeviceGone or kStopped (the sequence ends at the first).
+    int SetReadCurProfileToMCU(const Profile& profile);
+    // Stores scenes 1 to 10 in the device, each with its own values (scene byte k, direct),
+    // the routing of sources 0 to 6, then its name slot k - 1 and SaveScene (k, 1); then the
+    // live profile queued, as SetReadCurProfileToMCU sends it. Worker threads; the same
+    // results; nothing live is queued after a failure.
+    int SetReadWholeProfileToMCU();
+    // The main window's controls from the live profile, without sending anything: main
+    // volume and mute, crossover and band rows, roles and speakers, trims, mutes, phases,
+    // delays in the selected unit, the routing options of the profile's source, link and
+    // lock (the partners by the link-partner rule), the current output activated, every
+    // curve.
+    void UpdateProfileUI();
+
+    // Worker bodies: the scene-file upload, the whole-device upload (and its 20 s wait for the
+    // device to store the scenes), the whole-device read-back and file.
+    static void SetCurSceneThread(EqualizerManager* manager);
+    static void SetWholeProfileThread(EqualizerManager* manager);
+    static void SaveWholeSceneThread(EqualizerManager* manager);
+
+    // ---- The scene and file workers' notices (manager/manager_notices.h) ----
+    // WM_WORKER_SYNC: the worker has sent everything and its replies have been applied; the
+    // display is refreshed (a scene load also switches queued mode on, only while the
+    // connection it ran on is still the open one), or the whole-device save takes its file
+    // text here. WM_WORKER_DONE: a failed worker's device is disconnected when still open
+    // and its notice shown (none when the device has gone: the removal notice tells); the
+    // whole-device save shows its result and then closes the loading window.
+    void OnWorkerSync();
+    void OnWorkerDone();
+    // Whether a scene or file worker has been started and not yet joined; and the join (the
+    // destructor and Connect join too).
+    bool HasWorker() const { return mWorker != nullptr; }
+    void JoinWorker();
 
 private:
     // ---- Helpers of the edits (equalizer_manager_eq_edit.cpp) ----
@@ -603,11 +703,30 @@ private:
     // Band b's row of the current output ch as stored (flat while the output is bypassed).
     void ShowBandRow(int ch, int b);
 
+    // ---- The scene and file workers (equalizer_manager_scenes.cpp) ----
+    enum class WorkKind { None, LoadScene, SaveScene, DeleteScene, LoadSceneFile, LoadWholeFile, SaveWholeFile };
+    // Joins the previous worker and starts body as a worker of kind on the open connection;
+    // false when the thread cannot be started.
+    bool StartWorker(WorkKind kind, void (*body)(EqualizerManager*));
+    // A worker's request through Ask, unless the connection it started on has closed since
+    // (kStopped then, nothing sent).
+    int WorkerAsk(const std::function<bool(DspDevice&)>& request);
+    bool WorkerConnectionOpen() const;
+    // A worker's end: its outcome noted, WM_CLOSE_LOADING to closeTo (unless null), then
+    // WM_WORKER_DONE.
+    void EndWork(int result, HWND closeTo);
+    // The notice a failed worker of kind shows; null for none.
+    static const wchar_t* FailureNotice(WorkKind kind);
+    // The refresh after a scene load: speakers, labels, curves.
+    void RefreshAfterSceneLoad();
+    // The whole-device save on the user-interface thread: the file text taken, the worker woken.
+    void TakeWholeFileText();
+
     // ---- Fields, in the order of the records they mirror ----
     HWND mHwnd = nullptr;
     DuiLib::CPaintManagerUI* mPaintManager = nullptr;
     std::uint8_t mSelectedScene = 1;
-    wchar_t mWholeFilePath[260] = {};
+    std::wstring mWholeFilePath;
     char mSceneNameAnsi[16] = {};
     Profile mProfile;
     Profile mScenes[kSceneCount];
@@ -675,6 +794,20 @@ private:
     bool mStopReadBack = false;              // under mReadBackLock
     std::atomic<int> mReadBackNoticesPending{0};
     int mStaleReadBackNotices = 0;           // user-interface thread
+
+    // The scene and file worker (one at a time) and what it shares with this thread. The
+    // kind and the connection are written before the start; the outcome before the worker's
+    // WM_CLOSE_LOADING; the whole-device save's text under mReadBackLock (its wait for it
+    // ends with a stop as the read-back's waits do).
+    std::unique_ptr<Thread> mWorker;
+    WorkKind mWorkKind = WorkKind::None;
+    std::uint32_t mWorkConnection = 0;
+    std::atomic<std::uint32_t> mConnectionSerial{0};  // counts the closes of the device
+    std::atomic<WorkOutcome> mWorkOutcome{WorkOutcome::Answered};
+    std::atomic<int> mWorkResult{kReadBackDone};
+    bool mWholeTextTaken = false;  // under mReadBackLock
+    std::string mWholeFileText;    // under mReadBackLock
+    std::atomic<bool> mWholeFileWritten{false};
 
     // The device link, last: it goes first, so its worker has stopped before anything it
     // could reach.

@@ -164,6 +164,8 @@ void EqualizerManager::Connect(bool showFailBox) {
     // it ends at once; its end notices still on their way must not judge this connection.
     StopReadBack();
     JoinReadBack();
+    // Nor may a scene or file worker of the old connection go on with the new one.
+    JoinWorker();
     mStaleReadBackNotices = mReadBackNoticesPending.load();
 
     mDevice.OpenHIDDevice();
@@ -219,6 +221,8 @@ void EqualizerManager::CloseDevice() {
     CloseDialog(MessageSink::Dialog::AutoCalibration);
     mDevice.DisableCmdQueue();
     mDevice.CloseHIDDevice(true);
+    // A scene or file worker of this connection sends nothing more (WorkerAsk).
+    mConnectionSerial.fetch_add(1);
     SetConnectLook(ConnectLook::Disconnected);
     mProfile.model = -1;
 }

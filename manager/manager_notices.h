@@ -21,6 +21,13 @@ constexpr UINT WM_FORCE_UPDATE = WM_USER + 224;
 // "${device_plugout}" unless a device is open again by then (EqualizerManager::OnPlugOutNotice).
 // The notice box runs on the user-interface thread, so no worker waits for it.
 constexpr UINT WM_DEVICE_PLUGOUT = WM_USER + 226;
+// A scene or file worker has sent everything and the replies posted before this notice have
+// been applied: the display is refreshed, or the whole-device save takes its file text
+// (EqualizerManager::OnWorkerSync; the worker waits for that, a stop ends its wait).
+constexpr UINT WM_WORKER_SYNC = WM_USER + 227;
+// A scene or file worker has ended (after its WM_CLOSE_LOADING, or before it for the
+// whole-device save, whose result box comes first): EqualizerManager::OnWorkerDone.
+constexpr UINT WM_WORKER_DONE = WM_USER + 228;
 // Before a long operation (Connect, the forced update, the factory reset, the file loads and
 // the whole-device save): a new modal loading window, closing an old one.
 constexpr UINT WM_SHOW_LOADING = WM_USER + 250;

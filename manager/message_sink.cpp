@@ -44,3 +44,7 @@ int ShowForceUpdateWindow(HWND owner, DspDevice* device, const wchar_t* mcuPath,
     MessageSink* sink = g_sink.load();
     return sink ? sink->ShowForceUpdateWnd(owner, device, mcuPath, flashPath) : 0;
 }
+
+void ShowSceneList(HWND owner, int mode, EqualizerManager* manager) {
+    if (MessageSink* sink = g_sink.load()) sink->ShowSceneWnd(owner, mode, manager);
+}

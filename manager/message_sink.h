@@ -65,6 +65,18 @@ public:
         return 0;
     }
 
+    // Runs the scene list over owner modally in mode (kSceneListLoad, kSceneListSaveAs,
+    // kSceneListDelete) for manager's scenes, and deletes the window object when its loop
+    // has returned. A sink without that window does nothing. User-interface thread.
+    static constexpr int kSceneListLoad = 0;
+    static constexpr int kSceneListSaveAs = 1;
+    static constexpr int kSceneListDelete = 2;
+    virtual void ShowSceneWnd(HWND owner, int mode, EqualizerManager* manager) {
+        (void)owner;
+        (void)mode;
+        (void)manager;
+    }
+
     // Runs the forced-update window over owner for device and the two image paths, modally:
     // 1 when its sequence finished, else 0. A sink without that window answers 0.
     // User-interface thread.
@@ -97,5 +109,7 @@ bool HasForceUpdateWindow();
 void ContinueForceUpdate();
 // The sink's ShowMixerWnd; 0 without a sink.
 int ShowMixerWindow(HWND owner, int source, EqualizerManager* manager);
+// The sink's ShowSceneWnd; nothing without a sink.
+void ShowSceneList(HWND owner, int mode, EqualizerManager* manager);
 // The sink's ShowForceUpdateWnd; 0 without a sink.
 int ShowForceUpdateWindow(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath);

@@ -58,7 +58,9 @@ std::wstring ShowOpenFileDialog(FileDialogRequest request);
 std::wstring ShowSaveFileDialog(FileDialogRequest request);
 
 // Replaces the desktop's dialogs: from now on ShowFileDialog returns answer(request)
-// without showing anything (an empty result stands for a cancelled dialog). An empty
+// without showing anything (an empty result stands for a cancelled dialog); a save
+// dialog's answer whose file name has no extension gets defaultExtension, as a name typed
+// into the desktop's dialog does. An empty
 // function restores the desktop's dialogs. Install and remove it on the user-interface
 // thread, outside any dialog.
 using FileDialogAnswer = std::function<std::wstring(const FileDialogRequest& request)>;

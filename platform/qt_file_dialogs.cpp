@@ -72,6 +72,16 @@ std::wstring_view Trimmed(std::wstring_view text) {
     return text;
 }
 
+// A save dialog's answer with the default extension added to a name that has none, as the
+// desktop's dialog adds it to a typed name.
+std::wstring WithDefaultExtension(const FileDialogRequest& request, std::wstring path) {
+    if (request.kind != FileDialogRequest::Kind::Save || request.defaultExtension.empty() || path.empty()) return path;
+    const std::size_t slash = path.find_last_of(L'/');
+    const std::wstring_view name = std::wstring_view(path).substr(slash == std::wstring::npos ? 0 : slash + 1);
+    if (name.empty() || name.find(L'.') != std::wstring_view::npos) return path;
+    return path + L"." + request.defaultExtension;
+}
+
 QWidget* OwnerWidget(HWND owner) {
     if (!owner) return nullptr;
     if (WindowLookup()) {
@@ -142,7 +152,7 @@ std::wstring ShowSaveFileDialog(FileDialogRequest request) {
 }
 
 std::wstring ShowFileDialog(const FileDialogRequest& request) {
-    if (Answer()) return Answer()(request);
+    if (Answer()) return WithDefaultExtension(request, Answer()(request));
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return {};
 
     const bool save = request.kind == FileDialogRequest::Kind::Save;

@@ -58,6 +58,20 @@ const MenuRow kMenuRows[] = {
     {L"option_item_language", Match::EqualsIgnoringCase, [](CMainWnd& wnd, const std::wstring&) { wnd.SwitchLanguage(); }},
 
     // The scene menu, each item by its exact name; any other scene item does nothing.
+    {L"scene_item_load_scene", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().LoadSenceConfigFromDSP(wnd.GetHWND()); }},
+    {L"scene_item_saveas_scene", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().SaveSenceConfigToDSP(wnd.GetHWND()); }},
+    {L"scene_item_delete_scene", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().DeleteDSPSenceConfig(wnd.GetHWND()); }},
+    {L"scene_item_load_file", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().LoadSenceConfigFromFile(); }},
+    {L"scene_item_save_file", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().SaveSenceConfigToFile(); }},
+    {L"scene_item_load_whole", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().LoadWholeConfigFromFile(); }},
+    {L"scene_item_save_whole", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().SaveWholeConfigToFile(); }},
     {L"scene_item_", Match::BeginsWith, &DoNothing},
 
     // The advance menu, each item by its exact name; any other advance item does nothing.

@@ -37,6 +37,10 @@ const MessageRow kMessageRows[] = {
     {WM_DEVICE_CONNECTED, false, [](const MessageArgs& a) { a.manager.OnDeviceConnected(); }},
     {WM_DEVICE_DISCONNECTED, false, [](const MessageArgs& a) { a.manager.OnReadBackDisconnected(); }},
 
+    // The scene and file workers: the refresh after their replies, and their end.
+    {WM_WORKER_SYNC, true, [](const MessageArgs& a) { a.manager.OnWorkerSync(); }},
+    {WM_WORKER_DONE, true, [](const MessageArgs& a) { a.manager.OnWorkerDone(); }},
+
     // The loading window of long operations.
     {WM_SHOW_LOADING, false, [](const MessageArgs& a) { a.wnd.ShowLoading(); }},
     {WM_CLOSE_LOADING, true, [](const MessageArgs& a) { a.wnd.CloseLoading(); }},

@@ -8,6 +8,7 @@
 #include "ui/mixer_wnd.h"
 #include "ui/msg_checkbox_wnd.h"
 #include "ui/msg_wnd.h"
+#include "ui/scene_wnd.h"
 #include "ui/update_fw_wnd.h"
 
 namespace {
@@ -42,6 +43,10 @@ void CProgramMessageSink::CloseDialog(Dialog which) {
 
 int CProgramMessageSink::ShowMixerWnd(HWND owner, int source, EqualizerManager* manager) {
     return ::ShowMixerWnd(owner, source, manager);
+}
+
+void CProgramMessageSink::ShowSceneWnd(HWND owner, int mode, EqualizerManager* manager) {
+    CSceneWnd::Run(owner, mode, manager);
 }
 
 bool CProgramMessageSink::HasForceUpdateWindow() { return g_pForceUpdateWnd != nullptr; }

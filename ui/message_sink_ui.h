@@ -21,6 +21,8 @@ public:
     void CloseDialog(Dialog which) override;
     // ShowMixerWnd (ui/mixer_wnd.h).
     int ShowMixerWnd(HWND owner, int source, EqualizerManager* manager) override;
+    // CSceneWnd::Run (ui/scene_wnd.h): the scene list, deleted after its loop.
+    void ShowSceneWnd(HWND owner, int mode, EqualizerManager* manager) override;
     // g_pForceUpdateWnd and its ContinueUpdate; ShowForceUpdateWnd (ui/force_update_wnd.h).
     bool HasForceUpdateWindow() override;
     void ContinueForceUpdate() override;

@@ -95,6 +95,33 @@ TEST_F(FileDialogAnswerTest, AnEmptyAnswerIsACancelledDialog) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(FileDialogAnswerTest, ASaveAnswerWithoutExtensionGetsTheDefaultOne) {
+    struct Case {
+        FileDialogRequest::Kind kind;
+        const wchar_t* extension;
+        const wchar_t* answer;
+        const wchar_t* expected;
+    };
+    using K = FileDialogRequest::Kind;
+    const Case cases[] = {
+        {K::Save, L"spf", L"", L""},                                    // cancelled stays cancelled
+        {K::Save, L"spf", L"/home/user/car", L"/home/user/car.spf"},    // a bare name
+        {K::Save, L"spf", L"/home/user/car.spf", L"/home/user/car.spf"},
+        {K::Save, L"spf", L"/home/user/car.wpf", L"/home/user/car.wpf"},  // another extension stays
+        {K::Save, L"wpf", L"/home/my.dir/car", L"/home/my.dir/car.wpf"},  // a dot in a folder is no extension
+        {K::Save, L"wpf", L"/home/user/", L"/home/user/"},              // no name at all
+        {K::Save, L"", L"/home/user/car", L"/home/user/car"},           // no default extension
+        {K::Open, L"spf", L"/home/user/car", L"/home/user/car"},        // open dialogs take the file as it is
+    };
+    for (const Case& c : cases) {
+        platform::SetFileDialogAnswer([&](const FileDialogRequest&) { return std::wstring(c.answer); });
+        FileDialogRequest request;
+        request.kind = c.kind;
+        request.defaultExtension = c.extension;
+        EXPECT_EQ(platform::ShowFileDialog(request), c.expected) << QString::fromWCharArray(c.answer).toStdString();
+    }
+}
+
 // ---- case-blind patterns --------------------------------------------------------------
 
 TEST(CaseBlindPattern, LettersTakeBothCasesAndWhatQtCannotReadBecomesAnyCharacter) {
