@@ -94,15 +94,21 @@ private:
     std::atomic<bool> mSlowFailures{false};
 };
 
-// The main window, recording the messages it is handed. Until the window routes the device
-// notices itself it stands in for that: a notice of the processor (type 5, a path with
-// "HID", "5750" and "0483") goes to DevicePlugin or DevicePlugOut.
+// The main window, recording the messages it is handed. The forced update and the firmware
+// update window that WM_FORCE_UPDATE and WM_DEVICE_STATUS_ABNORMAL lead to are the firmware
+// tests' subject: here they are only recorded. Until the window routes the device notices
+// itself it stands in for that: a notice of the processor (type 5, a path with "HID", "5750"
+// and "0483") goes to DevicePlugin or DevicePlugOut.
 class RecordingMainWnd : public CMainWnd {
 public:
     std::vector<UINT> messages;
 
     LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
         if (uMsg >= WM_USER) messages.push_back(uMsg);
+        if (uMsg == WM_FORCE_UPDATE || uMsg == WM_DEVICE_STATUS_ABNORMAL) {
+            bHandled = true;
+            return 0;
+        }
         const LRESULT result = CMainWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
         if (bHandled || uMsg != WM_DEVICECHANGE) return result;
         if (wParam != platform::DBT_DEVICEARRIVAL && wParam != platform::DBT_DEVICEREMOVECOMPLETE) return result;

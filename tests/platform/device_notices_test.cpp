@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -158,12 +159,13 @@ TEST(DeviceNotices, TheDiscardHandlerFreesOnlyArrivalAndRemovalNotices) {
 TEST(DeviceNotices, RegistrationsComeAndGoWhileNoticesArePosted) {
     std::atomic<bool> run{true};
     std::thread poster([&] {
-        while (run.load()) platform::PostHidDeviceNotice(true, L"HID#p");
+        while (run.load()) {
+            platform::PostHidDeviceNotice(true, L"HID#p");
+            std::this_thread::sleep_for(std::chrono::microseconds(50));  // others get the registry too
+        }
     });
-    for (int i = 0; i < 20; ++i) {
-        Receiver r;
-        r.Take();
-    }
+    // Each receiver frees what it got once it has unregistered (nothing comes after that).
+    for (int i = 0; i < 20; ++i) Receiver r;
     run.store(false);
     poster.join();
 }
