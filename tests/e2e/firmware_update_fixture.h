@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -185,28 +187,37 @@ protected:
         // Each report takes 20 ms of program time (1 ms of wall time): a transfer lasts long
         // enough for the script to act in its middle.
         mSim.SetUsbIntervalMs(20);
-        // The processor's notices reach the manager on the user-interface thread, as the
-        // main window hands them on.
-        auto alive = mAlive;
-        mSim.SetPlugListener([this, alive](bool pluggedIn) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [this, alive, pluggedIn] {
-                    if (!*alive) return;
-                    ++(pluggedIn ? mArrivals : mRemovals);
-                    if (pluggedIn)
-                        Manager().DevicePlugin();
-                    else
-                        Manager().DevicePlugOut(L"HID#VID_0483&PID_5750#/virtual/vl42.10");
-                },
-                Qt::QueuedConnection);
+        // The processor's notices reach the manager on the user-interface thread, in order,
+        // as the main window hands the system's notices on.
+        mSim.SetPlugListener([this](bool pluggedIn) {
+            std::lock_guard<std::mutex> lock(mNoticeLock);
+            mNotices.push_back(pluggedIn);
         });
+        QObject::connect(&mNoticeTimer, &QTimer::timeout, [this] { HandNoticesOn(); });
+        mNoticeTimer.start(2);
+    }
+
+    void HandNoticesOn() {
+        for (;;) {
+            bool pluggedIn = false;
+            {
+                std::lock_guard<std::mutex> lock(mNoticeLock);
+                if (mNotices.empty()) return;
+                pluggedIn = mNotices.front();
+                mNotices.pop_front();
+            }
+            ++(pluggedIn ? mArrivals : mRemovals);
+            if (pluggedIn)
+                Manager().DevicePlugin();
+            else
+                Manager().DevicePlugOut(L"HID#VID_0483&PID_5750#/virtual/vl42.10");
+        }
     }
 
     void TearDown() override {
         // The tear-down hook, before the device link goes.
         JoinUpdateWorkers();
-        *mAlive = false;
+        mNoticeTimer.stop();
         mSim.SetPlugListener({});
         platform::SetFileDialogAnswer(nullptr);
         DuiLib::detail::ClearQuit();
@@ -338,7 +349,9 @@ protected:
     platform::ScopedClock mScopedClock{FastClock()};
     RecordingSink mSink;
     MessageSink* mPreviousSink = nullptr;
-    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    std::mutex mNoticeLock;
+    std::deque<bool> mNotices;  // under mNoticeLock
+    QTimer mNoticeTimer;
     int mArrivals = 0;
     int mRemovals = 0;
     std::string mTmpRoot;
