@@ -11,6 +11,7 @@
 #include "ui/about_wnd.h"
 #include "ui/auto_cal_wnd.h"
 #include "ui/main_wnd.h"
+#include "ui/noise_threshold_wnd.h"
 #include "ui/update_fw_wnd.h"
 
 using namespace DuiLib;
@@ -84,6 +85,8 @@ const MenuRow kMenuRows[] = {
          wnd.GetManager().Connect(false);
      }},
     {L"advance_item_mixer", Match::Equals, [](CMainWnd& wnd, const std::wstring&) { wnd.GetManager().OpenMixer(); }},
+    {L"advance_item_noise_threshold", Match::Equals,
+     [](CMainWnd& wnd, const std::wstring&) { ShowNoiseThresholdWnd(wnd.GetHWND(), &wnd.GetManager()); }},
     {L"advance_item_", Match::BeginsWith, &DoNothing},
 };
 

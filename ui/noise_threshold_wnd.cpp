@@ -94,10 +94,10 @@ LRESULT CNoiseThresholdWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM
         return 0;
     case WM_DSP_VALUE:
         // This window receives the level replies only; anything else posted here is freed.
-        if (auto record = TakeDspRecord<DspInputNoiseRecord>(wParam, lParam)) {
-            ShowLevels(*record);
-        } else {
+        if (wParam != DSP_SUB_INPUT_NOISE) {
             DeleteReplyRecord(uMsg, wParam, lParam);
+        } else if (auto record = TakeDspRecord<DspInputNoiseRecord>(wParam, lParam)) {
+            ShowLevels(*record);
         }
         bHandled = true;
         return 0;
