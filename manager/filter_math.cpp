@@ -297,12 +297,10 @@ double SectionsPointDb(const Biquad* sections, int count, double zr, double zi) 
     return sumDb + 10.0 * std::log10(product);
 }
 
-}  // namespace
-
-__attribute__((target_clones("avx2", "default")))
-void AddSectionsResponseDbAt(const Biquad* sections, int count, const double* zr, const double* zi, int n,
-                             double* outDb) {
-    assert(sections && zr && zi && outDb && count >= 0 && n >= 0);
+// The body of AddSectionsResponseDbAt, compiled twice below: for any x86-64 and for
+// processors with AVX2.
+[[gnu::always_inline]] inline void SectionsAt(const Biquad* sections, int count, const double* zr,
+                                              const double* zi, int n, double* outDb) {
     // A point at or below the floor reads kFloorDb: as a factor, its power.
     constexpr double kFloorFactor = 1e-40;
     static_assert(kFloorDb == -400.0, "the floor factor is the floor in dB as a power");
@@ -349,6 +347,33 @@ void AddSectionsResponseDbAt(const Biquad* sections, int count, const double* zr
             outDb[start + j] += inRange ? 10.0 * std::log10(p) : SectionsPointDb(sections, count, cr[j], ci[j]);
         }
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Chosen by a run-time test rather than an ifunc, whose resolver runs before the sanitizers
+// are set up.
+[[gnu::target("avx2")]] void SectionsAtAvx2(const Biquad* sections, int count, const double* zr, const double* zi,
+                                           int n, double* outDb) {
+    SectionsAt(sections, count, zr, zi, n, outDb);
+}
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+}  // namespace
+
+void AddSectionsResponseDbAt(const Biquad* sections, int count, const double* zr, const double* zi, int n,
+                             double* outDb) {
+    assert(sections && zr && zi && outDb && count >= 0 && n >= 0);
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) {
+        SectionsAtAvx2(sections, count, zr, zi, n, outDb);
+        return;
+    }
+#endif
+    SectionsAt(sections, count, zr, zi, n, outDb);
 }
 
 void AddSectionsResponseDb(const Biquad* sections, int count, const double* grid, int n,
