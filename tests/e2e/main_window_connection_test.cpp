@@ -33,6 +33,10 @@ using namespace DuiLib;
 namespace {
 
 constexpr double kClockSpeed = 20.0;
+// Waits in program time: at 20 times the speed a few seconds of real time, so that a loaded
+// machine does not end them early.
+constexpr DWORD kWaitMs = 100000;
+constexpr DWORD kSettleMs = 4000;  // for "nothing more comes"
 
 // A read that waited its whole time-out for nothing, as the device link logs it.
 constexpr const wchar_t* kTimedOutRead = L"ReadHIDData NumberOfBytesRead = 0\n";
@@ -233,7 +237,7 @@ protected:
     // Whether no read-back runs: the loading window has gone and the last connection's
     // verdict has been handled (connected, or the device closed); and a wait for that.
     bool ReadBackEnded() { return !mWnd->GetLoadingWnd() && (IsConnectedLook() || !Device().IsOpen()); }
-    bool WaitForTheReadBackToEnd(DWORD ms = 60000) {
+    bool WaitForTheReadBackToEnd(DWORD ms = kWaitMs) {
         return tktest::WaitUntil([&] { return ReadBackEnded(); }, ms);
     }
 
@@ -241,7 +245,7 @@ protected:
     void DisconnectByClick() {
         if (!Device().IsOpen()) return;
         Click(ConnectButton());
-        ASSERT_TRUE(tktest::WaitUntil([&] { return !Device().IsOpen() && !mSim.IsOpenNow(); }, 5000));
+        ASSERT_TRUE(tktest::WaitUntil([&] { return !Device().IsOpen() && !mSim.IsOpenNow(); }, kWaitMs));
     }
 
     // Every control the read-back writes shows what the live profile holds.
@@ -319,7 +323,7 @@ protected:
 TEST_F(ConnectionTest, AClickReadsBackWhatTheProcessorHoldsAndASecondSaysGoodbye) {
     SetProcessorState();
     EXPECT_EQ(ConnectButton()->GetRawText(), L"${btn_disconnected}");
-    ASSERT_TRUE(ConnectThroughButton());
+    ASSERT_TRUE(ConnectThroughButton(kWaitMs));
 
     const std::vector<Frame> want = ConnectionFrames();
     ASSERT_EQ(want.size(), 64u);  // the announcement and 63 requests
@@ -369,11 +373,11 @@ TEST_F(ConnectionTest, AClickReadsBackWhatTheProcessorHoldsAndASecondSaysGoodbye
     // Connected, the device takes edits: a trim step reaches it.
     mSim.ClearRecording();
     Manager().SetChVolumeUp(1, true);
-    ASSERT_TRUE(WaitForFrames(1, MCMD_DSP, DSP_SUB_TRIM));
+    ASSERT_TRUE(tktest::WaitUntil([&] { return !Frames(MCMD_DSP, DSP_SUB_TRIM).empty(); }, kWaitMs));
 
     mSim.ClearRecording();
     Click(ConnectButton());
-    ASSERT_TRUE(tktest::WaitUntil([&] { return !Device().IsOpen(); }, 5000));
+    ASSERT_TRUE(tktest::WaitUntil([&] { return !Device().IsOpen(); }, kWaitMs));
     const std::vector<Frame> bye = {{MCMD_MCU, MCU_SUB_PC_CONNECT, OP_SET, {0}}};
     EXPECT_EQ(Received(), bye) << Describe(Received());
     EXPECT_EQ(ConnectButton()->GetRawText(), L"${btn_disconnected}");
@@ -383,18 +387,18 @@ TEST_F(ConnectionTest, AClickReadsBackWhatTheProcessorHoldsAndASecondSaysGoodbye
     EXPECT_EQ(Device().mQueueMode.load(), 0);
 
     // And a third click connects again.
-    ASSERT_TRUE(ConnectThroughButton());
+    ASSERT_TRUE(ConnectThroughButton(kWaitMs));
     EXPECT_EQ(Live().model, 62);
 }
 
 TEST_F(ConnectionTest, AProcessorThatCannotBeOpenedIsToldOnlyForAClick) {
     mSim.SetRefuseOpen(true);
     Click(ConnectButton());
-    Settle();
+    Settle(kSettleMs);
     EXPECT_EQ(mSink.Count(L"${device_connect_fail}"), 1);
     EXPECT_EQ(ConnectButton()->GetRawText(), L"${btn_disconnected}");
     Manager().Connect(false);  // start-up, arrival: silent
-    Settle();
+    Settle(kSettleMs);
     EXPECT_EQ(mSink.Count(L"${device_connect_fail}"), 1);
     EXPECT_FALSE(Device().IsOpen());
 }
@@ -410,8 +414,8 @@ TEST_F(ConnectionTest, FirmwareOlderThanOnePointSixAsksForTheForcedUpdate) {
             s.mcuSlaveVersion = c.minor;
         });
         const int before = mRec->Count(WM_FORCE_UPDATE);
-        ASSERT_TRUE(ConnectThroughButton()) << int(c.major) << "." << int(c.minor);
-        Settle();
+        ASSERT_TRUE(ConnectThroughButton(kWaitMs)) << int(c.major) << "." << int(c.minor);
+        Settle(kSettleMs);
         EXPECT_EQ(mRec->Count(WM_FORCE_UPDATE) - before, c.forced ? 1 : 0) << int(c.major) << "." << int(c.minor);
         DisconnectByClick();
     }
@@ -421,8 +425,8 @@ TEST_F(ConnectionTest, AnotherModelIsShownConnectedForAMomentThenDisconnected) {
     mSim.EditState([](sim::ProcessorState& s) { s.model = 61; });
     Click(ConnectButton());
     ASSERT_TRUE(tktest::WaitUntil([&] { return mRec->Count(WM_DEVICE_CONNECTED) == 1 && !mWnd->GetLoadingWnd(); },
-                                  30000));
-    Settle();
+                                  kWaitMs));
+    Settle(kSettleMs);
     EXPECT_EQ(mSink.Count(Shown(L"${device_not_match}") + L" 61"), 1);
     EXPECT_EQ(Live().model, -1);
     EXPECT_FALSE(Device().IsOpen());
@@ -438,8 +442,8 @@ TEST_F(ConnectionTest, ADeviceInBootModeStaysOpenForTheFirmwareUpdate) {
     mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Boot; });
     Click(ConnectButton());
     ASSERT_TRUE(tktest::WaitUntil([&] { return mRec->Count(WM_DEVICE_CONNECTED) == 1 && !mWnd->GetLoadingWnd(); },
-                                  30000));
-    Settle();
+                                  kWaitMs));
+    Settle(kSettleMs);
     EXPECT_EQ(mRec->Count(WM_DEVICE_STATUS_ABNORMAL), 1);
     EXPECT_TRUE(Device().IsOpen());
     EXPECT_EQ(Device().mQueueMode.load(), 0);
@@ -452,7 +456,7 @@ TEST_F(ConnectionTest, ADeviceInBootModeStaysOpenForTheFirmwareUpdate) {
 // first: the handshake is read on for, and the read-back goes on.
 TEST_F(ConnectionTest, AReportBeforeTheHandshakeReplyIsNotTakenForIt) {
     mFaults.AtWrite(2, [this] { mSim.SendUnasked(MCMD_MCU, {MCU_SUB_INIT, OP_DATA}); });
-    ASSERT_TRUE(ConnectThroughButton());
+    ASSERT_TRUE(ConnectThroughButton(kWaitMs));
     EXPECT_EQ(Live().model, 62);
     EXPECT_EQ(Received(), ConnectionFrames()) << Describe(Received());  // nothing asked twice
 }
@@ -462,7 +466,7 @@ TEST_F(ConnectionTest, ASilentHandshakeIsAskedTwiceThenTheConnectionFails) {
     link_test::LogCapture log;
     const DWORD start = GetTickCount();
     Click(ConnectButton());
-    ASSERT_TRUE(tktest::WaitUntil([&] { return mSink.Count(L"${device_connect_fail}") == 1; }, 60000));
+    ASSERT_TRUE(tktest::WaitUntil([&] { return mSink.Count(L"${device_connect_fail}") == 1; }, kWaitMs));
     ASSERT_TRUE(WaitForTheReadBackToEnd());
     EXPECT_GE(GetTickCount() - start, 2 * READ_TIMEOUT_DEFAULT);
     EXPECT_EQ(link_test::CountOf(log.Text(), kTimedOutRead), 2u);  // no third wait
@@ -491,8 +495,8 @@ TEST_F(ConnectionTest, DroppedRepliesAreAskedOnceMore) {
             const DWORD start = GetTickCount();
             Click(ConnectButton());
             ASSERT_TRUE(tktest::WaitUntil([&] { return mRec->Count(WM_CLOSE_LOADING) > 0 && ReadBackEnded(); },
-                                          60000));
-            Settle();
+                                          kWaitMs));
+            Settle(kSettleMs);
             const DWORD took = GetTickCount() - start;
             const std::string what = "write " + std::to_string(at) + ", " + std::to_string(dropped) + " dropped";
             EXPECT_GE(took, static_cast<DWORD>(dropped) * READ_TIMEOUT_DEFAULT) << what;
@@ -532,9 +536,9 @@ TEST_F(ConnectionTest, UnpluggedAfterEachReportOfTheReadBackThenPluggedBackIn) {
         auto log = std::make_unique<link_test::LogCapture>();
         Click(ConnectButton());
         ASSERT_TRUE(tktest::WaitUntil([&] { return mSink.Count(L"${device_plugout}") == 1 && ReadBackEnded(); },
-                                      30000))
+                                      kWaitMs))
             << what;
-        Settle();
+        Settle(kSettleMs / 4);
         EXPECT_EQ(link_test::CountOf(log->Text(), kTimedOutRead), 0u) << what << ": waited for a time-out";
         log.reset();
         EXPECT_FALSE(Device().IsOpen()) << what;
@@ -548,7 +552,7 @@ TEST_F(ConnectionTest, UnpluggedAfterEachReportOfTheReadBackThenPluggedBackIn) {
         // Plugged back in: the arrival connects and everything is read back.
         mSim.ClearRecording();
         mSim.Replug();
-        ASSERT_TRUE(tktest::WaitUntil([&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, 30000)) << what;
+        ASSERT_TRUE(tktest::WaitUntil([&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, kWaitMs)) << what;
         EXPECT_EQ(Received(), ConnectionFrames()) << what;
         EXPECT_EQ(Live().model, 62) << what;
         EXPECT_FLOAT_EQ(Live().channels[1].gain, -12.0f) << what;
@@ -568,8 +572,8 @@ TEST_F(ConnectionTest, AReplugDuringTheReadBackConnectsOnce) {
     mSim.UnplugAfterReports(12);
     Manager().Connect(false);  // as the arrival does; the event loop does not run yet
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the old read-back has ended by now
-    ASSERT_TRUE(tktest::WaitUntil([&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, 30000));
-    Settle(300);
+    ASSERT_TRUE(tktest::WaitUntil([&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, kWaitMs));
+    Settle(kSettleMs);
     EXPECT_TRUE(IsConnectedLook());
     EXPECT_TRUE(Device().IsOpen());
     EXPECT_EQ(Live().model, 62);
@@ -579,11 +583,11 @@ TEST_F(ConnectionTest, AReplugDuringTheReadBackConnectsOnce) {
 }
 
 TEST_F(ConnectionTest, AnArrivalWhileConnectedChangesNothing) {
-    ASSERT_TRUE(ConnectThroughButton());
+    ASSERT_TRUE(ConnectThroughButton(kWaitMs));
     mSim.ClearRecording();
     platform::PostHidDeviceNotice(true, SimPath());
     platform::PostHidDeviceNotice(true, L"HID#VID_0483&PID_5750#/sys/another/interface");
-    Settle(300);
+    Settle(kSettleMs);
     EXPECT_TRUE(IsConnectedLook());
     EXPECT_TRUE(Device().IsOpen());
     EXPECT_EQ(Device().mQueueMode.load(), 1);
@@ -591,14 +595,14 @@ TEST_F(ConnectionTest, AnArrivalWhileConnectedChangesNothing) {
 }
 
 TEST_F(ConnectionTest, DuringAFirmwareUpdateNoticesOnlyLog) {
-    ASSERT_TRUE(ConnectThroughButton());
+    ASSERT_TRUE(ConnectThroughButton(kWaitMs));
     for (std::int32_t state : {UPG_ENTER, UPG_START}) {
         mSim.ClearRecording();
         link_test::LogCapture log;
         Device().sys_upg_status.store(state);
         platform::PostHidDeviceNotice(false, SimPath());
         platform::PostHidDeviceNotice(true, SimPath());
-        Settle(300);
+        Settle(kSettleMs);
         Manager().Connect(true);  // neither does a click
         Manager().Disconnect();
         EXPECT_EQ(link_test::CountOf(log.Text(), L"sys_upg_status UPG_ENTER or UPG_START\n"), 2u) << state;
@@ -613,7 +617,7 @@ TEST_F(ConnectionTest, DuringAFirmwareUpdateNoticesOnlyLog) {
 TEST_F(ConnectionTest, TheVolumeEditsAreWrittenAgainAfterALanguageSwitch) {
     SetProcessorState();
     mSim.EditState([](sim::ProcessorState& s) { s.live.outputs[5].trimHundredths = -6000; });
-    ASSERT_TRUE(ConnectThroughButton());
+    ASSERT_TRUE(ConnectThroughButton(kWaitMs));
     Find<CEditUI>(L"edit_ch_volume_1")->SetText(L"x");
     Find<CEditUI>(L"edit_main_volume")->SetText(L"x");
     Manager().UpdateAllVolumeEdit();
@@ -632,7 +636,7 @@ TEST_F(ConnectionTest, AStoredSceneIsReadIntoItsOwnProfile) {
         s.scenes[2].outputs[2].type = 21;
         s.scenes[2].inputMixTrim[4][3][2] = 55;
     });
-    ASSERT_TRUE(ConnectThroughButton());
+    ASSERT_TRUE(ConnectThroughButton(kWaitMs));
     Device().DisableCmdQueue();
     mSim.ClearRecording();
     bool answered = false;
@@ -641,9 +645,9 @@ TEST_F(ConnectionTest, AStoredSceneIsReadIntoItsOwnProfile) {
         answered = Manager().ReadSceneStatus(3);
         done = true;
     });
-    ASSERT_TRUE(tktest::WaitUntil([&] { return done.load(); }, 60000));
+    ASSERT_TRUE(tktest::WaitUntil([&] { return done.load(); }, kWaitMs));
     worker.join();
-    Settle();
+    Settle(kSettleMs);
     EXPECT_TRUE(answered);
     const auto frames = Received();
     ASSERT_EQ(frames.size(), 77u) << Describe(frames);
