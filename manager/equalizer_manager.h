@@ -105,6 +105,10 @@ public:
     Profile& GetProfile() { return mProfile; }
     const Profile& GetProfile() const { return mProfile; }
     DspDevice& GetDevice() { return mDevice; }
+    // config.ini's "factoryEQ" flag, which the main window reads at start (kept; nothing
+    // else uses it).
+    void SetFactoryEQ(std::int32_t value) { mFactoryEQ = value; }
+    std::int32_t GetFactoryEQ() const { return mFactoryEQ; }
 
     // ---- Response curves (equalizer_manager_curves.cpp) ----
 

@@ -40,6 +40,11 @@ int ShowMixerWindow(HWND owner, int source, EqualizerManager* manager) {
     return sink ? sink->ShowMixerWnd(owner, source, manager) : 0;
 }
 
+int ShowUpdateFirmwareWindow(HWND owner, DspDevice* device) {
+    MessageSink* sink = g_sink.load();
+    return sink ? sink->ShowUpdateFwWnd(owner, device) : 0;
+}
+
 int ShowForceUpdateWindow(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath) {
     MessageSink* sink = g_sink.load();
     return sink ? sink->ShowForceUpdateWnd(owner, device, mcuPath, flashPath) : 0;

@@ -77,6 +77,15 @@ public:
         (void)manager;
     }
 
+    // Runs the firmware update window over owner for device, modally, with no image chosen:
+    // its result (1 when a connection's close closed it, else 0). A sink without that
+    // window answers 0. User-interface thread.
+    virtual int ShowUpdateFwWnd(HWND owner, DspDevice* device) {
+        (void)owner;
+        (void)device;
+        return 0;
+    }
+
     // Runs the forced-update window over owner for device and the two image paths, modally:
     // 1 when its sequence finished, else 0. A sink without that window answers 0.
     // User-interface thread.
@@ -111,5 +120,7 @@ void ContinueForceUpdate();
 int ShowMixerWindow(HWND owner, int source, EqualizerManager* manager);
 // The sink's ShowSceneWnd; nothing without a sink.
 void ShowSceneList(HWND owner, int mode, EqualizerManager* manager);
+// The sink's ShowUpdateFwWnd; 0 without a sink.
+int ShowUpdateFirmwareWindow(HWND owner, DspDevice* device);
 // The sink's ShowForceUpdateWnd; 0 without a sink.
 int ShowForceUpdateWindow(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath);

@@ -184,7 +184,12 @@ int CPaintManagerUI::MessageLoop() {
     return code;
 }
 
-void CPaintManagerUI::Term() { GetSkinArchive().Close(); }
+void CPaintManagerUI::Term() {
+    // The objects of windows that have gone are deleted now, and with them the messages
+    // still queued to those windows, whose records the discard handler frees.
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GetSkinArchive().Close();
+}
 
 void CPaintManagerUI::SetErrorBoxHandler(ErrorBoxHandler handler) { g_errorBox = handler; }
 

@@ -142,7 +142,9 @@ public:
     // Runs the message loop until the quit message (PostQuitMessage) arrives; returns its
     // exit code.
     static int MessageLoop();
-    // Ends the toolkit: closes the archive. Windows must be gone.
+    // Ends the toolkit: runs the deletions that windows which have gone left for the event
+    // loop (so that messages still queued to them are discarded, their records freed),
+    // then closes the archive. Windows must be gone.
     static void Term();
     // Frees a heap record handed over in a message (the menu's click record).
     template <class T>

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -331,12 +334,71 @@ bool IsUiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-void RunOnUiThread(const std::function<void()>& fn) {
+namespace {
+
+// A call of RunOnUiThread from a worker, shared by the worker (which waits) and the queued
+// event (which runs it). Pending until the event takes it; abandoned by a stop before that,
+// so that the event then runs nothing and the worker, no longer waiting, has left.
+struct UiCall {
+    enum class State { Pending, Running, Done, Abandoned };
+    explicit UiCall(const std::function<void()>& f) : fn(f) {}
+    const std::function<void()>& fn;  // the worker's, valid while it waits
+    State state = State::Pending;      // under g_uiCalls.lock
+};
+
+struct UiCalls {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stopped = false;
+    std::vector<std::shared_ptr<UiCall>> pending;
+};
+UiCalls g_uiCalls;
+
+}  // namespace
+
+bool RunOnUiThread(const std::function<void()>& fn) {
     if (IsUiThread() || !QCoreApplication::instance()) {
+        {
+            std::lock_guard<std::mutex> guard(g_uiCalls.lock);
+            if (g_uiCalls.stopped) return false;
+        }
         fn();
-        return;
+        return true;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);
+    auto call = std::make_shared<UiCall>(fn);
+    std::unique_lock<std::mutex> lock(g_uiCalls.lock);
+    if (g_uiCalls.stopped) return false;
+    g_uiCalls.pending.push_back(call);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [call] {
+        {
+            std::lock_guard<std::mutex> guard(g_uiCalls.lock);
+            auto& pending = g_uiCalls.pending;
+            pending.erase(std::remove(pending.begin(), pending.end(), call), pending.end());
+            if (call->state != UiCall::State::Pending) return;
+            call->state = UiCall::State::Running;
+        }
+        call->fn();
+        std::lock_guard<std::mutex> guard(g_uiCalls.lock);
+        call->state = UiCall::State::Done;
+        g_uiCalls.changed.notify_all();
+    }, Qt::QueuedConnection);
+    g_uiCalls.changed.wait(lock, [&] {
+        return call->state == UiCall::State::Done || call->state == UiCall::State::Abandoned;
+    });
+    return call->state == UiCall::State::Done;
+}
+
+void StopRunningOnUiThread() {
+    std::lock_guard<std::mutex> guard(g_uiCalls.lock);
+    g_uiCalls.stopped = true;
+    for (const auto& call : g_uiCalls.pending) call->state = UiCall::State::Abandoned;
+    g_uiCalls.pending.clear();
+    g_uiCalls.changed.notify_all();
+}
+
+void ResumeRunningOnUiThread() {
+    std::lock_guard<std::mutex> guard(g_uiCalls.lock);
+    g_uiCalls.stopped = false;
 }
 
 CWindowWnd* CWindowWnd::FromHandle(HWND hWnd) {

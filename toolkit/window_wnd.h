@@ -162,8 +162,15 @@ private:
 bool IsUiThread();
 // Runs fn on the user-interface thread and returns when it has run; runs it at once when
 // called there. A worker that calls this must not be waited for by the user-interface
-// thread meanwhile.
-void RunOnUiThread(const std::function<void()>& fn);
+// thread meanwhile, unless StopRunningOnUiThread comes first. True when fn ran.
+bool RunOnUiThread(const std::function<void()>& fn);
+// For the program's end, once its message loop has returned (nothing would run a call
+// any more): from now on RunOnUiThread runs nothing and returns false at once, and calls
+// still waiting for the user-interface thread return false too (their fn never runs), so
+// that their workers can end and be joined. A call already running finishes. Any thread.
+void StopRunningOnUiThread();
+// Undoes StopRunningOnUiThread (a program run again in the same process, as tests do).
+void ResumeRunningOnUiThread();
 
 // The message loops of the thread (MessageLoop and ShowModal) and the quit message.
 namespace detail {

@@ -34,23 +34,63 @@
 // table of rows {name, match, action}: the first matching row acts. An output menu's item
 // acts on the output whose button opened the menu (mCurOutputIndex).
 //
+// The program's main window and a test's
+// ----------------------------------------
+// RunProgram (ui/run_program.h) marks its window as the program's (SetProgramWindow) before
+// creating it. Only the program's window takes the single-instance lock, makes the first
+// connection attempt, follows the system's HID device notices and display changes, ends
+// the message loop when it closes and restarts the program on a display change. A window
+// without the mark (the tests' windows) shows and routes the same but leaves the device
+// closed until it is told otherwise.
+//
+// Start (InitWindow): the channel panel, no maximise box or sizing border, this window as
+// the text manager's query interface, both language tables with the language and the
+// factory-EQ flag of config.ini, the skin-change notices, "edt_dpi", the window sized to
+// its layout at the screen scale and placed at the widest monitor's corner, the manager
+// bound; then, for the program's window, the lock "PELCORHUB_VL42.10": held elsewhere, the
+// notice "${mutex_tips}" and the close; else Connect(false) and the notice registrations.
+//
+// End: a close is refused while a dialog runs over the window (the window is disabled
+// then), a loading window is shown or a firmware update holds the device; otherwise it
+// disconnects (the processor hears that the PC leaves) and, for the program's window, posts
+// the quit. StopWorkers, before the object goes, ends every worker that uses the manager or
+// the device: the calibration window's, the firmware windows', the manager's.
+//
 // Lifetime: whoever creates the object deletes it after the window is gone (it does not
 // delete itself: the program's entry function and the tests own it). Everything runs on
 // the user-interface thread.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
 #include "manager/equalizer_manager.h"
+#include "platform/single_instance.h"
+#include "toolkit/resource_manager.h"
+#include "ui/main_page.h"
 #include "ui/program_wnd.h"
+#include "ui/skin_changed.h"
 
 class CLoadingWnd;
 
-class CMainWnd : public CProgramWnd {
+namespace DuiLib {
+class CEditUI;
+}
+
+class CMainWnd : public CProgramWnd,
+                 public DuiLib::CWebBrowserEventHandler,
+                 public SkinChangedReceiver,
+                 public DuiLib::IQueryControlText {
 public:
     CMainWnd();
     ~CMainWnd() override;
+
+    // The name of the single-instance lock: "PELCORHUB_" and the model name.
+    static constexpr const char* kInstanceLockName = "PELCORHUB_VL42.10";
+    // The DPI "btnDpi" accepts from "edt_dpi" (a test aid): 50 % to 400 %.
+    static constexpr int kMinTestDpi = 48;
+    static constexpr int kMaxTestDpi = 384;
 
     // The layout of the channel panel, built into "channel_settings".
     static constexpr const wchar_t* kChannelPanel = L"xml/channel_settings_6in.xml";
@@ -61,9 +101,29 @@ public:
 
     EqualizerManager& GetManager() { return mEqualizerManager; }
 
-    // Whether the window's end ends the message loop (the program's main window; a test's
-    // window does not).
-    void SetEndsProgram(bool ends);
+    // Marks the window as the program's (see the guide above); before CreateMainWindow.
+    void SetProgramWindow(bool program);
+    bool IsProgramWindow() const { return mProgramWindow; }
+
+    // Ends every worker that uses the manager or the device (the calibration window's, the
+    // firmware windows', the manager's read-back, scene, file and factory-reset workers),
+    // the device closed first so that none waits for it. For the program's end, after the
+    // message loop and before the object goes; the destructor does it too.
+    void StopWorkers();
+
+    // Whether a close or restart must wait: a dialog runs over the window, a loading window
+    // is shown, or a firmware update holds the device.
+    bool IsBusy();
+
+    // "btnDpi": the text of "edt_dpi" as a decimal DPI of 48 to 384 becomes the window's;
+    // anything else (no edit, no number, out of range) is only logged.
+    void ApplyTestDpi();
+
+    // The skin-change notice: "root" gets the colour and no image, or colour 0 and the
+    // image. Always true (the next receiver gets the notice too).
+    int Receive(SkinChangedParam param) override;
+    // Asked for a language key the current table lacks: no text.
+    const wchar_t* QueryControlText(const wchar_t* key, const wchar_t* type) override;
 
     // The notification router (see the guide above); public so that the table's handlers
     // can reach the window's own actions.
@@ -96,27 +156,73 @@ public:
     // The loading window shown now, or null.
     CLoadingWnd* GetLoadingWnd() const { return mLoadingWnd; }
 
+    // The handlers of the messages that are more than one call (main_wnd_messages.cpp).
+    // WM_CLOSE: refused (handled) while busy; else the goodbye, an open "${tips}" box ended,
+    // the quit for the program's window. False when refused.
+    bool OnCloseRequest();
+    // WM_DISPLAYCHANGE: the restart (below), or, while busy, a retry every second until it
+    // is not.
+    void OnDisplayChange();
+    // WM_DEVICECHANGE: the notice's record freed; true when it was an arrival or removal
+    // of a device interface (handled).
+    bool OnDeviceChange(WPARAM event, LPARAM record);
+    // WM_DEVICE_STATUS_ABNORMAL: the notice, then the firmware update window.
+    void OnDeviceStatusAbnormal();
+    // The timer of the display-change retry.
+    static constexpr UINT_PTR kRestartTimer = 1;
+    void OnTimer(UINT_PTR id);
+    // Whether a restart waits for the window to be idle.
+    bool IsRestartPending() const { return mRestartPending; }
+    // The single-instance lock (held by the program's first copy).
+    bool HoldsInstanceLock() const { return mInstanceLock.IsHeld(); }
+
+    // The processor's device path test: "HID", "5750" and "0483" in it, case counting.
+    static bool IsProcessorPath(const std::wstring& path);
+
 protected:
     LPCTSTR GetWindowClassName() const override { return L"MainWnd"; }
     std::wstring GetSkinFile() override { return L"XML_MAIN"; }
     UINT GetClassStyle() const override { return CS_DBLCLKS; }
     void OnInitWindow() override;
     LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+    LRESULT OnKillFocus(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
 private:
-    // Both language tables; the language config.ini chooses becomes current.
+    // Both language tables; the language config.ini chooses becomes current, its factory-EQ
+    // flag goes to the manager.
     void LoadLanguages();
+    // Sized to the layout at the screen scale, at the widest monitor's corner.
+    void PlaceOnWidestMonitor();
+    // The program window's start after the binding: the lock, then the first connection and
+    // the notice registrations (or, for a second copy, the notice and the close).
+    void StartAsProgram();
+    // The restart of a display change: goodbye, the lock released, a new copy started and
+    // this one closed; when the copy cannot start, the lock retaken and the device
+    // reconnected.
+    void Restart();
+    // Ends open notices before a plug notice is handled: the "${tips}" window and the
+    // topmost "msgwnd" box close with 0.
+    void CloseOpenNotices();
+    // Ends the notice registrations.
+    void EndNoticeRegistrations();
     // Builds the channel panel into "channel_settings"; false when the container or the
     // panel's layout is missing (the window then shows no panel).
     bool BuildChannelPanel();
 
+    DuiLib::CEditUI* mDpiEdit = nullptr;  // "edt_dpi", or null
     EqualizerManager mEqualizerManager;
-    bool mEndsProgram = false;
+    bool mProgramWindow = false;
     // The one menu object (owned; deleted when the next opens and by the destructor), the
     // output of the last output menu, and the menu check table (unused by these menus).
     DuiLib::CMenuWnd* mMenuWnd = nullptr;
     int mCurOutputIndex = 0;
     std::map<std::wstring, bool> mMenuCheckInfo;
+    // The registrations for HID device notices and display changes (0: none).
+    std::uintptr_t mDevNotify = 0;
+    std::uintptr_t mDisplayNotify = 0;
+    CMainPage mMainPage;
     // Set from WM_SHOW_LOADING on; the window clears it when it goes (CLoadingWnd's holder).
     CLoadingWnd* mLoadingWnd = nullptr;
+    platform::SingleInstanceLock mInstanceLock;
+    bool mRestartPending = false;  // a display change waits for the window to be idle
 };

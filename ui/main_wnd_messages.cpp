@@ -5,6 +5,10 @@
 #include "device/debug_log.h"
 #include "device/dsp_protocol.h"
 #include "manager/manager_notices.h"
+#include "manager/message_sink.h"
+#include "platform/device_notices.h"
+#include "platform/new_copy.h"
+#include "toolkit/win_api.h"
 #include "ui/loading_wnd.h"
 #include "ui/main_wnd.h"
 
@@ -15,6 +19,7 @@ struct MessageArgs {
     EqualizerManager& manager;
     WPARAM wParam;
     LPARAM lParam;
+    bool& handled;  // the row's value; a handler that decides by the message changes it
 };
 
 using MessageHandler = void (*)(const MessageArgs&);
@@ -26,6 +31,26 @@ struct MessageRow {
 };
 
 const MessageRow kMessageRows[] = {
+    // Closing (refused while busy), showing, the display's and the devices' changes.
+    {WM_CLOSE, false, [](const MessageArgs& a) { a.handled = !a.wnd.OnCloseRequest(); }},
+    {WM_SHOWWINDOW, false, [](const MessageArgs& a) { InvalidateRect(a.wnd.GetHWND(), nullptr, TRUE); }},
+    {WM_DISPLAYCHANGE, false, [](const MessageArgs& a) { a.wnd.OnDisplayChange(); }},
+    {WM_TIMER, false,
+     [](const MessageArgs& a) {
+         a.handled = a.wParam == CMainWnd::kRestartTimer;
+         a.wnd.OnTimer(a.wParam);
+     }},
+    {WM_DEVICECHANGE, false, [](const MessageArgs& a) { a.handled = a.wnd.OnDeviceChange(a.wParam, a.lParam); }},
+
+    // The device's own notices.
+    {WM_DEVICE_STATUS_ABNORMAL, false, [](const MessageArgs& a) { a.wnd.OnDeviceStatusAbnormal(); }},
+    {WM_DEVICE_REBOOT, false,
+     [](const MessageArgs& a) {
+         a.wnd.CloseLoading();
+         a.manager.OnDeviceReboot(a.wParam);
+     }},
+    {WM_FORCE_UPDATE, false, [](const MessageArgs& a) { a.manager.ForceUpdate(); }},
+
     // The device link's decoded replies; the callbacks free their records.
     {WM_DSP_VALUE, false, [](const MessageArgs& a) { a.manager.ReadDspValueCallback(a.wParam, a.lParam); }},
     {WM_MCU_VALUE, false, [](const MessageArgs& a) { a.manager.ReadMcuValueCallback(a.wParam, a.lParam); }},
@@ -57,8 +82,8 @@ const MessageRow kMessageRows[] = {
 LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
     for (const MessageRow& row : kMessageRows) {
         if (row.message != uMsg) continue;
-        row.handler(MessageArgs{*this, mEqualizerManager, wParam, lParam});
         bHandled = row.handled;
+        row.handler(MessageArgs{*this, mEqualizerManager, wParam, lParam, bHandled});
         return 0;
     }
     return CProgramWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
@@ -73,3 +98,113 @@ void CMainWnd::ShowLoading() {
 }
 
 void CMainWnd::CloseLoading() { CloseLoadingWnd(mLoadingWnd); }
+
+bool CMainWnd::OnCloseRequest() {
+    // A dialog over the window, a loading window or an update holds the device and the
+    // manager; the window stays until they have ended.
+    if (IsBusy()) {
+        LogPrintfW(L"main window: close refused while busy\n");
+        return false;
+    }
+    mEqualizerManager.Disconnect();
+    const std::wstring tips = DuiLib::CResourceManager::GetInstance()->GetText(L"${tips}");
+    HWND box = FindWindowW(nullptr, tips.c_str());
+    DWORD boxProcess = 0, ownProcess = 0;
+    GetWindowThreadProcessId(box, &boxProcess);
+    GetWindowThreadProcessId(GetHWND(), &ownProcess);
+    if (box && box != GetHWND() && boxProcess == ownProcess) EndDialog(box, 0);
+    if (mProgramWindow) PostQuitMessage(0);
+    return true;
+}
+
+void CMainWnd::OnDisplayChange() {
+    LogPrintfW(L"Message WM_DISPLAYCHANGE\n");
+    if (!mProgramWindow) return;
+    // A restart now would cut a firmware update or a long operation short: it waits.
+    if (IsBusy()) {
+        if (!mRestartPending) LogPrintfW(L"display changed while busy: the restart waits\n");
+        mRestartPending = true;
+        SetTimer(kRestartTimer, 1000);
+        return;
+    }
+    Restart();
+}
+
+void CMainWnd::OnTimer(UINT_PTR id) {
+    if (id != kRestartTimer || !mRestartPending || IsBusy()) return;
+    Restart();
+}
+
+void CMainWnd::Restart() {
+    KillTimer(kRestartTimer);
+    mRestartPending = false;
+    mEqualizerManager.Disconnect();
+    mInstanceLock.Release();
+    if (platform::StartNewCopy()) {
+        PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    }
+    // Without a new copy closing would leave the user with no program: this copy stays.
+    LogPrintfW(L"display changed: the new copy did not start; this one stays\n");
+    if (mInstanceLock.Acquire(kInstanceLockName) == platform::SingleInstanceLock::Result::AlreadyExists) {
+        LogPrintfW(L"another copy holds the lock now: this one closes\n");
+        PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    }
+    mEqualizerManager.Connect(false);
+}
+
+bool CMainWnd::IsProcessorPath(const std::wstring& path) {
+    wchar_t vendor[8], product[8];
+    std::swprintf(product, 8, L"%04x", static_cast<unsigned>(VL42_PRODUCT_ID));
+    std::swprintf(vendor, 8, L"%04x", static_cast<unsigned>(VL42_VENDOR_ID));
+    return path.find(L"HID") != std::wstring::npos && path.find(product) != std::wstring::npos &&
+           path.find(vendor) != std::wstring::npos;
+}
+
+void CMainWnd::CloseOpenNotices() {
+    DWORD ownProcess = 0;
+    GetWindowThreadProcessId(GetHWND(), &ownProcess);
+    const std::wstring tips = DuiLib::CResourceManager::GetInstance()->GetText(L"${tips}");
+    HWND tipsWnd = FindWindowW(nullptr, tips.c_str());
+    DWORD process = 0;
+    GetWindowThreadProcessId(tipsWnd, &process);
+    if (tipsWnd && tipsWnd != GetHWND() && process == ownProcess) EndDialog(tipsWnd, 0);
+    // Titles compare without regard to case: the message boxes, the about and the noise
+    // threshold windows ("msgwnd").
+    HWND box = FindWindowW(nullptr, L"MsgWnd");
+    process = 0;
+    GetWindowThreadProcessId(box, &process);
+    if (box && process == ownProcess) ::PostMessage(box, WM_CLOSE, 0, 0);
+}
+
+bool CMainWnd::OnDeviceChange(WPARAM event, LPARAM lParam) {
+    if (event == platform::DBT_DEVNODES_CHANGED) {
+        LogPrintfW(L"Message DBT_DEVNODES_CHANGED\n");
+        return true;
+    }
+    if (event != platform::DBT_DEVICEARRIVAL && event != platform::DBT_DEVICEREMOVECOMPLETE) {
+        LogPrintfW(L"Message %d\n", static_cast<int>(event));
+        return false;
+    }
+    const bool arrival = event == platform::DBT_DEVICEARRIVAL;
+    LogPrintfW(arrival ? L"Message DBT_DEVICEARRIVAL\n" : L"Message DBT_DEVICEREMOVECOMPLETE\n");
+    // The record is this window's from the post on, whatever it says.
+    const auto record = platform::TakeDeviceNotice(lParam);
+    if (!record || record->dbcc_devicetype != platform::DBT_DEVTYP_DEVICEINTERFACE) return false;
+    const std::wstring path = platform::DeviceNoticePath(*record);
+    if (!IsProcessorPath(path)) return true;
+    CloseOpenNotices();
+    if (arrival) {
+        mEqualizerManager.DevicePlugin();
+    } else {
+        mEqualizerManager.DevicePlugOut(path.c_str());
+    }
+    return true;
+}
+
+// Through the message sink, as the manager's boxes and dialogs.
+void CMainWnd::OnDeviceStatusAbnormal() {
+    ShowNotice(GetHWND(), L"${device_status_unnormal}");
+    ShowUpdateFirmwareWindow(GetHWND(), &mEqualizerManager.GetDevice());
+}

@@ -1,11 +1,13 @@
 // The main window's notification table: which notification of which control calls which
 // manager method. Rows are tried in order; the first whose type list holds the
 // notification's type and whose name matches the sender runs.
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cwchar>
-#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/debug_log.h"
 #include "toolkit/win_api.h"
@@ -65,10 +67,96 @@ void FocusBandEdit(const NotifyArgs& a, const wchar_t* prefix, int band) {
     a.wnd.FocusControl(prefix + std::to_wstring(band));
 }
 
+// What a repeated control's index counts: a band of the current output, an output, or
+// nothing this window checks.
+enum class IndexKind { None, Band, Output };
+
+IndexKind IndexKindOf(const std::wstring& name) {
+    for (const wchar_t* prefix : {L"eq_freq_", L"eq_q_", L"eq_gain_", L"eq_slider_", L"pt_enable_"})
+        if (name.starts_with(prefix)) return IndexKind::Band;
+    for (const wchar_t* prefix : {L"ch_enable_", L"ch_show_", L"ch_mute_", L"ch_phase_", L"ch_output_btn_",
+                                  L"option_ch_in", L"slider_ch_volume_", L"edit_ch_volume_", L"slider_ch_delay_",
+                                  L"edit_ch_delay_", L"spk_delay_"})
+        if (name.starts_with(prefix)) return IndexKind::Output;
+    return IndexKind::None;
+}
+
+// Whether the sender's index is one the manager may be given: an output 0 to 7, a band
+// below the current output's band count (a band row of output 1 to 6 may keep the focus
+// while output 7 or 8 becomes current). Logged when not.
+bool IndexInRange(const NotifyArgs& a) {
+    const IndexKind kind = IndexKindOf(a.name);
+    if (kind == IndexKind::None) return true;
+    const int limit = kind == IndexKind::Band ? CurrentBandCount(a.manager) : kOutputCount;
+    if (a.index >= 0 && a.index < limit) return true;
+    LogPrintfW(L"on %ls: index %d outside 0 to %d, ignored\n", a.name.c_str(), a.index, limit - 1);
+    return false;
+}
+
+// The ring of edits that the left and right arrow keys move along (Right forward, Left
+// backward): the main volume, every band's frequency, then Q, then gain, the outputs' trims,
+// their delays, the crossover's two frequencies, and round again.
+std::vector<std::wstring> EditRing(int bands) {
+    std::vector<std::wstring> ring{L"edit_main_volume"};
+    for (const wchar_t* prefix : {L"eq_freq_", L"eq_q_", L"eq_gain_"})
+        for (int i = 0; i < bands; ++i) ring.push_back(prefix + std::to_wstring(i));
+    for (const wchar_t* prefix : {L"edit_ch_volume_", L"edit_ch_delay_"})
+        for (int c = 0; c < kOutputCount; ++c) ring.push_back(prefix + std::to_wstring(c));
+    ring.push_back(L"hp_freq");
+    ring.push_back(L"lp_freq");
+    return ring;
+}
+
+// The sender's place in the ring (matched by the beginning of its name, the index from its
+// user data), or -1.
+int RingPlace(const NotifyArgs& a, const std::vector<std::wstring>& ring) {
+    for (const wchar_t* single : {L"edit_main_volume", L"hp_freq", L"lp_freq"}) {
+        if (!a.name.starts_with(single)) continue;
+        const auto it = std::find(ring.begin(), ring.end(), single);
+        return static_cast<int>(it - ring.begin());
+    }
+    for (const wchar_t* prefix : {L"eq_freq_", L"eq_q_", L"eq_gain_", L"edit_ch_volume_", L"edit_ch_delay_"}) {
+        if (!a.name.starts_with(prefix)) continue;
+        const auto it = std::find(ring.begin(), ring.end(), prefix + std::to_wstring(a.index));
+        return it == ring.end() ? -1 : static_cast<int>(it - ring.begin());
+    }
+    return -1;
+}
+
+bool IsEnabledControl(CMainWnd& wnd, const std::wstring& name) {
+    CControlUI* control = wnd.GetPaintManager().FindControl(name);
+    return control && control->IsEnabled();
+}
+
+// An arrow key in an edit: the focus to the ring's next (right) or previous edit; its loss
+// of focus commits the value. The equaliser mode may have disabled the frequency and Q
+// edits: Right from the main volume then goes to the first gain, Left from the first gain
+// to the main volume.
+void MoveAlongRing(const NotifyArgs& a, bool right) {
+    LogPrintfW(right ? L"on edit %ls DUI_MSGTYPE_VALUECHANGED_RIGHT\n" : L"on edit %ls DUI_MSGTYPE_VALUECHANGED_LEFT\n",
+               a.name.c_str());
+    if (IndexKindOf(a.name) == IndexKind::Band) {
+        LogPrintfW(L"on eq %ls killfocus index ", a.name.c_str());
+        LogPrintfW(L"%d\n", a.index);
+    }
+    const int bands = CurrentBandCount(a.manager);
+    const std::vector<std::wstring> ring = EditRing(bands);
+    const int place = RingPlace(a, ring);
+    if (place < 0) return;
+    const int count = static_cast<int>(ring.size());
+    std::wstring target = ring[static_cast<std::size_t>((place + (right ? 1 : count - 1)) % count)];
+    if (right && ring[static_cast<std::size_t>(place)] == L"edit_main_volume" && !IsEnabledControl(a.wnd, target))
+        target = L"eq_gain_0";
+    if (!right && ring[static_cast<std::size_t>(place)] == L"eq_gain_0" && !IsEnabledControl(a.wnd, target))
+        target = L"edit_main_volume";
+    a.wnd.FocusControl(target);
+}
+
 const NotifyRow kRows[] = {
     // Clicks (the minimise button is handled before the table).
     {{L"click"}, L"ch_enable_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetCurChannelChange(a.index); }},
     {{L"click"}, L"pt_enable_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.OnEqEnable(a.index); }},
+    {{L"click"}, L"btnDpi", Match::EqualsIgnoringCase, [](const NotifyArgs& a) { a.wnd.ApplyTestDpi(); }},
     {{L"click"}, L"btnConnect", Match::Equals, [](const NotifyArgs& a) { a.manager.Connect(true); }},
     {{L"click"}, L"btn_reset_eq", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputEqReset(); }},
     {{L"click"}, L"btn_bypass", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputBypass(); }},
@@ -167,6 +255,11 @@ const NotifyRow kRows[] = {
      [](const NotifyArgs& a) { a.manager.SetChVolumeEdit(a.index); }},
     {{L"return"}, L"spk_delay_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetSpkDelayEdit(a.index); }},
 
+    // The arrow keys move along the ring of edits; the delay edits of the speakers stay out.
+    {{L"valuechangedleft", L"valuechangedright"}, L"spk_delay_", Match::BeginsWith, [](const NotifyArgs&) {}},
+    {{L"valuechangedleft", L"valuechangedright"}, L"", Match::BeginsWith,
+     [](const NotifyArgs& a) { MoveAlongRing(a, a.msg.sType == L"valuechangedright"); }},
+
     // Focus loss takes a band edit's value over.
     {{L"killfocus"}, L"eq_", Match::BeginsWith,
      [](const NotifyArgs& a) {
@@ -197,7 +290,7 @@ const NotifyRow kRows[] = {
              if (!a.name.starts_with(prefix)) continue;
              LogPrintfW(L"on eq %ls setfocus index ", a.name.c_str());
              LogPrintfW(L"%d\n", a.index);
-             a.manager.UpdateEqualizer(a.index);
+             if (IndexInRange(a)) a.manager.UpdateEqualizer(a.index);
              return;
          }
      }},
@@ -274,7 +367,11 @@ void CMainWnd::Notify(TNotifyUI& msg) {
         bool typeMatches = false;
         for (std::wstring_view type : row.types) typeMatches = typeMatches || (!type.empty() && type == msg.sType);
         if (!typeMatches || !Matches(name, row.name, row.match)) continue;
-        row.handler(args);
+        // The focus rows check the index themselves (what they do first applies to any
+        // control); the arrow keys' ring finds only edits it has.
+        const bool checksOwnIndex = msg.sType == L"setfocus" || msg.sType == L"valuechangedleft" ||
+                                    msg.sType == L"valuechangedright";
+        if (checksOwnIndex || IndexInRange(args)) row.handler(args);
         break;
     }
     CProgramWnd::Notify(msg);

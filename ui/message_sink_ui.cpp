@@ -60,6 +60,10 @@ int CProgramMessageSink::ShowForceUpdateWnd(HWND owner, DspDevice* device, const
     return ::ShowForceUpdateWnd(owner, device, Text(mcuPath), Text(flashPath));
 }
 
+int CProgramMessageSink::ShowUpdateFwWnd(HWND owner, DspDevice* device) {
+    return ::ShowUpdateFwWnd(owner, device, L"");
+}
+
 void InstallProgramMessageSink() {
     static CProgramMessageSink sink;
     SetMessageSink(&sink);

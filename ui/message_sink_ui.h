@@ -27,6 +27,8 @@ public:
     bool HasForceUpdateWindow() override;
     void ContinueForceUpdate() override;
     int ShowForceUpdateWnd(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath) override;
+    // ShowUpdateFwWnd (ui/update_fw_wnd.h) with no image chosen.
+    int ShowUpdateFwWnd(HWND owner, DspDevice* device) override;
 };
 
 // Makes the program's sink (one object for the whole run) the one the manager uses.

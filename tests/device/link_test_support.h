@@ -32,6 +32,12 @@ public:
         std::error_code ec;
         std::filesystem::remove(mPath, ec);
     }
+    // The file as it is: wide lines as UTF-16 little-endian, narrow ones as their bytes.
+    std::string Bytes() {
+        CloseDebugLog();
+        std::ifstream in(mPath, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
     std::wstring Text() {
         CloseDebugLog();
         std::ifstream in(mPath, std::ios::binary);

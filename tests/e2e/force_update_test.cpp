@@ -305,7 +305,17 @@ TEST_F(ForceUpdateTest, AWindowLeftUnfinishedIsReadBackToo) {
     EXPECT_FALSE(run.finishedAtClose);
     EXPECT_EQ(mSink.lastForceResult, 0);
     EXPECT_FALSE(std::filesystem::exists(run.dir));
+    // The processor still runs its old firmware: the read-back's end (WM_FORCE_UPDATE to the
+    // main window) asks again, and the user declines.
+    UserScript decline;
+    decline.Then(
+        "the question again",
+        [&] { return Window(L"MsgWnd") && Raw(*Window(L"MsgWnd"), L"MessageText") == Question(); },
+        [] { ClickIn(*Window(L"MsgWnd"), L"cancel_btn"); });
+    decline.Start();
     EXPECT_TRUE(WaitForReadBack()) << "queued mode was off: the device is read back";
+    EXPECT_TRUE(tktest::WaitUntil([&] { return decline.Done() && !Window(L"MsgWnd"); }, kLongWaitMs));
+    decline.Stop();
     EXPECT_GT(FramesOf(MCMD_MCU, MCU_SUB_HANDSHAKE), 0u);
 }
 

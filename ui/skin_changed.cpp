@@ -1,0 +1,6 @@
+#include "ui/skin_changed.h"
+
+SkinChangedObserver& SkinChangedNotices() {
+    static SkinChangedObserver notices;
+    return notices;
+}
