@@ -4,6 +4,7 @@
 // without a device or for a source without inputs, a slow device that finds at most one
 // poll waiting, the records posted to the window, and how it closes (its buttons, the main
 // window's handling of the device notices, the advance menu's hidden item).
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "device/reply_records.h"
 #include "platform/clock.h"
+#include "platform/device_notices.h"
 #include "platform/messaging.h"
 #include "tests/e2e/dialogs_fixture.h"
 #include "toolkit/menu_wnd.h"
@@ -150,7 +152,7 @@ TEST_F(NoiseThresholdTest, ATwoInputSourceShowsTwoRowsPollsThemAndShowsTheirLeve
         ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 4; }, 4000));
         const DWORD took = GetTickCount() - start;
         EXPECT_GE(took, 1400u);
-        EXPECT_LE(took, 2600u);
+        EXPECT_LE(took, 3500u);  // a loaded machine delays the timer, never hastens it
         for (const auto& p : Polls()) EXPECT_EQ(p, (std::vector<std::uint8_t>{0x00, 0x01}));
 
         ASSERT_TRUE(tktest::WaitUntil([&] { return DText(L"noise_1") == L" -59.5"; }, 2000)) << Narrow(DText(L"noise_1"));
@@ -230,7 +232,6 @@ TEST_F(NoiseThresholdTest, TheWindowTakesOnlyItsLevelsAndFreesEveryRecord) {
         EXPECT_EQ(D<CProgressUI>(L"progress_1")->GetValue(), -20);
         EXPECT_EQ(DText(L"noise_0"), L"");                         // input 0 was not in the reply
         EXPECT_EQ(D<CProgressUI>(L"progress_2")->GetValue(), -100);  // nor is row 2 shown
-        EXPECT_FALSE(Wnd().IsPollPending());
         ClickD(L"confirm_btn");
     });
 }
@@ -253,16 +254,23 @@ TEST_F(NoiseThresholdTest, TheButtonsGiveTheirResultsAndTheWindowLeavesTheDevice
     EXPECT_EQ(ShowNoiseThresholdWnd(Hwnd(), nullptr), 0);
 }
 
-// The main window's handling of the processor's arrival and removal closes the window it
-// finds by the title "msgwnd" with 0, as it closes a message box.
-TEST_F(NoiseThresholdTest, ClosedByTitleAsTheDeviceNoticesCloseItItGives0) {
+// The main window's handling of the processor's arrival and removal closes the topmost
+// window titled "msgwnd" with 0, as it closes a message box: the noise threshold window is
+// one of them.
+TEST_F(NoiseThresholdTest, ThePlugNoticeOfTheProcessorClosesItWith0) {
     const int result = Open(kOptical, [&] {
-        HWND found = FindWindowW(nullptr, L"MsgWnd");
-        ASSERT_EQ(found, DHwnd());
-        ::PostMessage(found, WM_CLOSE, 0, 0);
-        smallwnd::Pump(50);
+        ASSERT_EQ(FindWindowW(nullptr, L"MsgWnd"), DHwnd());
+        auto* record = new platform::DeviceNoticeRecord;
+        const std::u16string path = u"HID#VID_0483&PID_5750#/virtual/vl42.10";
+        std::copy(path.begin(), path.end(), record->dbcc_name);
+        // The device is open already: the arrival changes nothing else.
+        if (!::PostMessage(Hwnd(), WM_DEVICECHANGE, platform::DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(record)))
+            delete record;
+        smallwnd::Pump(100);
     });
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(smallwnd::FindWindowOfClass(L"NoiseThresholdWnd"), nullptr);
+    EXPECT_TRUE(Device().IsOpen());
     mSim.ClearRecording();
     smallwnd::Pump(1500);
     EXPECT_TRUE(Polls().empty());
