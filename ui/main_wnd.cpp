@@ -156,11 +156,7 @@ LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHand
     // The name is free from the moment the window has gone.
     mInstanceLock.Release();
     EndNoticeRegistrations();
-    const LRESULT result = CProgramWnd::OnDestroy(uMsg, wParam, lParam, bHandled);
-    // Also when the window goes without a close request.
-    if (mProgramWindow) PostQuitMessage(0);
-    bHandled = true;
-    return result;
+    return CProgramWnd::OnDestroy(uMsg, wParam, lParam, bHandled);
 }
 
 bool CMainWnd::BuildChannelPanel() {
