@@ -393,6 +393,25 @@ TEST_F(ProgramTest, RecordsQueuedToTheWindowAsItGoesAreFreed) {
     EXPECT_EQ(mNewCopies, 0) << "a display change queued behind the close restarts nothing";
 }
 
+// What RunProgram's end relies on: messages still queued to a window that has gone reach
+// the discard handler once the toolkit ends, without a further turn of the event loop.
+std::vector<UINT> g_discarded;
+void CountDiscard(UINT msg, WPARAM, LPARAM) { g_discarded.push_back(msg); }
+
+TEST_F(ProgramTest, TheToolkitsEndDiscardsWhatIsQueuedToWindowsThatHaveGone) {
+    auto wnd = std::make_unique<tktest::RecordingWnd>(LR"(<Window size="120,60"><VerticalLayout/></Window>)");
+    ASSERT_NE(wnd->Create(nullptr, L"gone", WS_POPUP, 0), nullptr);
+    platform::SetDiscardedMessageHandler(&CountDiscard);
+    g_discarded.clear();
+    for (UINT m : {WM_USER + 1, WM_USER + 2, WM_USER + 3}) EXPECT_TRUE(::PostMessage(wnd->GetHWND(), m, 0, 0));
+    wnd->DestroyWindow();
+    EXPECT_TRUE(g_discarded.empty()) << "not before the end";
+    CPaintManagerUI::Term();
+    EXPECT_EQ(g_discarded, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
+    platform::SetDiscardedMessageHandler(nullptr);
+    wnd.reset();
+}
+
 // The focus moves of the arrow keys and Enter in the edits, by key events in the native
 // edit, as a table: the plain ring and its exceptions, for an output of 31 bands and one of
 // 11. "parametric" enables the frequency and Q edits as the parametric mode does.
