@@ -393,6 +393,32 @@ TEST_F(ProgramTest, RecordsQueuedToTheWindowAsItGoesAreFreed) {
     EXPECT_EQ(mNewCopies, 0) << "a display change queued behind the close restarts nothing";
 }
 
+// A skin-change notice gives the window's root a colour without an image, or an image
+// with colour 0; the window leaves the list when it goes.
+TEST_F(ProgramTest, ASkinChangeNoticeRecoloursTheRoot) {
+    DWORD colour = 1, colourAfterImage = 1;
+    std::wstring imageAfterColour = L"x", image;
+    std::size_t receivers = 0;
+    RunWith(MainIdle, [&] {
+        CControlUI* root = Control(L"root");
+        ASSERT_NE(root, nullptr);
+        receivers = SkinChangedNotices().Count();
+        SkinChangedNotices().Broadcast(SkinChangedParam{true, 0xFF123456, L"file='bk_main'"});
+        colour = root->GetBkColor();
+        imageAfterColour = root->GetBkImage();
+        SkinChangedNotices().Broadcast(SkinChangedParam{false, 0xFF123456, L"file='bk_panel'"});
+        colourAfterImage = root->GetBkColor();
+        image = root->GetBkImage();
+        Click(L"closebtn");
+    });
+    EXPECT_EQ(receivers, 1u);
+    EXPECT_EQ(colour, 0xFF123456u);
+    EXPECT_EQ(imageAfterColour, L"");
+    EXPECT_EQ(colourAfterImage, 0u);
+    EXPECT_EQ(image, L"file='bk_panel'");
+    EXPECT_EQ(SkinChangedNotices().Count(), 0u);
+}
+
 // What RunProgram's end relies on: messages still queued to a window that has gone reach
 // the discard handler once the toolkit ends, without a further turn of the event loop.
 std::vector<UINT> g_discarded;
