@@ -277,7 +277,7 @@ const NotifyRow kRows[] = {
     {{L"setfocus"}, L"", Match::BeginsWith,
      [](const NotifyArgs& a) {
          if (a.name.starts_with(L"edit_ch_delay_") || a.name.starts_with(L"slider_ch_delay_")) {
-             a.manager.BeginDelayEdit(a.index);
+             if (IndexInRange(a)) a.manager.BeginDelayEdit(a.index);
          } else {
              LogPrintfW(L"on mSliderChDelay SetVisible false\n");
              a.manager.ResetDelayEditors();
