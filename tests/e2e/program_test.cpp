@@ -99,23 +99,23 @@ TEST_F(ProgramTest, ConnectedAtStartRealInputReachesTheProcessorAndTheGoodbyeCom
 }
 
 // A second copy (the test holds the lock, as the first copy would): the notice, nothing
-// sent, no notices followed, the end with 0.
+// sent, no lock of its own, the end with 0.
 TEST_F(ProgramTest, ASecondCopyShowsTheNoticeSendsNothingAndEnds) {
     platform::SingleInstanceLock first;
     ASSERT_EQ(first.Acquire(CMainWnd::kInstanceLockName), platform::SingleInstanceLock::Result::Acquired);
     std::wstring title, text;
-    bool registered = true;
+    bool holdsLock = true;
     const int result = RunWith([] { return smallwnd::FindWindowOfClass(L"MsgWnd") != nullptr; }, [&] {
         WindowImplBase* box = smallwnd::FindWindowOfClass(L"MsgWnd");
         title = box->GetPaintManager().FindControl(L"MessageTitle")->GetRawText();
         text = box->GetPaintManager().FindControl(L"MessageText")->GetRawText();
-        registered = MainWnd() && MainWnd()->HoldsInstanceLock();
+        holdsLock = MainWnd() && MainWnd()->HoldsInstanceLock();
         tktest::ClickControl(box->GetHWND(), box->GetPaintManager().FindControl(L"confirm_btn"));
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(title, L"${tips}");
     EXPECT_EQ(text, L"${mutex_tips}");
-    EXPECT_FALSE(registered);
+    EXPECT_FALSE(holdsLock);
     EXPECT_TRUE(Sim().ReceivedFrames().empty()) << "a second copy does not connect";
     EXPECT_TRUE(first.IsHeld());
 }
