@@ -51,14 +51,20 @@ void Sectionwise(const Channel& c, double* grid, double* outDb) {
     }
 }
 
-void Summed(const Channel& c, const double* grid, double* outDb) {
-    Biquad sections[kBands + 8];
+// The channel's sections: both crossover halves, then every band. Returns how many.
+int DesignSections(const Channel& c, Biquad* sections) {
     int count = DesignCrossoverBiquads(false, c.hpHz, 8, c.hpFamily, sections);
     count += DesignCrossoverBiquads(true, c.lpHz, 8, c.lpFamily, sections + count);
     for (int i = 0; i < kBands; ++i, ++count) {
         DesignPeakingBiquad(kCurveSampleRateHz, c.freqHz[i], c.gainDb[i], c.q[i], sections[count].a,
                             sections[count].b);
     }
+    return count;
+}
+
+void Summed(const Channel& c, const double* grid, double* outDb) {
+    Biquad sections[kBands + 8];
+    const int count = DesignSections(c, sections);
     std::fill(outDb, outDb + kN, 0.0);
     AddSectionsResponseDb(sections, count, grid, kN, outDb);
 }
@@ -77,12 +83,7 @@ double MaxDifferenceDb(const std::vector<Channel>& channels, std::vector<double>
 // As Summed, on unit-circle points made once for the grid (what the program does).
 void SummedOnCircle(const Channel& c, const double* zr, const double* zi, double* outDb) {
     Biquad sections[kBands + 8];
-    int count = DesignCrossoverBiquads(false, c.hpHz, 8, c.hpFamily, sections);
-    count += DesignCrossoverBiquads(true, c.lpHz, 8, c.lpFamily, sections + count);
-    for (int i = 0; i < kBands; ++i, ++count) {
-        DesignPeakingBiquad(kCurveSampleRateHz, c.freqHz[i], c.gainDb[i], c.q[i], sections[count].a,
-                            sections[count].b);
-    }
+    const int count = DesignSections(c, sections);
     std::fill(outDb, outDb + kN, 0.0);
     AddSectionsResponseDbAt(sections, count, zr, zi, kN, outDb);
 }
