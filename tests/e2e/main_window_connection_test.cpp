@@ -370,10 +370,12 @@ TEST_F(ConnectionTest, AClickReadsBackWhatTheProcessorHoldsAndASecondSaysGoodbye
     EXPECT_EQ(mRec->Count(WM_FORCE_UPDATE), 0);
     EXPECT_TRUE(mSink.texts.empty());
 
-    // Connected, the device takes edits: a trim step reaches it.
+    // Connected, the device takes edits: a trim step reaches it, and its linked partner's
+    // after it (both must be in before the goodbye is recorded alone).
     mSim.ClearRecording();
     Manager().SetChVolumeUp(1, true);
-    ASSERT_TRUE(tktest::WaitUntil([&] { return !Frames(MCMD_DSP, DSP_SUB_TRIM).empty(); }, kWaitMs));
+    const std::size_t trims = (Live().linkMode == 1 && Live().linkOutputs[1] >= 0) ? 2 : 1;
+    ASSERT_TRUE(tktest::WaitUntil([&] { return Frames(MCMD_DSP, DSP_SUB_TRIM).size() >= trims; }, kWaitMs));
 
     mSim.ClearRecording();
     Click(ConnectButton());
