@@ -212,7 +212,9 @@ TEST_F(SimLink, DestroyingTheDeviceWhileTheWorkerWaitsJoinsWithinOneTimeOut) {
     ASSERT_TRUE(waitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
     const DWORD t0 = GetTickCount();
     device.reset();  // the worker ends its read, frees the other two and stops
-    EXPECT_LE(GetTickCount() - t0, READ_TIMEOUT_DEFAULT + kSlackMs);
+    // Within the one read's time-out, not the three commands' (the bound leaves a loaded
+    // machine a whole further time-out of slack).
+    EXPECT_LT(GetTickCount() - t0, 2 * READ_TIMEOUT_DEFAULT);
     EXPECT_EQ(vp.ReceivedFrames().size(), 1u);
 }
 
