@@ -374,8 +374,15 @@ TEST_F(ConnectionTest, AClickReadsBackWhatTheProcessorHoldsAndASecondSaysGoodbye
     // after it (both must be in before the goodbye is recorded alone).
     mSim.ClearRecording();
     Manager().SetChVolumeUp(1, true);
-    const std::size_t trims = (Live().linkMode == 1 && Live().linkOutputs[1] >= 0) ? 2 : 1;
-    ASSERT_TRUE(tktest::WaitUntil([&] { return Frames(MCMD_DSP, DSP_SUB_TRIM).size() >= trims; }, kWaitMs));
+    // Frames still queued from before may arrive first, so wait until the processor holds the
+    // new trim on the output and its partner.
+    const int partner = Live().linkMode == 1 ? Live().linkOutputs[1] : -1;
+    const auto trimHeld = [&](int ch) {
+        return ch < 0 || mSim.State().live.outputs[static_cast<std::size_t>(ch)].trimHundredths ==
+                             static_cast<std::int16_t>(std::lround(Live().channels[ch].gain * 100.0f));
+    };
+    ASSERT_TRUE(tktest::WaitUntil([&] { return trimHeld(1) && trimHeld(partner); }, kWaitMs));
+    Settle();
 
     mSim.ClearRecording();
     Click(ConnectButton());

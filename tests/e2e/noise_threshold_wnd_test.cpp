@@ -151,7 +151,9 @@ TEST_F(NoiseThresholdTest, ATwoInputSourceShowsTwoRowsPollsThemAndShowsTheirLeve
         const DWORD start = GetTickCount();
         ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 4; }, 4000));
         const DWORD took = GetTickCount() - start;
-        EXPECT_GE(took, 1400u);
+        // Four polls take three periods; Qt's coarse timers may fire up to 5 % early and the
+        // first poll may fall just after the recording was cleared.
+        EXPECT_GE(took, 1200u);
         EXPECT_LE(took, 3500u);  // a loaded machine delays the timer, never hastens it
         for (const auto& p : Polls()) EXPECT_EQ(p, (std::vector<std::uint8_t>{0x00, 0x01}));
 
