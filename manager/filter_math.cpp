@@ -92,6 +92,20 @@ void MakeLogFrequencyGrid(double sampleRateHz, int n, double* out) {
     out[n - 1] = sampleRateHz;
 }
 
+namespace {
+
+// The bandwidth term of a peaking section at w0 (radians per sample) of quality q and linear
+// gain: from the band's lower edge, scaled by the gain for a cut so that a cut is the exact
+// inverse of the boost of the same size.
+double PeakingBandwidthTerm(double w0, double q, double gain) {
+    const double wl = (std::sqrt(4.0 * q * q + 1.0) - 1.0) * w0 / (2.0 * q);
+    double k = std::sin(wl) * std::sin(w0) / (2.0 * (std::cos(wl) - std::cos(w0)));
+    if (gain < 1.0) k *= gain;
+    return k;
+}
+
+}  // namespace
+
 void DesignPeakingBiquad(double sampleRateHz, double f0Hz, double gainDb, double q, double* a,
                          double* b) {
     assert(sampleRateHz > 0.0 && f0Hz > 0.0 && f0Hz < sampleRateHz / 2.0 && q > 0.0 && a && b);
@@ -99,9 +113,7 @@ void DesignPeakingBiquad(double sampleRateHz, double f0Hz, double gainDb, double
     const double w0 = 2.0 * kPi * f0Hz / sampleRateHz;
     const double s0 = std::sin(w0);
     const double c0 = std::cos(w0);
-    const double wl = (std::sqrt(4.0 * q * q + 1.0) - 1.0) * w0 / (2.0 * q);
-    double k = std::sin(wl) * s0 / (2.0 * (std::cos(wl) - c0));
-    if (gain < 1.0) k *= gain;
+    const double k = PeakingBandwidthTerm(w0, q, gain);
     const double d = 2.0 * k + s0;
     a[0] = 1.0;
     a[1] = -4.0 * k * c0 / d;
@@ -382,4 +394,82 @@ void AddSectionsResponseDb(const Biquad* sections, int count, const double* grid
     std::vector<double> zr(static_cast<std::size_t>(n)), zi(static_cast<std::size_t>(n));
     MakeUnitCirclePoints(grid, n, zr.data(), zi.data());
     AddSectionsResponseDbAt(sections, count, zr.data(), zi.data(), n, outDb);
+}
+
+// ---- Helpers for the processor's own coefficient words ----
+
+namespace {
+
+constexpr double kSilentGainDb = -100.0;
+constexpr int kMaxFractionBits = 31;
+
+}  // namespace
+
+void DesignPeakingLattice(double gainDb, double f0Hz, double bandwidthQ, double* params) {
+    assert(f0Hz > 0.0 && f0Hz < kCurveSampleRateHz / 2.0 && bandwidthQ > 0.0 && params);
+    const double gain = std::pow(10.0, gainDb / 20.0);
+    const double w0 = 2.0 * kPi * f0Hz / kCurveSampleRateHz;
+    const double s0 = std::sin(w0);
+    const double k = PeakingBandwidthTerm(w0, bandwidthQ, gain);
+    params[0] = (2.0 * k - s0) / (2.0 * k + s0);
+    params[1] = std::cos(w0);
+    params[2] = gain;
+}
+
+double LinearGainTimes(double gainDb, int factorA, int factorB) {
+    if (gainDb <= kSilentGainDb) return 0.0;
+    return std::pow(10.0, gainDb / 20.0) * factorA * factorB;
+}
+
+std::int64_t ToFixedPoint(double value, int fractionBits, FixedPointForm form) {
+    assert(fractionBits >= 0 && std::isfinite(value));
+    if (fractionBits > kMaxFractionBits) return -1;
+    if (form == FixedPointForm::Unsigned && value < 0.0) return -1;
+    const double scale = fractionBits == kMaxFractionBits ? 2147483647.0 : std::ldexp(1.0, fractionBits);
+    const double product = std::trunc(value * scale);
+    assert(form == FixedPointForm::Signed ? product >= -2147483648.0 && product <= 2147483647.0
+                                          : product <= 4294967295.0);
+    return static_cast<std::int64_t>(product);
+}
+
+std::uint32_t ReverseBytes32(std::uint32_t value) {
+    return (value >> 24) | ((value >> 8) & 0x0000FF00u) | ((value << 8) & 0x00FF0000u) | (value << 24);
+}
+
+void CalcSingleSectionResponse(const double* b, const double* a, int order, double* out,
+                               double* freqPhase, int n, int mode) {
+    assert(b && a && out && freqPhase && order >= 0 && n >= 2);
+    assert(mode == 1 || mode == 2);
+    const double fRef = freqPhase[n - 2];
+    for (int i = 0; i < n; ++i) {
+        const double w = kPi * freqPhase[i] / fRef;
+        // N = sum b[k] e^(-jkw), D = 1 + sum over k >= 1 of a[k] e^(-jkw).
+        double nr = b[0], ni = 0.0;
+        double dr = 1.0, di = 0.0;
+        for (int k = 1; k <= order; ++k) {
+            const double c = std::cos(k * w);
+            const double s = std::sin(k * w);
+            nr += b[k] * c;
+            ni -= b[k] * s;
+            dr += a[k] * c;
+            di -= a[k] * s;
+        }
+        const double dd = dr * dr + di * di;
+        const double hr = (nr * dr + ni * di) / dd;
+        const double hi = (ni * dr - nr * di) / dd;
+        if (mode == 1) {
+            const double mag = std::hypot(hr, hi);
+            out[i] = mag;
+            freqPhase[i] = mag == 0.0 ? 0.0 : std::atan2(hi, hr);
+        } else {
+            double power = hr * hr + hi * hi;
+            if (power > kFloorPower) {
+                freqPhase[i] = std::atan2(hi, hr);
+            } else {
+                power = 1e-40;
+                freqPhase[i] = 0.0;
+            }
+            out[i] = 10.0 * std::log10(power);
+        }
+    }
 }

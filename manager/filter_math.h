@@ -10,6 +10,8 @@
 // a[0] is 1 and never read. A first-order section has b2 = a2 = 0.
 #pragma once
 
+#include <cstdint>
+
 constexpr double kCurveSampleRateHz = 48000.0;
 
 // Crossover filter families (the type of a crossover half).
@@ -95,3 +97,38 @@ void MakeUnitCirclePoints(const double* grid, int n, double* zr, double* zi);
 // sine or cosine computed; one product of the sections' powers and one logarithm per point.
 void AddSectionsResponseDbAt(const Biquad* sections, int count, const double* zr, const double* zi, int n,
                              double* outDb);
+
+// ---- Helpers for the processor's own coefficient words ----
+// Kept beside the curve functions for work on the processor's filter parameters; the
+// program's curves do not use them.
+
+// The lattice (all-pass) form of the peaking section DesignPeakingBiquad designs at
+// 48000 Hz: params[0] = (2k - sin w0) / (2k + sin w0), the all-pass coefficient, which is
+// the section's a2; params[1] = cos w0; params[2] = 10^(gainDb / 20), the linear gain. k is
+// the peaking design's bandwidth term for a band of quality bandwidthQ (centre over width),
+// scaled by the linear gain for a cut. With p = params[0], c = params[1], g = params[2] the
+// section (1 + g) / 2 + (1 - g) / 2 * (p - (1 + p) c z^-1 + z^-2) / (1 - (1 + p) c z^-1 + p z^-2)
+// is DesignPeakingBiquad's for the same gain, centre and quality. f0Hz lies strictly between
+// 0 and 24000 Hz, bandwidthQ above 0.
+void DesignPeakingLattice(double gainDb, double f0Hz, double bandwidthQ, double* params);
+
+// 10^(gainDb / 20) * factorA * factorB; exactly 0 when gainDb is -100 dB or less.
+double LinearGainTimes(double gainDb, int factorA, int factorB);
+
+// Whether a fixed-point word may hold negative values.
+enum class FixedPointForm { Signed, Unsigned };
+// value in fixed point with fractionBits fraction bits: value * 2^fractionBits, where 31
+// bits scale by 2^31 - 1 (so that 1.0 still fits a signed 32-bit word), truncated toward
+// zero. -1 for more than 31 fraction bits, and for a value below 0 in the unsigned form.
+// fractionBits is at least 0; value is finite and its product fits the form's 32-bit word
+// (signed -2^31 to 2^31 - 1, unsigned 0 to 2^32 - 1).
+std::int64_t ToFixedPoint(double value, int fractionBits, FixedPointForm form);
+
+// value with its four bytes in the opposite order (0x12345678 gives 0x78563412).
+std::uint32_t ReverseBytes32(std::uint32_t value);
+
+// CalcSectionResponse for one section of order + 1 values in b and in a, with the same
+// contract (freqPhase: the grid on entry, the phase on return; modes 1 and 2 and the
+// -400 dB floor), the numerator and denominator summed term by term.
+void CalcSingleSectionResponse(const double* b, const double* a, int order, double* out,
+                               double* freqPhase, int n, int mode);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -433,3 +434,195 @@ TEST(SummedSections, ExtremeGainsStillAgreeWithTheSectionEvaluator) {
         for (int j = 0; j < kN; ++j) ASSERT_NEAR(fast[j], reference[j], 1e-9) << g << " " << j;
     }
 }
+
+namespace {
+
+// ---- Helpers for the processor's coefficient words ----
+
+TEST(PeakingLattice, MatchesTheWorkedPeakingExamples) {
+    // The all-pass coefficient is the peaking section's a2 (1000 Hz, q 1), and
+    // -(1 + a2) cos w0 its a1.
+    struct Case {
+        double gainDb;
+        double allpass;
+        double linearGain;
+    } cases[] = {
+        {6.0, 0.877243159, 1.995262315},
+        {0.0, 0.877243159, 1.0},  // a flat band keeps the boost's bandwidth term
+        {-6.0, 0.769168829, 0.501187234},  // a cut narrows it by its linear gain
+    };
+    const double cosW0 = std::cos(2.0 * std::numbers::pi * 1000.0 / kFs);
+    for (const Case& c : cases) {
+        double p[3];
+        DesignPeakingLattice(c.gainDb, 1000.0, 1.0, p);
+        EXPECT_NEAR(p[0], c.allpass, 5e-10) << c.gainDb;
+        EXPECT_NEAR(p[1], cosW0, 1e-15) << c.gainDb;
+        EXPECT_NEAR(p[2], c.linearGain, 5e-10) << c.gainDb;
+        EXPECT_NEAR(-(1.0 + p[0]) * p[1], c.gainDb < 0 ? -1.754033345 : -1.861183083, 5e-10) << c.gainDb;
+    }
+}
+
+TEST(PeakingLattice, RebuildsThePeakingSection) {
+    struct Case {
+        double f0Hz;
+        double gainDb;
+        double q;
+    } cases[] = {
+        {20.0, 12.0, 0.5}, {20.0, -18.0, 9.0}, {1000.0, 6.0, 1.0}, {1000.0, -6.0, 1.0},
+        {4000.0, 0.0, 5.8}, {12500.0, 3.5, 2.0}, {20000.0, -12.0, 0.7}, {23000.0, 9.0, 4.0},
+    };
+    for (const Case& c : cases) {
+        double p[3], a[3], b[3];
+        DesignPeakingLattice(c.gainDb, c.f0Hz, c.q, p);
+        DesignPeakingBiquad(kFs, c.f0Hz, c.gainDb, c.q, a, b);
+        const double k = p[0];
+        const double a1 = -(1.0 + k) * p[1];
+        const double dry = (1.0 + p[2]) / 2.0;
+        const double wet = (1.0 - p[2]) / 2.0;
+        const double rebuilt[2][3] = {{1.0, a1, k}, {dry + wet * k, a1, dry * k + wet}};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(rebuilt[0][i], a[i], 1e-12) << c.f0Hz << " " << c.gainDb << " a" << i;
+            EXPECT_NEAR(rebuilt[1][i], b[i], 1e-12) << c.f0Hz << " " << c.gainDb << " b" << i;
+        }
+    }
+}
+
+TEST(LinearGainTimes, ScalesTheLinearGainAndSilencesMinus100dB) {
+    struct Case {
+        double gainDb;
+        int factorA;
+        int factorB;
+        double expected;
+    } cases[] = {
+        {-100.0, 1, 1, 0.0},       // the floor itself
+        {-250.0, 1000, 1000, 0.0},
+        {-99.0, 1, 1, std::pow(10.0, -99.0 / 20.0)},  // just above the floor
+        {0.0, 1, 1, 1.0},
+        {0.0, 0, 7, 0.0},
+        {20.0, 3, 2, 60.0},
+        {-20.0, 10, 10, 10.0},
+        {-40.0, 1 << 20, 4, 0.01 * (1 << 20) * 4},
+        {6.0, -2, 1, -2.0 * std::pow(10.0, 0.3)},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(LinearGainTimes(c.gainDb, c.factorA, c.factorB), c.expected, 1e-12 * std::max(1.0, std::fabs(c.expected)))
+            << c.gainDb << " " << c.factorA << " " << c.factorB;
+    EXPECT_EQ(LinearGainTimes(-100.0, 1, 1), 0.0);
+    EXPECT_GT(LinearGainTimes(-99.999, 1, 1), 0.0);
+}
+
+TEST(FixedPoint, ScalesByTheFractionBitsAndRejectsWhatTheFormCannotHold) {
+    using F = FixedPointForm;
+    struct Case {
+        double value;
+        int bits;
+        F form;
+        std::int64_t expected;
+    } cases[] = {
+        {0.0, 0, F::Unsigned, 0},
+        {3.75, 0, F::Signed, 3},     // truncated toward zero
+        {-3.75, 0, F::Signed, -3},
+        {0.5, 15, F::Signed, 16384},
+        {-0.25, 8, F::Signed, -64},
+        {-0.25, 8, F::Unsigned, -1},  // no negative value in the unsigned form
+        {-1e-12, 8, F::Unsigned, -1},
+        {1.0, 30, F::Signed, 1 << 30},  // below 31 bits the scale is a power of two
+        {1.5, 30, F::Unsigned, 1610612736},
+        {1.0, 31, F::Signed, 2147483647},  // 31 bits scale by 2^31 - 1
+        {-1.0, 31, F::Signed, -2147483647},
+        {0.5, 31, F::Unsigned, 1073741823},
+        {1.0, 32, F::Signed, -1},  // more than 31 fraction bits
+        {0.0, 32, F::Unsigned, -1},
+        {0.5, 40, F::Signed, -1},
+        {1.75, 31, F::Unsigned, 3758096382},  // the unsigned form reaches past 2^31
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToFixedPoint(c.value, c.bits, c.form), c.expected)
+            << c.value << " " << c.bits << " " << (c.form == F::Signed ? "signed" : "unsigned");
+}
+
+TEST(ReverseBytes32, ReversesTheFourBytes) {
+    struct Case {
+        std::uint32_t value;
+        std::uint32_t expected;
+    } cases[] = {
+        {0x00000000u, 0x00000000u}, {0xFFFFFFFFu, 0xFFFFFFFFu}, {0x12345678u, 0x78563412u},
+        {0x000000FFu, 0xFF000000u}, {0xFF000000u, 0x000000FFu}, {0x0000FF00u, 0x00FF0000u},
+        {0x80000001u, 0x01000080u}, {0xDEADBEEFu, 0xEFBEADDEu},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReverseBytes32(c.value), c.expected) << std::hex << c.value;
+        EXPECT_EQ(ReverseBytes32(c.expected), c.value) << std::hex << c.value;
+    }
+}
+
+TEST(SingleSectionResponse, AgreesWithTheCascadeEvaluatorForOneSection) {
+    struct Case {
+        const char* what;
+        int order;
+        double b[3];
+        double a[3];
+    };
+    std::vector<Case> cases = {
+        {"pure delay", 2, {0, 1, 0}, {1, 0, 0}},
+        {"zero numerator", 2, {0, 0, 0}, {1, -0.5, 0.1}},
+        {"gain only", 0, {0.5, 0, 0}, {1, 0, 0}},
+        {"first-order low-pass", 1, {0.1, 0.1, 0}, {1, -0.8, 0}},
+    };
+    Case peak{"peaking", 2, {}, {}};
+    DesignPeakingBiquad(kFs, 1000.0, 6.0, 1.0, peak.a, peak.b);
+    cases.push_back(peak);
+    Case cut{"deep cut", 2, {}, {}};
+    DesignPeakingBiquad(kFs, 63.0, -18.0, 9.0, cut.a, cut.b);
+    cases.push_back(cut);
+    Biquad xo[4];
+    const int count = DesignCrossoverBiquads(false, 20000.0, 3, kFamilyButterworth, xo);
+    for (int s = 0; s < count; ++s) {
+        Case c{"high-pass section", 2, {}, {}};
+        std::copy(xo[s].b, xo[s].b + 3, c.b);
+        std::copy(xo[s].a, xo[s].a + 3, c.a);
+        cases.push_back(c);
+    }
+    const std::vector<double> grid = Grid();
+    for (const Case& c : cases) {
+        for (int mode : {1, 2}) {
+            std::vector<double> cascadePhase = grid, singlePhase = grid;
+            std::vector<double> cascade(kN), single(kN);
+            CalcSectionResponse(c.b, c.a, c.order, 1, cascade.data(), cascadePhase.data(), kN, mode);
+            CalcSingleSectionResponse(c.b, c.a, c.order, single.data(), singlePhase.data(), kN, mode);
+            for (int i = 0; i < kN; ++i) {
+                ASSERT_NEAR(single[i], cascade[i], 1e-9) << c.what << " mode " << mode << " at " << i;
+                // The phase wraps at +-pi; compare it on the circle.
+                ASSERT_NEAR(std::remainder(singlePhase[i] - cascadePhase[i], 2.0 * std::numbers::pi), 0.0, 1e-9)
+                    << c.what << " mode " << mode << " at " << i;
+            }
+        }
+    }
+}
+
+TEST(SingleSectionResponse, KeepsTheFloorAndTheGridRules) {
+    // Below -80 dB a point reads -400 dB with phase 0.
+    const double zero[3] = {0, 0, 0};
+    const double a[3] = {1, -0.5, 0.1};
+    std::vector<double> freqPhase = Grid();
+    std::vector<double> out(kN);
+    CalcSingleSectionResponse(zero, a, 2, out.data(), freqPhase.data(), kN, 2);
+    for (int i = 0; i < kN; ++i) {
+        ASSERT_EQ(out[i], -400.0) << i;
+        ASSERT_EQ(freqPhase[i], 0.0) << i;
+    }
+    // A peaking section reads its gain at its centre and the last point (fs) as 0 Hz.
+    double pa[3], pb[3];
+    DesignPeakingBiquad(kFs, 1000.0, -6.0, 1.0, pa, pb);
+    std::vector<double> at = PointAt(1000.0);
+    std::vector<double> three(3);
+    CalcSingleSectionResponse(pb, pa, 2, three.data(), at.data(), 3, 2);
+    EXPECT_NEAR(three[0], -6.0, 1e-9);
+    at = PointAt(0.0);
+    CalcSingleSectionResponse(pb, pa, 2, three.data(), at.data(), 3, 2);
+    freqPhase = Grid();
+    CalcSingleSectionResponse(pb, pa, 2, out.data(), freqPhase.data(), kN, 2);
+    EXPECT_NEAR(out[kN - 1], three[0], 1e-9);
+}
+
+}  // namespace
