@@ -28,7 +28,8 @@
 // output selection, curve visibility and main volume (equalizer_manager_channels.cpp),
 // crossover display (equalizer_manager_crossover.cpp), input source
 // (equalizer_manager_input.cpp), crossover edits (equalizer_manager_crossover_edit.cpp),
-// trim, mute, phase, delay and main volume edits (equalizer_manager_levels.cpp), roles,
+// trim, mute, phase, delay and main volume edits (equalizer_manager_levels.cpp), an output
+// re-sent and the options no layout offers (equalizer_manager_options.cpp), roles,
 // link, lock, bypass and resets (equalizer_manager_roles.cpp), connection, handshake and
 // read-back (equalizer_manager_connection.cpp), the device value callbacks
 // (equalizer_manager_replies.cpp), the factory reset and the forced firmware update
@@ -123,6 +124,8 @@ public:
     // bands as shown, its handles and all eight curves to the curve control; currentBand is
     // the band the control shows as selected, -1 for none.
     void UpdateEqualizer(int currentBand);
+    // The same refresh under a second name: forwards to UpdateEqualizer.
+    void RefreshEqualizer(int currentBand);
     // Refreshes the 31 band rows for output ch (the current output): texts, sliders, enable
     // buttons; rows the output does not have are disabled and zeroed; frequency and Q edits
     // are enabled only in parametric mode.
@@ -273,6 +276,29 @@ public:
     void SetSpkDelayEdit(int /*ch*/) {}
     void SetSpkDelayFocus(int /*ch*/) {}
     void SetSpkDelayUp(int /*ch*/, bool /*up*/) {}
+
+    // ---- An output re-sent, and options no layout offers (equalizer_manager_options.cpp) ----
+    // The main window binds no control to these: each option handler takes the option whose
+    // state it reads (a null option, like an output outside 0 to 7, does nothing). Commands
+    // go queued (dropped while queued mode is off) with the live profile's scene byte.
+
+    // Output ch to the device again as the model holds it: its trim, every band (a disabled
+    // band at 0 dB, as the edits leave it on the device) with the profile's source byte,
+    // then the low-pass and the high-pass half with their stored slopes. Changes nothing.
+    void SendChannelConfig(int ch);
+    // The automatic effect on or off as the option shows: its text "Auto On" or "Auto Off",
+    // AUTO_ON_Ctrl with 1 or 0. The profile's autoEffect stays what the device last reported.
+    void SetAutoEffect(DuiLib::COptionUI* option);
+    // Set_Cmd_3C with 1 or 0 as the option shows.
+    void SetCmd3C(DuiLib::COptionUI* option);
+    // The input noise gate as the option shows: "${noise_open}" and a threshold of -60 dB, or
+    // "${noise_close}" and -100 dB. The profile's noiseThreshold (the noise window's value)
+    // stays.
+    void SetNoiseGate(DuiLib::COptionUI* option);
+    // Output ch's synchronise option: when it shows selected, every other output below the
+    // profile's output count takes output ch's equaliser, crossover, bypass and trim (as a
+    // link copy does), each is sent whole, and the display shows the current output again.
+    void SetChSync(int ch, DuiLib::COptionUI* option);
 
     // ---- Roles, link, lock, bypass and resets (equalizer_manager_roles.cpp) ----
     // Questions go through the message sink (manager/message_sink.h) and go ahead only on 1;

@@ -120,6 +120,8 @@ void EqualizerManager::UpdateEqualizer(int currentBand) {
     LogPrintfW(L"UpdateEqualizer 1 cost time %d ms\n", static_cast<int>(GetTickCount() - start));
 }
 
+void EqualizerManager::RefreshEqualizer(int currentBand) { UpdateEqualizer(currentBand); }
+
 void EqualizerManager::UpdateEqEdit(int ch) {
     if (ch < 0 || ch >= kOutputCount) return;
     const bool parametric = mBtnArgEq && mBtnArgEq->IsSelected();
