@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libhidapi-dev libudev-dev libcjson-dev libreaderwriterqueue-dev libzip-dev
   zip librsvg2-bin
+  # The install test validates the desktop entry.
+  desktop-file-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
   # The fuzz targets (tests/fuzz): clang and its runtime libraries, libFuzzer among them.

@@ -4,8 +4,8 @@
 #   normal     warnings as errors
 #   sanitize   AddressSanitizer and UndefinedBehaviorSanitizer, halting on the first error
 #   threads    the threading tests again under ThreadSanitizer
-# and finally builds (without running) what scripts/run.sh and scripts/bench.sh build, into
-# the same folders, so a break in either command fails here too.
+# and finally builds (without running) what scripts/run.sh (and so scripts/install.sh) and
+# scripts/bench.sh build, into the same folders, so a break in any of them fails here too.
 # Tests that need a display run on Qt's offscreen platform.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,7 +41,7 @@ run threads -DCMAKE_BUILD_TYPE=Debug -DVL42_TSAN=ON -DVL42_BENCH=OFF
 
 unset TSAN_OPTIONS
 
-echo "== release build (scripts/run.sh's, not run)"
+echo "== release build (scripts/run.sh's and scripts/install.sh's, not run)"
 "$root/scripts/build.sh" release "${release_options[@]}" || status=1
 echo "== bench build (scripts/bench.sh's, not run)"
 "$root/scripts/build.sh" bench "${bench_options[@]}" || status=1
