@@ -12,6 +12,7 @@ case $prefix in
   /*) ;;
   *) prefix=$(pwd)/$prefix ;;
 esac
+[[ $prefix == / ]] || prefix=${prefix%/}
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release "${release_options[@]}"
 
@@ -25,6 +26,11 @@ if [[ $(id -u) -ne 0 && ! -w $existing ]]; then
   sudo=(sudo)
 fi
 "${sudo[@]}" cmake --install "$root/build/release" --prefix "$prefix" --strip
+if ((${#sudo[@]})); then
+  # The manifest stays the user's, so that a later install into a folder of the user's
+  # can write it again.
+  sudo chown "$(id -u):$(id -g)" "$root/build/release/install_manifest.txt"
+fi
 
 # udev reads rules from /usr/local/lib/udev/rules.d and /usr/lib/udev/rules.d (and from
 # /etc/udev/rules.d, where scripts/run.sh puts the same rule); other prefixes are not read.

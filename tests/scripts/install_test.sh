@@ -85,37 +85,41 @@ png_size() {
 
 validator=$(command -v desktop-file-validate || true)
 
-# name | install prefix | DESTDIR below the work folder, if any | extra option |
-# the Exec line expected in the entry
+# name | install prefix (a relative one counts from the work folder, where cmake runs) |
+# DESTDIR below the work folder, if any | extra option | the Exec line expected in the entry
 cases=(
   "plain prefix, stripped|$work/plain||--strip|Exec=$work/plain/bin/vl42dsp"
   "prefix with a space|$work/two words|||Exec=\"$work/two words/bin/vl42dsp\""
   "prefix with % and \$|$work/50%\$off|||Exec=\"$work/50%%\\\\\$off/bin/vl42dsp\""
+  "relative prefix|relative|||Exec=$work/relative/bin/vl42dsp"
   "/usr/local staged under DESTDIR|/usr/local|stage||Exec=/usr/local/bin/vl42dsp"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r case_name prefix destdir option expected_exec <<<"$entry"
-  top=$prefix
+  final=$prefix
+  [[ $final == /* ]] || final=$work/$prefix
+  top=$final
   env_args=()
   if [[ -n $destdir ]]; then
-    top=$work/$destdir$prefix
+    top=$work/$destdir$final
     env_args=("DESTDIR=$work/$destdir")
   fi
   options=()
   [[ -n $option ]] && options=("$option")
-  if ! env "${env_args[@]}" cmake --install "$build" --prefix "$prefix" "${options[@]}" >"$work/log.txt" 2>&1; then
+  if ! (cd "$work" && env "${env_args[@]}" cmake --install "$build" --prefix "$prefix" "${options[@]}") >"$work/log.txt" 2>&1; then
     fail "cmake --install failed:"
     cat "$work/log.txt"
     continue
   fi
 
-  # Exactly the expected files, and the manifest (what an uninstall removes) lists them.
+  # Exactly the expected files, and the manifest (what an uninstall removes) lists them by
+  # their final paths, without DESTDIR.
   actual=$(cd "$top" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
   wanted=$(printf '%s\n' "${expected_files[@]}" | LC_ALL=C sort)
   [[ "$actual" == "$wanted" ]] ||
     fail "installed files differ from the expected ones:"$'\n'"$(diff <(echo "$wanted") <(echo "$actual"))"
   manifest=$(LC_ALL=C sort "$build/install_manifest.txt")
-  listed=$(for f in "${expected_files[@]}"; do echo "$top/$f"; done | LC_ALL=C sort)
+  listed=$(for f in "${expected_files[@]}"; do echo "$final/$f"; done | LC_ALL=C sort)
   [[ "$manifest" == "$listed" ]] ||
     fail "install_manifest.txt does not list the installed files:"$'\n'"$(diff <(echo "$listed") <(echo "$manifest"))"
 
