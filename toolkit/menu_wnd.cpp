@@ -1,10 +1,12 @@
 #include "toolkit/menu_wnd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -111,9 +113,11 @@ bool CMenuElementUI::HasSubMenu() const {
 int CMenuElementUI::NeededWidth() const {
     if (!m_pManager) return 0;
     const TListInfoUI* info = MenuInfo(this);
-    QFontMetrics fm(m_pManager->GetFont(info ? info->nFont : -1));
-    int text = fm.horizontalAdvance(QString::fromStdWString(GetText()));
-    return text + Scale(kTextLeft + kArrowRoom);
+    // The exact advance rounded up: the row cuts its text with an ellipsis as soon as the
+    // text is wider than its room by any fraction of a pixel.
+    QFontMetricsF fm(m_pManager->GetFont(info ? info->nFont : -1));
+    const int text = static_cast<int>(std::ceil(fm.horizontalAdvance(QString::fromStdWString(GetText()))));
+    return text + Scale(kTextLeft) + Scale(kArrowRoom);
 }
 
 void CMenuElementUI::SetPos(RECT rc, bool needInvalidate) { CControlUI::SetPos(rc, needInvalidate); }

@@ -499,7 +499,9 @@ TEST_P(MainLayout, EveryTextFitsItsControlInBothLanguages) {
     auto check = [&](CControlUI* c, const std::wstring& shown, RECT padding, int font, const std::string& lang) {
         if (shown.empty()) return;
         QFontMetrics metrics(Pm().GetFont(font));
-        const int room = c->GetWidth() - Px(padding.left) - Px(padding.right);
+        // The padding at the window's scale, rounded as the toolkit rounds it.
+        const CDPI* dpi = Pm().GetDPIObj();
+        const int room = c->GetWidth() - dpi->Scale(padding.left) - dpi->Scale(padding.right);
         const int need = metrics.horizontalAdvance(QString::fromStdWString(shown));
         EXPECT_LE(need, room) << lang << ": \"" << Narrow(shown) << "\" in " << Describe(c);
     };
