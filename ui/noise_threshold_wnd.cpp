@@ -13,6 +13,7 @@
 #include "manager/equalizer_manager.h"
 #include "manager/output_types.h"
 #include "manager/profile.h"
+#include "device/thread.h"
 #include "platform/clock.h"
 
 using namespace DuiLib;
@@ -37,6 +38,8 @@ int ShowNoiseThresholdWnd(HWND parent, EqualizerManager* manager) {
     return CProgramWnd::OpenModal(new CNoiseThresholdWnd(manager), parent, L"msgwnd");
 }
 
+CNoiseThresholdWnd::~CNoiseThresholdWnd() { StopWorker(); }
+
 void CNoiseThresholdWnd::OnInitWindow() {
     Profile& live = mManager->GetProfile();
     mInputCount = std::clamp(GetSourceInputCount(live.source), 0, kRows);
@@ -59,6 +62,7 @@ void CNoiseThresholdWnd::OnInitWindow() {
     device.mNoiseWnd.store(GetHWND());
     // A source without inputs has nothing to measure.
     if (device.IsOpen() && mInputCount > 0) mTimerRunning = SetTimer(kPollTimerId, kPollPeriodMs);
+    mOpen = true;
 }
 
 void CNoiseThresholdWnd::FitHeight() {
@@ -70,7 +74,8 @@ void CNoiseThresholdWnd::FitHeight() {
 }
 
 LRESULT CNoiseThresholdWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
-    StopPolling();
+    StopWorker();
+    mOpen = false;
     mValueEdit = nullptr;  // the controls go with the window: no commit from here on
     // A reply still on its way finds no window and is freed by its poster.
     HWND self = GetHWND();
@@ -79,9 +84,51 @@ LRESULT CNoiseThresholdWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, b
 }
 
 void CNoiseThresholdWnd::StopPolling() {
-    mStopPolling = true;
+    {
+        // Under the worker's lock, so that a worker about to wait cannot miss it.
+        std::lock_guard<std::mutex> lock(mPollMutex);
+        mStopPolling = true;
+    }
+    mPollCond.notify_all();
     if (mTimerRunning) KillTimer(kPollTimerId);
     mTimerRunning = false;
+}
+
+void CNoiseThresholdWnd::StopWorker() {
+    StopPolling();
+    if (!mThread) return;
+    mThread->Join();  // at most one enqueue away: the wait ends with the stop
+    delete mThread;
+    mThread = nullptr;
+}
+
+bool CNoiseThresholdWnd::StartInputNoiseThread() {
+    // Only over the open window: a closing window has stopped polling for good, and its end
+    // must find every worker it has to join.
+    if (mThread || !mOpen || mStopPolling.load()) return false;
+    mWorkerDevice = &mManager->GetDevice();
+    mWorkerLastInput = mInputCount - 1;
+    mThread = new Thread(&CNoiseThresholdWnd::GetInputNoiseThread, this);
+    if (mThread->Started()) return true;
+    LogPrintfW(L"GetInputNoiseThread not started\n");
+    delete mThread;
+    mThread = nullptr;
+    return false;
+}
+
+void CNoiseThresholdWnd::GetInputNoiseThread(CNoiseThresholdWnd* wnd) { wnd->RunInputNoisePoll(); }
+
+void CNoiseThresholdWnd::RunInputNoisePoll() {
+    LogPrintfW(L"GetInputNoiseThread start\n");
+    std::unique_lock<std::mutex> lock(mPollMutex);
+    while (!mStopPolling.load()) {
+        // A source without inputs has nothing to measure. The request is dropped unsent
+        // while queued mode is off.
+        if (mWorkerLastInput >= 0) mWorkerDevice->Get_Input_Noise(0, static_cast<std::uint8_t>(mWorkerLastInput), false);
+        platform::WaitFor(mPollCond, lock, kWorkerPeriodMs, [this] { return mStopPolling.load(); });
+    }
+    lock.unlock();
+    LogPrintfW(L"GetInputNoiseThread end\n");
 }
 
 LRESULT CNoiseThresholdWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
@@ -196,7 +243,7 @@ void CNoiseThresholdWnd::OnClick(TNotifyUI& msg) {
         StopPolling();
         Close(0);
     } else {
-        if (msg.pSender == mButtons.mCloseBtn) StopPolling();
+        if (msg.pSender == mButtons.mCloseBtn) StopWorker();
         CProgramWnd::OnClick(msg);
     }
 }

@@ -19,12 +19,26 @@
 // " %.1f", "progress_%d" the level cut toward zero. Rows beyond the source's input count
 // ("in_%d", "prg_group_%d") are hidden and the window is shorter by their height.
 //
-// "confirm_btn" closes with 1, "cancel_btn" and "closebtn" with 0. User-interface thread.
+// The polling worker: GetInputNoiseThread, which nothing in the program starts
+// (StartInputNoiseThread does, for tests and tools), queues the same level request every
+// 1000 ms of program time on a thread of its own until polling stops. Polling stops when
+// the window closes by any road; "closebtn" also joins the worker and lets it go at once,
+// and the window's end joins it at the latest, so the worker never outlives the window.
+//
+// "confirm_btn" closes with 1, "cancel_btn" and "closebtn" with 0. User-interface thread,
+// except the worker body.
 #pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 
 #include "ui/program_wnd.h"
 
+class DspDevice;
 class EqualizerManager;
+class Thread;
 struct DspInputNoiseRecord;
 
 class CNoiseThresholdWnd : public CProgramWnd {
@@ -35,8 +49,11 @@ public:
     static constexpr UINT kPollPeriodMs = 500;
     static constexpr int kThresholdOff = -61;         // the threshold switched off
     static constexpr int kThresholdMax = -40;
+    static constexpr DWORD kWorkerPeriodMs = 1000;  // the polling worker's period
 
     explicit CNoiseThresholdWnd(EqualizerManager* manager) : mManager(manager) {}
+    // Stops and joins the polling worker if it still runs.
+    ~CNoiseThresholdWnd() override;
 
     // Logs, then the threshold edit's notifications, then the default route.
     void Notify(DuiLib::TNotifyUI& msg) override;
@@ -44,6 +61,14 @@ public:
     int GetInputCount() const { return mInputCount; }
     // Whether a poll has been queued and not yet answered.
     bool IsPollPending() const { return mPollPending; }
+
+    // Starts the polling worker over this open window: it queues Get_Input_Noise for inputs
+    // 0 to count - 1 (nothing for a source without inputs) at once and then every
+    // kWorkerPeriodMs, until polling stops. False, and nothing started, when a worker
+    // already exists, the window is not open or is closing, or no thread can be made.
+    bool StartInputNoiseThread();
+    // Whether a polling worker has been started and not yet joined.
+    bool HasInputNoiseThread() const { return mThread != nullptr; }
 
 protected:
     LPCTSTR GetWindowClassName() const override { return L"NoiseThresholdWnd"; }
@@ -63,12 +88,27 @@ private:
     // the focus with its whole text selected (not while the focus is leaving it).
     void TakeThreshold(int value, bool keepFocus);
     void ShowThreshold(int value);
+    // Stops the timer and asks the worker to stop (without waiting for it).
     void StopPolling();
+    // StopPolling, then waits for the worker to end and lets it go.
+    void StopWorker();
     void FitHeight();
+
+    // The worker body and what it runs; worker thread.
+    static void GetInputNoiseThread(CNoiseThresholdWnd* wnd);
+    void RunInputNoisePoll();
 
     EqualizerManager* mManager = nullptr;
     int mInputCount = 0;
-    bool mStopPolling = false;
+    // Set when the window closes; the worker reads it and waits on mPollCond for it.
+    std::atomic<bool> mStopPolling{false};
+    std::mutex mPollMutex;
+    std::condition_variable mPollCond;
+    Thread* mThread = nullptr;  // owned; null until StartInputNoiseThread
+    // What the worker asks, fixed before it starts: the device link and the last input.
+    DspDevice* mWorkerDevice = nullptr;
+    int mWorkerLastInput = -1;
+    bool mOpen = false;  // from the end of the initialisation to the window's end
     bool mTimerRunning = false;
     bool mPollPending = false;
     DWORD mPollSentAt = 0;

@@ -1,0 +1,136 @@
+// The noise threshold window's polling worker against the virtual processor: nothing in the
+// window starts it; once started it queues the level request of the source's inputs every
+// 1000 ms of program time, the replies reach the window, and every road by which the window
+// closes stops and joins it (nothing is asked afterwards, and a worker left running would
+// use the window object after it has gone). With no device open at the start the window's
+// own 500 ms poll never runs, so every request seen here is the worker's.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/device_notices.h"
+#include "tests/e2e/noise_threshold_fixture.h"
+#include "ui/noise_threshold_wnd.h"
+
+using namespace DuiLib;
+
+namespace e2e {
+namespace {
+
+class NoiseWorkerTest : public NoiseThresholdTest {
+protected:
+    // The device opened over the window that started without it: the window's timer stays
+    // off, queued commands reach the processor.
+    void PlugInBehindTheWindow() {
+        ASSERT_FALSE(Wnd().HasInputNoiseThread());
+        Device().OpenHIDDevice();
+        ASSERT_TRUE(Device().IsOpen());
+        Device().EnableCmdQueue();
+        mSim.ClearRecording();
+        smallwnd::Pump(1500);  // the window's timer, had it started, would have polled by now
+        ASSERT_TRUE(Polls().empty()) << "the window polls without the worker";
+    }
+    // The arrival of the processor, which the main window answers by closing "msgwnd".
+    void PostPlugNotice() {
+        auto* record = new platform::DeviceNoticeRecord;
+        const std::u16string path = u"HID#VID_0483&PID_5750#/virtual/vl42.10";
+        std::copy(path.begin(), path.end(), record->dbcc_name);
+        if (!::PostMessage(Hwnd(), WM_DEVICECHANGE, platform::DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(record)))
+            delete record;
+        smallwnd::Pump(100);
+    }
+};
+
+TEST_F(NoiseWorkerTest, NothingInTheWindowStartsTheWorker) {
+    Open(kOptical, [&] {
+        EXPECT_FALSE(Wnd().HasInputNoiseThread());
+        ClickD(L"confirm_btn");
+    });
+}
+
+enum class Close { Confirm, Cancel, CloseButton, PlugNotice };
+
+struct WorkerCase {
+    const char* name;
+    int source;
+    bool waitForPolls;  // false: the window closes right after the start
+    Close close;
+    int result;
+};
+
+TEST_F(NoiseWorkerTest, TheWorkerPollsUntilTheWindowClosesByAnyRoad) {
+    const std::vector<WorkerCase> cases = {
+        {"confirm_btn", kOptical, true, Close::Confirm, 1},
+        {"cancel_btn", kOptical, true, Close::Cancel, 0},
+        {"closebtn", kOptical, true, Close::CloseButton, 0},
+        {"the processor's arrival", kOptical, true, Close::PlugNotice, 0},
+        {"closebtn at once after the start", kOptical, false, Close::CloseButton, 0},
+        {"confirm_btn at once after the start", kHighLevel, false, Close::Confirm, 1},
+    };
+    mSim.EditState([](sim::ProcessorState& s) {
+        s.inputNoiseTenths[0] = -655;
+        s.inputNoiseTenths[1] = -482;
+    });
+    for (const WorkerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device().CloseHIDDevice(false);
+        const int result = Open(c.source, [&] {
+            PlugInBehindTheWindow();
+            ASSERT_TRUE(Wnd().StartInputNoiseThread());
+            EXPECT_TRUE(Wnd().HasInputNoiseThread());
+            EXPECT_FALSE(Wnd().StartInputNoiseThread());  // one worker at a time
+            if (c.waitForPolls) {
+                ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 3; }, 10000));
+                for (const auto& p : Polls()) EXPECT_EQ(p, (std::vector<std::uint8_t>{0x00, 0x01}));
+                ASSERT_TRUE(tktest::WaitUntil([&] { return DText(L"noise_1") == L" -48.2"; }, 3000))
+                    << Narrow(DText(L"noise_1"));
+                EXPECT_EQ(DText(L"noise_0"), L" -65.5");
+                EXPECT_EQ(D<CProgressUI>(L"progress_1")->GetValue(), -48);
+            }
+            switch (c.close) {
+            case Close::Confirm: ClickD(L"confirm_btn"); break;
+            case Close::Cancel: ClickD(L"cancel_btn"); break;
+            case Close::CloseButton: ClickD(L"closebtn"); break;
+            case Close::PlugNotice: PostPlugNotice(); break;
+            }
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(smallwnd::FindWindowOfClass(L"NoiseThresholdWnd"), nullptr);
+        // The worker has ended with the window: nothing is asked any more.
+        mSim.ClearRecording();
+        smallwnd::Pump(3000);
+        EXPECT_TRUE(Polls().empty()) << Polls().size() << " requests after the window closed";
+    }
+}
+
+// One request at the start and then one per 1000 ms: over 2500 ms at most three, where the
+// window's own 500 ms rhythm would give six.
+TEST_F(NoiseWorkerTest, TheWorkerAsksOncePerSecond) {
+    Device().CloseHIDDevice(false);
+    Open(kHighLevel, [&] {
+        PlugInBehindTheWindow();
+        ASSERT_TRUE(Wnd().StartInputNoiseThread());
+        smallwnd::Pump(2500);
+        const auto polls = Polls();
+        EXPECT_GE(polls.size(), 1u);
+        EXPECT_LE(polls.size(), 3u);
+        for (const auto& p : polls) EXPECT_EQ(p, (std::vector<std::uint8_t>{0x00, 0x05}));
+        ClickD(L"confirm_btn");
+    });
+}
+
+// A source without inputs has nothing to measure: the worker runs and asks nothing.
+TEST_F(NoiseWorkerTest, OverASourceWithoutInputsTheWorkerAsksNothing) {
+    Device().CloseHIDDevice(false);
+    Open(kAux, [&] {
+        PlugInBehindTheWindow();
+        ASSERT_TRUE(Wnd().StartInputNoiseThread());
+        smallwnd::Pump(2500);
+        EXPECT_TRUE(Polls().empty());
+        ClickD(L"closebtn");
+    });
+}
+
+}  // namespace
+}  // namespace e2e
