@@ -165,10 +165,15 @@ void CCustomEqWnd::Notify(TNotifyUI& msg) {
                 if (name.starts_with(L"eq_freq_")) StepFreq(editRow, up);
                 else if (name.starts_with(L"eq_q_")) StepQ(editRow, up);
                 else StepGain(editRow, up);
-            } else if (type == L"valuechangedleft") {
-                LogPrintfW(L"on edit %ls DUI_MSGTYPE_VALUECHANGED_LEFT\n", name.c_str());
-            } else if (type == L"valuechangedright") {
-                LogPrintfW(L"on edit %ls DUI_MSGTYPE_VALUECHANGED_RIGHT\n", name.c_str());
+            } else if (type == L"valuechangedleft" || type == L"valuechangedright") {
+                const bool right = type == L"valuechangedright";
+                LogPrintfW(right ? L"on edit %ls DUI_MSGTYPE_VALUECHANGED_RIGHT\n"
+                                 : L"on edit %ls DUI_MSGTYPE_VALUECHANGED_LEFT\n",
+                           name.c_str());
+                LogPrintfW(L"on eq %ls killfocus index ", name.c_str());
+                LogPrintfW(L"%d\n", editRow);
+                const int column = name.starts_with(L"eq_freq_") ? 0 : name.starts_with(L"eq_q_") ? 1 : 2;
+                MoveAlongRows(column, editRow, right);
             } else if (type == DUI_MSGTYPE_RETURN) {
                 // Enter moves through the row's frequency, Q and gain and on to the next
                 // row; leaving an edit takes its value over.
@@ -195,6 +200,17 @@ void CCustomEqWnd::Notify(TNotifyUI& msg) {
         }
     }
     CProgramWnd::Notify(msg);
+}
+
+// The arrow keys' ring, as in the main window's band rows: every row's frequency, then
+// every Q, then every gain, and round again; Right forward, Left backward. The focus loss
+// takes the value over.
+void CCustomEqWnd::MoveAlongRows(int column, int row, bool right) {
+    constexpr int kPlaces = 3 * kRows;
+    const int place = (column * kRows + row + (right ? 1 : kPlaces - 1)) % kPlaces;
+    CEditUI* const* columns[] = {mFreq, mQ, mGain};
+    // A row edit that the layout lacks keeps the focus where it is.
+    if (CEditUI* next = columns[place / kRows][place % kRows]) next->SetFocus();
 }
 
 // ---- Edits ----

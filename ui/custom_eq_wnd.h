@@ -14,6 +14,11 @@
 //                                             and gain, Q 5.8; disabled without factory
 //                                             tables
 //
+// The left and right arrow keys move the focus along the rows as in the main window's band
+// rows: Right from a row's frequency to the next row's, from the last frequency to the first
+// Q, from the last Q to the first gain and from the last gain back to the first frequency;
+// Left the other way.
+//
 // The rows are read and stepped as the main window's (an unreadable or out-of-range
 // frequency falls back to the stored one, "k" means thousands; Q held to 0.5 to 9.0; a gain
 // that is no finite number reads 0, then is held to the slider's range), and every band
@@ -70,6 +75,8 @@ private:
     int RowFrequency(int row) const;
     float RowQ(int row) const;
 
+    // The left and right arrow keys in the edit of column (0 frequency, 1 Q, 2 gain) of row.
+    void MoveAlongRows(int column, int row, bool right);
     void OnEdit(int row);
     void OnSlider(int row);
     void StepFreq(int row, bool up);

@@ -1,9 +1,10 @@
 // The custom equaliser over the main window against the virtual processor: row i is band
 // i + 11 of the output being edited, on the display, in the model and on the wire; its
 // edits, slider, steps, enable buttons and curve follow the main window's rules (a bypassed
-// output leaves its bypass, a linked partner follows); its reset and factory restore; the
-// main window shows the change once it has closed; an output of 11 bands opens no window;
-// its curve is the sum of the 20 bands' peaking responses.
+// output leaves its bypass, a linked partner follows); the arrow keys move along the rows;
+// its reset and factory restore; the main window shows the change once it has closed; an
+// output of 11 bands opens no window; its curve is the sum of the 20 bands' peaking
+// responses.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -142,6 +143,55 @@ TEST_F(CustomEqTest, TheRowsEditsAsATable) {
         // Each case from a fresh output.
         Live().Reset();
     }
+}
+
+// The left and right arrow keys move along the rows as the main window's do in its band
+// rows: every frequency, then every Q, then every gain, round again, within the 20 rows.
+TEST_F(CustomEqTest, TheArrowKeysMoveAlongTheRows) {
+    struct Case {
+        const wchar_t* from;
+        Qt::Key key;
+        const wchar_t* to;
+    };
+    const Case cases[] = {
+        {L"eq_freq_0", Qt::Key_Right, L"eq_freq_1"},
+        {L"eq_freq_1", Qt::Key_Left, L"eq_freq_0"},
+        {L"eq_freq_19", Qt::Key_Right, L"eq_q_0"},
+        {L"eq_q_0", Qt::Key_Left, L"eq_freq_19"},
+        {L"eq_q_7", Qt::Key_Right, L"eq_q_8"},
+        {L"eq_q_19", Qt::Key_Right, L"eq_gain_0"},
+        {L"eq_gain_0", Qt::Key_Left, L"eq_q_19"},
+        {L"eq_gain_12", Qt::Key_Left, L"eq_gain_11"},
+        {L"eq_gain_19", Qt::Key_Right, L"eq_freq_0"},
+        {L"eq_freq_0", Qt::Key_Left, L"eq_gain_19"},
+    };
+    ActiveOutput();
+    Open([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(Narrow(c.from) + " -> " + Narrow(c.to));
+            ClickD(c.from);
+            ASSERT_EQ(Focused(), c.from);
+            KeyD(c.from, c.key);
+            EXPECT_EQ(Focused(), c.to);
+        }
+        EXPECT_TRUE(Sent().empty());  // moving alone changes nothing
+        ClickD(L"closebtn");
+    });
+}
+
+// Leaving a row edit by an arrow key takes its value over, as leaving it otherwise does.
+TEST_F(CustomEqTest, AnArrowKeyTakesTheTypedValueOver) {
+    ActiveOutput();
+    Open([&] {
+        TypeD(L"eq_gain_19", QStringLiteral("-4.5"), Qt::Key_Right);
+        EXPECT_EQ(Focused(), L"eq_freq_0");
+        EXPECT_EQ(Only(Sent(), DSP_SUB_EQ), std::vector<Cmd>{Band(0, kFirstBand + 19, 20000, 58, -45)});
+        EXPECT_FLOAT_EQ(Stored(19).gain, -4.5f);
+        TypeD(L"eq_freq_3", QStringLiteral("1k5"), Qt::Key_Left);
+        EXPECT_EQ(Focused(), L"eq_freq_2");
+        EXPECT_EQ(Only(Sent(), DSP_SUB_EQ), std::vector<Cmd>{Band(0, kFirstBand + 3, 1500, 58, 0)});
+        ClickD(L"confirm_btn");
+    });
 }
 
 TEST_F(CustomEqTest, OnABypassedOutputAnEditLeavesTheBypass) {
