@@ -9,9 +9,10 @@
 // How notifications reach the manager
 // -----------------------------------
 // Notify looks each notification up in one table of rows {types, name, match, handler}
-// (main_wnd_notify.cpp): the first row whose type list holds the notification's type
-// and whose name matches the sender (begins with, equals, or equals ignoring case) runs
-// its handler with the sender's index, which is the sender's user data read as a
+// (main_wnd_notify.cpp), clicks in OnBtnClick's table of rows {name, match, handler}: the
+// first row whose type list holds the notification's type (for a click, any row) and whose
+// name matches the sender (begins with, equals, or equals ignoring case) runs its handler
+// with the sender's index, which is the sender's user data read as a
 // decimal number (the layouts give every repeated control its index). A notification
 // that no row takes goes to the window base (the title-bar buttons). Adding a control of
 // the manager is one row.
@@ -128,6 +129,11 @@ public:
     // The notification router (see the guide above); public so that the table's handlers
     // can reach the window's own actions.
     void Notify(DuiLib::TNotifyUI& msg) override;
+    // The click handler: Notify hands it every click but the minimise button's (before the
+    // window base's click handling). It looks the sender's name up in the table of click
+    // rows {name, match, handler}; the first matching row runs with the sender's index. A
+    // null sender, or one no row names, does nothing.
+    void OnBtnClick(DuiLib::CControlUI* sender);
 
     // Moves the keyboard focus to the control named name (nothing when there is none).
     void FocusControl(const std::wstring& name);

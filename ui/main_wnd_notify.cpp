@@ -1,6 +1,7 @@
-// The main window's notification table: which notification of which control calls which
-// manager method. Rows are tried in order; the first whose type list holds the
-// notification's type and whose name matches the sender runs.
+// The main window's notification tables: which notification of which control calls which
+// manager method. Clicks have a table of their own (CMainWnd::OnBtnClick); rows are tried
+// in order, and the first whose name matches the sender (and, outside the clicks, whose type
+// list holds the notification's type) runs.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -31,6 +32,22 @@ struct NotifyArgs {
 };
 
 using Handler = void (*)(const NotifyArgs&);
+
+// What a click row's handler is given.
+struct ClickArgs {
+    CMainWnd& wnd;
+    EqualizerManager& manager;
+    CControlUI* sender;
+    int index;  // as NotifyArgs::index
+};
+
+using ClickHandler = void (*)(const ClickArgs&);
+
+struct ClickRow {
+    const wchar_t* name;
+    Match match;
+    ClickHandler handler;
+};
 
 struct NotifyRow {
     std::array<std::wstring_view, 3> types;  // unused entries stay empty
@@ -84,14 +101,16 @@ IndexKind IndexKindOf(const std::wstring& name) {
 // Whether the sender's index is one the manager may be given: an output 0 to 7, a band
 // below the current output's band count (a band row of output 1 to 6 may keep the focus
 // while output 7 or 8 becomes current). Logged when not.
-bool IndexInRange(const NotifyArgs& a) {
-    const IndexKind kind = IndexKindOf(a.name);
+bool IndexInRange(EqualizerManager& manager, const std::wstring& name, int index) {
+    const IndexKind kind = IndexKindOf(name);
     if (kind == IndexKind::None) return true;
-    const int limit = kind == IndexKind::Band ? CurrentBandCount(a.manager) : kOutputCount;
-    if (a.index >= 0 && a.index < limit) return true;
-    LogPrintfW(L"on %ls: index %d outside 0 to %d, ignored\n", a.name.c_str(), a.index, limit - 1);
+    const int limit = kind == IndexKind::Band ? CurrentBandCount(manager) : kOutputCount;
+    if (index >= 0 && index < limit) return true;
+    LogPrintfW(L"on %ls: index %d outside 0 to %d, ignored\n", name.c_str(), index, limit - 1);
     return false;
 }
+
+bool IndexInRange(const NotifyArgs& a) { return IndexInRange(a.manager, a.name, a.index); }
 
 // The ring of edits that the left and right arrow keys move along (Right forward, Left
 // backward): the main volume, every band's frequency, then Q, then gain, the outputs' trims,
@@ -152,34 +171,36 @@ void MoveAlongRing(const NotifyArgs& a, bool right) {
     a.wnd.FocusControl(target);
 }
 
-const NotifyRow kRows[] = {
-    // Clicks (the minimise button is handled before the table).
-    {{L"click"}, L"ch_enable_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetCurChannelChange(a.index); }},
-    {{L"click"}, L"pt_enable_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.OnEqEnable(a.index); }},
-    {{L"click"}, L"btnDpi", Match::EqualsIgnoringCase, [](const NotifyArgs& a) { a.wnd.ApplyTestDpi(); }},
-    {{L"click"}, L"btnConnect", Match::Equals, [](const NotifyArgs& a) { a.manager.Connect(true); }},
-    {{L"click"}, L"btn_reset_eq", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputEqReset(); }},
-    {{L"click"}, L"btn_bypass", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputBypass(); }},
-    {{L"click"}, L"btn_reset_output", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputReset(); }},
-    {{L"click"}, L"speaker_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetSpeakerFocus(a.index); }},
-    {{L"click"}, L"btn_lock_output", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutpuLock(); }},
-    {{L"click"}, L"btn_link_output", Match::Equals, [](const NotifyArgs& a) { a.manager.SetOutputLink(); }},
-    {{L"click"}, L"btn_arg_eq", Match::Equals, [](const NotifyArgs& a) { a.manager.SetEqMode(); }},
+// The clicks (the minimise button is handled before the table).
+const ClickRow kClickRows[] = {
+    {L"ch_enable_", Match::BeginsWith, [](const ClickArgs& a) { a.manager.SetCurChannelChange(a.index); }},
+    {L"pt_enable_", Match::BeginsWith, [](const ClickArgs& a) { a.manager.OnEqEnable(a.index); }},
+    {L"btnDpi", Match::EqualsIgnoringCase, [](const ClickArgs& a) { a.wnd.ApplyTestDpi(); }},
+    {L"btnConnect", Match::Equals, [](const ClickArgs& a) { a.manager.Connect(true); }},
+    {L"btn_reset_eq", Match::Equals, [](const ClickArgs& a) { a.manager.SetOutputEqReset(); }},
+    {L"btn_bypass", Match::Equals, [](const ClickArgs& a) { a.manager.SetOutputBypass(); }},
+    {L"btn_reset_output", Match::Equals, [](const ClickArgs& a) { a.manager.SetOutputReset(); }},
+    {L"speaker_", Match::BeginsWith, [](const ClickArgs& a) { a.manager.SetSpeakerFocus(a.index); }},
+    {L"btn_lock_output", Match::Equals, [](const ClickArgs& a) { a.manager.SetOutpuLock(); }},
+    {L"btn_link_output", Match::Equals, [](const ClickArgs& a) { a.manager.SetOutputLink(); }},
+    {L"btn_arg_eq", Match::Equals, [](const ClickArgs& a) { a.manager.SetEqMode(); }},
     // The pop-up menus, opened at their buttons.
-    {{L"click"}, L"ch_output_btn_", Match::BeginsWith,
-     [](const NotifyArgs& a) { a.wnd.ShowOutputMenu(a.msg.pSender, a.index); }},
-    {{L"click"}, L"btn_option", Match::Equals, [](const NotifyArgs& a) { a.wnd.ShowOptionMenu(a.msg.pSender); }},
-    {{L"click"}, L"btn_scene", Match::Equals, [](const NotifyArgs& a) { a.wnd.ShowSceneMenu(a.msg.pSender); }},
-    {{L"click"}, L"btn_advance", Match::Equals, [](const NotifyArgs& a) { a.wnd.ShowAdvanceMenu(a.msg.pSender); }},
+    {L"ch_output_btn_", Match::BeginsWith,
+     [](const ClickArgs& a) { a.wnd.ShowOutputMenu(a.sender, a.index); }},
+    {L"btn_option", Match::Equals, [](const ClickArgs& a) { a.wnd.ShowOptionMenu(a.sender); }},
+    {L"btn_scene", Match::Equals, [](const ClickArgs& a) { a.wnd.ShowSceneMenu(a.sender); }},
+    {L"btn_advance", Match::Equals, [](const ClickArgs& a) { a.wnd.ShowAdvanceMenu(a.sender); }},
     // The calibration window; when it returns 1 the device's settings changed: read them back.
-    {{L"click"}, L"btn_irc", Match::Equals,
-     [](const NotifyArgs& a) {
+    {L"btn_irc", Match::Equals,
+     [](const ClickArgs& a) {
          if (ShowAutoCalWnd(a.wnd.GetHWND(), &a.manager) != 1) return;
          LogPrintfW(L"Auto cal finished, need to sync data from dsp again!\n");
          a.manager.Disconnect();
          a.manager.Connect(false);
      }},
+};
 
+const NotifyRow kRows[] = {
     // Options.
     {{L"selectchanged"}, L"ch_show_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChShow(a.index); }},
     {{L"selectchanged"}, L"ch_mute_", Match::BeginsWith, [](const NotifyArgs& a) { a.manager.SetChMute(a.index); }},
@@ -356,8 +377,13 @@ void CMainWnd::Notify(TNotifyUI& msg) {
         return;
     }
     const std::wstring name = msg.pSender->GetName();
-    if (msg.sType == L"click" && NameIs(std::wstring_view(name), std::wstring_view(L"minbtn"))) {
-        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    if (msg.sType == L"click") {
+        if (NameIs(std::wstring_view(name), std::wstring_view(L"minbtn"))) {
+            SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            return;
+        }
+        OnBtnClick(msg.pSender);
+        CProgramWnd::Notify(msg);
         return;
     }
     const int index = IndexOf(msg.pSender);
@@ -375,4 +401,16 @@ void CMainWnd::Notify(TNotifyUI& msg) {
         break;
     }
     CProgramWnd::Notify(msg);
+}
+
+void CMainWnd::OnBtnClick(CControlUI* sender) {
+    if (!sender) return;
+    const std::wstring name = sender->GetName();
+    const int index = IndexOf(sender);
+    const ClickArgs args{*this, mEqualizerManager, sender, index};
+    for (const ClickRow& row : kClickRows) {
+        if (!Matches(name, row.name, row.match)) continue;
+        if (IndexInRange(mEqualizerManager, name, index)) row.handler(args);
+        return;
+    }
 }

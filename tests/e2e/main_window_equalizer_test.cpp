@@ -86,6 +86,46 @@ TEST_F(MainWindowTest, TypedGainReachesTheProcessorAndTheSlider) {
     EXPECT_EQ(mSim.State().live.outputs[0].bands[3].gain18Tenths, 135);
 }
 
+// A band's button: off sends 0 dB and keeps the gain, on sends the gain again.
+TEST_F(MainWindowTest, TheBandButtonSwitchesABandBetweenItsGainAnd0dB) {
+    TypeInto(Find<CEditUI>(L"eq_gain_3"), QStringLiteral("-4.5"));
+    ASSERT_TRUE(WaitForFrames(1, MCMD_DSP, DSP_SUB_EQ));
+    Settle();
+    ASSERT_TRUE(Find<CSButtonUI>(L"pt_enable_3")->IsSelected());
+    struct Step {
+        bool selected;
+        int enable;
+        double sentDb;
+        const wchar_t* shown;
+    };
+    const Step steps[] = {{false, 0, 0.0, L"0.0"}, {true, 1, -4.5, L"-4.5"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.selected ? "on" : "off");
+        mSim.ClearRecording();
+        Click(Find<CControlUI>(L"pt_enable_3"));
+        ASSERT_TRUE(WaitForFrames(1, MCMD_DSP, DSP_SUB_EQ));
+        Settle();
+        const auto eq = Frames(MCMD_DSP, DSP_SUB_EQ);
+        ASSERT_EQ(eq.size(), 1u);
+        EXPECT_EQ(eq[0].payload[3], 3);
+        EXPECT_EQ(std::vector<std::uint8_t>(eq[0].payload.begin() + 8, eq[0].payload.begin() + 10), GainBytes(step.sentDb));
+        EXPECT_EQ(Find<CSButtonUI>(L"pt_enable_3")->IsSelected(), step.selected);
+        EXPECT_EQ(Live().channels[0].bands[3].enable, step.enable);
+        EXPECT_FLOAT_EQ(Live().channels[0].bands[3].gain, -4.5f);  // kept while off
+        EXPECT_EQ(Find<CEditUI>(L"eq_gain_3")->GetText(), step.shown);
+    }
+}
+
+TEST_F(MainWindowTest, TheMinimiseButtonMinimisesTheWindow) {
+    QWidget* widget = tktest::WidgetOf(Hwnd());
+    ASSERT_NE(widget, nullptr);
+    ASSERT_FALSE(widget->isMinimized());
+    Click(Find<CControlUI>(L"minbtn"));
+    Settle();
+    EXPECT_TRUE(widget->isMinimized());
+    EXPECT_TRUE(IsWindow(Hwnd()));  // minimised, not closed
+}
+
 TEST_F(MainWindowTest, WithoutQueuedModeEditsChangeTheWindowOnly) {
     Device().DisableCmdQueue();
     TypeInto(Find<CEditUI>(L"eq_gain_2"), QStringLiteral("3"));
