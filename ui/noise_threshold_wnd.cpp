@@ -9,11 +9,11 @@
 #include "device/debug_log.h"
 #include "device/dsp_device.h"
 #include "device/reply_records.h"
+#include "device/thread.h"
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "manager/output_types.h"
 #include "manager/profile.h"
-#include "device/thread.h"
 #include "platform/clock.h"
 
 using namespace DuiLib;
