@@ -103,24 +103,29 @@ TEST_F(NoiseWorkerTest, TheWorkerPollsUntilTheWindowClosesByAnyRoad) {
         });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(smallwnd::FindWindowOfClass(L"NoiseThresholdWnd"), nullptr);
-        // The worker has ended with the window: nothing is asked any more.
-        mSim.ClearRecording();
+        // The worker has ended with the window: once what it queued before has arrived,
+        // nothing is asked any more.
+        Payloads(MCMD_DSP, DSP_SUB_INPUT_NOISE);
         smallwnd::Pump(3000);
         EXPECT_TRUE(Polls().empty()) << Polls().size() << " requests after the window closed";
     }
 }
 
-// One request at the start and then one per 1000 ms: over 2500 ms at most three, where the
-// window's own 500 ms rhythm would give six.
+// One request at the start and then one per 1000 ms: n requests take at least n - 1
+// periods from the start (the window's own 500 ms rhythm would take half of that). A loaded
+// machine may let more requests arrive before they are counted, never sooner.
 TEST_F(NoiseWorkerTest, TheWorkerAsksOncePerSecond) {
     Device().CloseHIDDevice(false);
     Open(kHighLevel, [&] {
         PlugInBehindTheWindow();
+        const DWORD start = GetTickCount();
         ASSERT_TRUE(Wnd().StartInputNoiseThread());
-        smallwnd::Pump(2500);
+        ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 3; }, 20000));
         const auto polls = Polls();
-        EXPECT_GE(polls.size(), 1u);
-        EXPECT_LE(polls.size(), 3u);
+        const DWORD elapsed = GetTickCount() - start;
+        const auto periods = static_cast<DWORD>(polls.size() - 1);
+        // A few ms of the program clock's rounding per period.
+        EXPECT_GE(elapsed + 5 * periods, periods * CNoiseThresholdWnd::kWorkerPeriodMs) << polls.size() << " requests";
         for (const auto& p : polls) EXPECT_EQ(p, (std::vector<std::uint8_t>{0x00, 0x05}));
         ClickD(L"confirm_btn");
     });
