@@ -205,8 +205,8 @@ TEST_F(NoiseThresholdTest, TheButtonsGiveTheirResultsAndTheWindowLeavesTheDevice
     EXPECT_EQ(Device().mNoiseWnd.load(), nullptr);
     EXPECT_EQ(Open(kOptical, [&] { ClickD(L"cancel_btn"); }), 0);
     EXPECT_EQ(Open(kOptical, [&] { ClickD(L"closebtn"); }), 0);
-    // Nothing polls once the window has gone.
-    mSim.ClearRecording();
+    // Nothing polls once the window has gone (and what it queued before has arrived).
+    Payloads(MCMD_DSP, DSP_SUB_INPUT_NOISE);
     smallwnd::Pump(1500);
     EXPECT_TRUE(Polls().empty());
     EXPECT_EQ(ShowNoiseThresholdWnd(Hwnd(), nullptr), 0);
@@ -229,7 +229,7 @@ TEST_F(NoiseThresholdTest, ThePlugNoticeOfTheProcessorClosesItWith0) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(smallwnd::FindWindowOfClass(L"NoiseThresholdWnd"), nullptr);
     EXPECT_TRUE(Device().IsOpen());
-    mSim.ClearRecording();
+    Payloads(MCMD_DSP, DSP_SUB_INPUT_NOISE);  // what the window queued before has arrived
     smallwnd::Pump(1500);
     EXPECT_TRUE(Polls().empty());
 }
