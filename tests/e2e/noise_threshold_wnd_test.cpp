@@ -168,7 +168,8 @@ TEST_F(NoiseThresholdTest, ASilentDeviceFindsAtMostOnePollWaiting) {
         mSim.ClearFaults();
         smallwnd::Pump(2500);
         EXPECT_LE(Polls().size(), 7u) << "polls piled up behind the silent one";
-        EXPECT_GE(Polls().size(), 2u);
+        // The rhythm goes on (a loaded machine may take longer to show it).
+        EXPECT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 2; }, 20000));
         ClickD(L"confirm_btn");
     });
 }

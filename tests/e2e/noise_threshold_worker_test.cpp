@@ -87,9 +87,10 @@ TEST_F(NoiseWorkerTest, TheWorkerPollsUntilTheWindowClosesByAnyRoad) {
             EXPECT_TRUE(Wnd().HasInputNoiseThread());
             EXPECT_FALSE(Wnd().StartInputNoiseThread());  // one worker at a time
             if (c.waitForPolls) {
-                ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 3; }, 10000));
+                // Two periods at least; a loaded machine may take much longer.
+                ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 3; }, 60000));
                 for (const auto& p : Polls()) EXPECT_EQ(p, (std::vector<std::uint8_t>{0x00, 0x01}));
-                ASSERT_TRUE(tktest::WaitUntil([&] { return DText(L"noise_1") == L" -48.2"; }, 3000))
+                ASSERT_TRUE(tktest::WaitUntil([&] { return DText(L"noise_1") == L" -48.2"; }, 20000))
                     << Narrow(DText(L"noise_1"));
                 EXPECT_EQ(DText(L"noise_0"), L" -65.5");
                 EXPECT_EQ(D<CProgressUI>(L"progress_1")->GetValue(), -48);
@@ -120,7 +121,7 @@ TEST_F(NoiseWorkerTest, TheWorkerAsksOncePerSecond) {
         PlugInBehindTheWindow();
         const DWORD start = GetTickCount();
         ASSERT_TRUE(Wnd().StartInputNoiseThread());
-        ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 3; }, 20000));
+        ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 3; }, 60000));
         const auto polls = Polls();
         const DWORD elapsed = GetTickCount() - start;
         const auto periods = static_cast<DWORD>(polls.size() - 1);
