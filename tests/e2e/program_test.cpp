@@ -322,11 +322,17 @@ TEST_F(ProgramTest, WhenTheNewCopyCannotStartThisOneStaysAndReconnects) {
 
 // While a firmware update holds the device, or a loading window is shown, the restart
 // waits (nothing is sent, the lock stays, no copy starts) and a close is refused; once idle
-// the restart happens. The loading window runs a nested loop: the steps come from timers.
+// the restart happens. The loading window runs a nested loop: the steps come from a timer,
+// each once the one before it has had its effect (a loaded machine may hold the loop up
+// for any length of time).
 TEST_F(ProgramTest, TheRestartWaitsForAnUpdateAndForALoadingWindow) {
     struct Case {
         const char* what;
         bool update;
+    };
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
     };
     for (const Case c : {Case{"update transferring", true}, Case{"loading window", false}}) {
         SCOPED_TRACE(c.what);
@@ -334,36 +340,58 @@ TEST_F(ProgramTest, TheRestartWaitsForAnUpdateAndForALoadingWindow) {
         mLockFreeAtNewCopy = false;
         std::size_t sentWhileBusy = 99;
         bool lockWhileBusy = false, closeRefused = false, pending = false, busy = false;
+        std::vector<Step> steps;
+        std::size_t next = 0;
+        CMainWnd* wnd = nullptr;
+        DspDevice* device = nullptr;
+        DWORD pendingSince = 0;
+        const auto still = [&] { return wnd && MainWnd() == wnd; };
+        steps = {
+            {[&] { return still() && wnd->IsBusy(); },
+             [&] {
+                 busy = true;
+                 Sim().ClearRecording();
+                 platform::NoteDisplayChange();
+             }},
+            // The display notice has been handled while busy.
+            {[&] { return still() && wnd->IsRestartPending(); },
+             [&] {
+                 pending = true;
+                 pendingSince = GetTickCount();
+                 ::SendMessage(wnd->GetHWND(), WM_CLOSE, 0, 0);
+                 closeRefused = still();
+             }},
+            // The retry (every second of program time) has had time to find the window busy
+            // a few times.
+            {[&] { return !still() || GetTickCount() - pendingSince >= 3000; },
+             [&] {
+                 if (!still()) return;
+                 sentWhileBusy = Sim().ReceivedFrames().size();
+                 lockWhileBusy = wnd->HoldsInstanceLock();
+                 closeRefused = closeRefused && mNewCopies == 0;
+                 if (c.update) {
+                     device->sys_upg_status.store(UPG_IDLE);
+                 } else {
+                     ::PostMessage(wnd->GetHWND(), WM_CLOSE_LOADING, 0, 0);
+                 }
+             }},
+        };
+        QTimer stepper;
+        QObject::connect(&stepper, &QTimer::timeout, [&] {
+            if (next < steps.size() && steps[next].ready()) steps[next++].act();
+        });
         const int result = RunWith(Connected, [&] {
-            CMainWnd* wnd = MainWnd();
-            DspDevice* device = &wnd->GetManager().GetDevice();
-            QTimer::singleShot(100, [&, wnd] {
-                busy = wnd->IsBusy();
-                Sim().ClearRecording();
-                platform::NoteDisplayChange();
-            });
-            // The display notice has settled (200 ms) and the retry (every second of program
-            // time, 50 ms here) has found the window busy several times.
-            QTimer::singleShot(700, [&, wnd] {
-                pending = wnd->IsRestartPending();
-                ::PostMessage(wnd->GetHWND(), WM_CLOSE, 0, 0);
-            });
-            QTimer::singleShot(1000, [&, wnd, device] {
-                sentWhileBusy = Sim().ReceivedFrames().size();
-                lockWhileBusy = wnd->HoldsInstanceLock();
-                closeRefused = MainWnd() == wnd && mNewCopies == 0;
-                if (c.update) {
-                    device->sys_upg_status.store(UPG_IDLE);
-                } else {
-                    ::PostMessage(wnd->GetHWND(), WM_CLOSE_LOADING, 0, 0);
-                }
-            });
+            wnd = MainWnd();
+            device = &wnd->GetManager().GetDevice();
+            stepper.start(5);
             if (c.update) {
                 device->sys_upg_status.store(UPG_SEND_BIN_DATA);
             } else {
                 ::PostMessage(wnd->GetHWND(), WM_SHOW_LOADING, 0, 0);
             }
         });
+        stepper.stop();
+        EXPECT_EQ(next, steps.size()) << "the steps stopped at " << next;
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(busy);
         EXPECT_TRUE(pending);
