@@ -84,7 +84,8 @@ TEST_F(Link, OpenIsRefusedWhenThreeOrMoreStringsFail) {
 TEST_F(Link, OpenLogsTheStrings) {
     LogCapture log;
     openDevice();
-    std::wstring text = log.Text();
+    // The serial number's line is written in two pieces.
+    std::wstring text = link_test::WithoutWorkerStart(log.Text());
     EXPECT_TRUE(Contains(text, L"Product String: VL42.10\n"));
     EXPECT_TRUE(Contains(text, L"Serial Number String: (48) 0042\n"));
     EXPECT_TRUE(Contains(text, L"Indexed String 1: index\n"));

@@ -326,7 +326,7 @@ TEST_F(DspReplies, InputMixTrimFillsTheNamedOutputsOnly) {
     expected[2] = 0x64;
     expected[3] = 0xF6;
     EXPECT_EQ(Bytes(r->trim, r->trim + 16), expected);
-    EXPECT_TRUE(Contains(log.Text(), L"in_ch(1) -> out_ch_x(2) to out_ch_y(3), trim[2]=(100),trim[3]=(246),\n"));
+    EXPECT_TRUE(Contains(link_test::WithoutWorkerStart(log.Text()), L"in_ch(1) -> out_ch_x(2) to out_ch_y(3), trim[2]=(100),trim[3]=(246),\n"));
 }
 
 TEST_F(DspReplies, InputNoiseGoesToTheNoiseWindow) {

@@ -57,6 +57,16 @@ inline bool Contains(const std::wstring& text, const std::wstring& part) {
     return text.find(part) != std::wstring::npos;
 }
 
+// The text without the device worker's start line. The worker writes it whenever it first
+// gets to run, which on a loaded machine may be in the middle of a line that another thread
+// writes in pieces; a check of such a line reads the text through this.
+inline std::wstring WithoutWorkerStart(std::wstring text) {
+    static const std::wstring kStart = L"McuCmdThread start\n";
+    for (std::size_t at = text.find(kStart); at != std::wstring::npos; at = text.find(kStart, at))
+        text.erase(at, kStart.size());
+    return text;
+}
+
 inline std::size_t CountOf(const std::wstring& text, const std::wstring& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
