@@ -119,7 +119,11 @@ LRESULT CForceUpdateWnd::OnSysCommand(UINT, WPARAM wParam, LPARAM, bool& bHandle
 
 bool CForceUpdateWnd::StartWorker(int step, UpdateWorkerSlot::Body body) {
     mJob = std::make_shared<UpdateJob>(GetHWND(), mDevice, StepPath(step), step);
-    if (ForceUpdateWorker().Start(mJob, body)) return true;
+    if (ForceUpdateWorker().Start(mJob, body)) {
+        mReportPending = true;
+        mBackBeforeReport = false;
+        return true;
+    }
     LogPrintfW(L"CForceUpdateWnd: the worker cannot start\n");
     mJob.reset();
     return false;
@@ -127,7 +131,8 @@ bool CForceUpdateWnd::StartWorker(int step, UpdateWorkerSlot::Body body) {
 
 void CForceUpdateWnd::BeginUpdate() {
     LogPrintfW(L"%ls\n", L"CForceUpdateWnd::BeginUpdate");
-    if (!mDevice || !mDevice->IsOpen() || IsUpdating()) return;
+    // A worker that has reported its step is ending: Start joins it.
+    if (!mDevice || !mDevice->IsOpen() || mReportPending) return;
 
     int next = kNoStep;
     if (mStepFailed && (mStep == kMcuStep || mStep == kFlashStep)) {
@@ -159,7 +164,13 @@ void CForceUpdateWnd::BeginUpdate() {
 
 void CForceUpdateWnd::ContinueUpdate() {
     LogPrintfW(L"%ls step %d\n", L"CForceUpdateWnd::ContinueUpdate", mStep);
-    if (IsUpdating()) return;
+    // The device may be back before the report of the step that restarted it has been
+    // handled (its worker was slow to post it, or the message still waits in the queue):
+    // the continuation then comes right after that report.
+    if (mReportPending) {
+        mBackBeforeReport = true;
+        return;
+    }
     // The step in hand failed: the device came back without its image, so the sequence
     // waits for "update_btn" to try that image again.
     if (mStepFailed) return;
@@ -226,6 +237,17 @@ LRESULT CForceUpdateWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) 
         default:
             break;
     }
+    const bool stepReport = uMsg == WM_UPGRADE_DONE || uMsg == WM_UPGRADE_FAIL || uMsg == WM_UPGRADE_LOAD_FAIL ||
+                            uMsg == WM_DEVICE_REBOOT;
+    if (stepReport && mReportPending) {
+        mReportPending = false;
+        // Posted, so that the report's text is shown before the continuation's.
+        if (mBackBeforeReport) {
+            mBackBeforeReport = false;
+            PostMessage(WM_FORCE_UPDATE_CONTINUE, 0, 0);
+        }
+    }
+    if (uMsg == WM_FORCE_UPDATE_CONTINUE) ContinueUpdate();
     return result;
 }
 

@@ -28,6 +28,10 @@
 
 class DspDevice;
 
+// The window's own: the continuation of a device that came back before the report of the
+// step that restarted it, posted once that report has been handled.
+constexpr UINT WM_FORCE_UPDATE_CONTINUE = WM_USER + 237;
+
 class CForceUpdateWnd : public CProgramWnd {
 public:
     DUI_DECLARE_MESSAGE_MAP(CForceUpdateWnd)
@@ -56,7 +60,8 @@ public:
     void BeginUpdate();
     // The device is back after a restart (the manager's Connect): the flash image after the
     // MCU image, then the factory reset when it is ticked, then the end of the sequence.
-    // After a failed step, or while a worker runs, nothing.
+    // After a failed step, nothing. Before the step's worker has reported its end (the
+    // device can come back first), the continuation waits for that report.
     void ContinueUpdate();
     // Step 3: the factory-reset worker.
     void ResetMcuFactoryDefault();
@@ -95,6 +100,10 @@ private:
     bool mFinished = false;
     bool mStepFailed = false;  // the step in hand failed; update_btn tries it again
     bool mQueueWasOn = false;  // when the step in hand began
+    // A worker has started and its closing report (WM_UPGRADE_DONE, WM_UPGRADE_FAIL,
+    // WM_UPGRADE_LOAD_FAIL or WM_DEVICE_REBOOT) has not been handled yet.
+    bool mReportPending = false;
+    bool mBackBeforeReport = false;  // the device came back meanwhile
     std::wstring mMcuPath;
     std::wstring mFlashPath;
     std::shared_ptr<UpdateJob> mJob;  // the last worker's, shared with it

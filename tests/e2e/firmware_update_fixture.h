@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -188,23 +189,32 @@ protected:
         // enough for the script to act in its middle.
         mSim.SetUsbIntervalMs(20);
         // The processor's notices reach the manager on the user-interface thread, in order,
-        // as the main window hands the system's notices on.
-        mSim.SetPlugListener([this](bool pluggedIn) {
-            std::lock_guard<std::mutex> lock(mNoticeLock);
-            mNotices.push_back(pluggedIn);
+        // as the main window hands the system's notices on. The system posts them, so they
+        // keep their order with the messages the workers post: a worker's report of a step
+        // that restarts the processor comes before the processor's return. Each notice posts
+        // an event that hands on what is queued. Qt's own queue is invisible to
+        // ThreadSanitizer: the notices wait in a locked queue, and the receiver reads a
+        // counter that each post raises after making its event, as the program's own posts do.
+        mNoticeReceiver.onEvent = [this] { HandNoticesOn(); };
+        mNoticeQueue->receiver = &mNoticeReceiver;
+        mSim.SetPlugListener([queue = mNoticeQueue](bool pluggedIn) {
+            std::lock_guard<std::mutex> lock(queue->lock);
+            if (!queue->receiver) return;  // the test has ended
+            queue->notices.push_back(pluggedIn);
+            auto* wake = new QEvent(NoticeReceiver::kType);
+            queue->receiver->posted.fetch_add(1, std::memory_order_release);
+            QCoreApplication::postEvent(queue->receiver, wake);
         });
-        QObject::connect(&mNoticeTimer, &QTimer::timeout, [this] { HandNoticesOn(); });
-        mNoticeTimer.start(2);
     }
 
     void HandNoticesOn() {
         for (;;) {
             bool pluggedIn = false;
             {
-                std::lock_guard<std::mutex> lock(mNoticeLock);
-                if (mNotices.empty()) return;
-                pluggedIn = mNotices.front();
-                mNotices.pop_front();
+                std::lock_guard<std::mutex> lock(mNoticeQueue->lock);
+                if (mNoticeQueue->notices.empty()) return;
+                pluggedIn = mNoticeQueue->notices.front();
+                mNoticeQueue->notices.pop_front();
             }
             ++(pluggedIn ? mArrivals : mRemovals);
             if (pluggedIn)
@@ -217,8 +227,13 @@ protected:
     void TearDown() override {
         // The tear-down hook, before the device link goes.
         JoinUpdateWorkers();
-        mNoticeTimer.stop();
         mSim.SetPlugListener({});
+        {
+            // A notice the processor's thread is handing on right now posts nothing more.
+            std::lock_guard<std::mutex> lock(mNoticeQueue->lock);
+            mNoticeQueue->receiver = nullptr;
+        }
+        mNoticeReceiver.onEvent = nullptr;
         platform::SetFileDialogAnswer(nullptr);
         DuiLib::detail::ClearQuit();
         for (const wchar_t* cls : {L"UpdateFwWnd", L"ForceUpdateWnd", L"MsgWnd", L"LoadingWnd"}) {
@@ -349,9 +364,28 @@ protected:
     platform::ScopedClock mScopedClock{FastClock()};
     RecordingSink mSink;
     MessageSink* mPreviousSink = nullptr;
-    std::mutex mNoticeLock;
-    std::deque<bool> mNotices;  // under mNoticeLock
-    QTimer mNoticeTimer;
+    // The processor's notices on their way to the user-interface thread; shared with the
+    // processor's listener, which may still be running as the fixture goes.
+    // Receives the events that the processor's notices post.
+    class NoticeReceiver : public QObject {
+    public:
+        static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 42);
+        bool event(QEvent* e) override {
+            posted.load(std::memory_order_acquire);  // the event was made before it was posted
+            if (e->type() != kType) return QObject::event(e);
+            if (onEvent) onEvent();
+            return true;
+        }
+        std::function<void()> onEvent;
+        std::atomic<unsigned> posted{0};
+    };
+    struct NoticeQueue {
+        std::mutex lock;
+        std::deque<bool> notices;            // under lock
+        NoticeReceiver* receiver = nullptr;  // under lock; null once the test has ended
+    };
+    std::shared_ptr<NoticeQueue> mNoticeQueue = std::make_shared<NoticeQueue>();
+    NoticeReceiver mNoticeReceiver;
     int mArrivals = 0;
     int mRemovals = 0;
     std::string mTmpRoot;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "manager/manager_notices.h"
 #include "platform/resources.h"
 #include "tests/e2e/firmware_update_fixture.h"
 
@@ -132,6 +133,18 @@ protected:
         EXPECT_FALSE(std::filesystem::exists(run.dir)) << "the directory goes with the window";
         EXPECT_EQ(OtherEntries(), std::vector<std::string>{});
     }
+    // Output reports from the click on "update_btn" into the middle of the MCU image: the
+    // request into the boot loader, the start and about ten of its 32-byte blocks. The
+    // processor is unplugged there (armed before the click), not when the bar shows a value,
+    // which a loaded machine may show only after the image is in.
+    static constexpr int kReportsIntoTheMcuImage = 12;
+    static std::size_t McuBlocks() { return (ImageData("IDR_MCU_BIN").size() + 31) / 32; }
+    std::size_t McuBlocksReceived() const {
+        std::size_t n = 0;
+        for (const auto& b : mSim.UpdateBlocks()) n += b.kind == sim::UpdateKind::Mcu ? 1 : 0;
+        return n;
+    }
+
     // The data of an embedded image (its file minus kind, model, header, trailer, checksum).
     static std::vector<std::uint8_t> ImageData(const char* resource) {
         const auto bytes = platform::FindResource("BIN", resource);
@@ -222,12 +235,79 @@ TEST_F(ForceUpdateTest, TheWholeSequence) {
     }
 }
 
+// The processor back from its factory reset before the window has handled the reset
+// worker's report (a loaded machine may hand the return over first): the sequence still
+// ends with "${update_finish}", not with the restart's text. The report is held at the
+// window until the manager has connected the returned processor; a marker posted after the
+// report's handling tells when what that handling posted has been handled too.
+TEST_F(ForceUpdateTest, TheProcessorBackBeforeTheResetsReportStillEndsTheSequence) {
+    static constexpr UINT kMarker = WM_USER + 259;
+    class HoldReport : public DuiLib::IMessageFilterUI {
+    public:
+        explicit HoldReport(const std::function<bool()>& back) : mBack(back) {}
+        LRESULT MessageHandler(UINT uMsg, WPARAM, LPARAM, bool& bHandled) override {
+            bHandled = false;
+            if (uMsg == kMarker) markerSeen = true;
+            if (uMsg != WM_DEVICE_REBOOT || held) return 0;
+            held = true;
+            returned = tktest::WaitUntil(mBack, kLongWaitMs);
+            released = true;
+            return 0;
+        }
+        bool held = false, returned = false, released = false, markerSeen = false;
+
+    private:
+        std::function<bool()> mBack;
+    };
+    int arrivalsAtReport = 0;
+    HoldReport hold([&] { return mArrivals > arrivalsAtReport && Device().IsOpen(); });
+    std::wstring tipsAfter;
+    bool finished = false;
+    UserScript script;
+    script
+        .Then("the question", [] { return Window(L"MsgWnd") != nullptr; },
+              [] { ClickIn(*Window(L"MsgWnd"), L"confirm_btn"); })
+        .Then("the window", [] { return g_pForceUpdateWnd != nullptr; },
+              [&] {
+                  CForceUpdateWnd& w = *g_pForceUpdateWnd;
+                  ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(w.GetHWND())));
+                  w.GetPaintManager().AddMessageFilter(&hold);
+                  ClickIn(w, L"check_box_facotry");
+                  ClickIn(w, L"update_btn");
+              })
+        // The reset is on its way once the window shows its text; its report comes later.
+        .Then("the reset", [] { return TipsIs(L"ForceUpdateWnd", L"${update_factory}"); },
+              [&] { arrivalsAtReport = mArrivals; })
+        .Then("the report handled", [&] { return hold.released; },
+              [] { ::PostMessage(g_pForceUpdateWnd->GetHWND(), kMarker, 0, 0); })
+        .Then("what it posted handled", [&] { return hold.markerSeen; },
+              [&] {
+                  CForceUpdateWnd& w = *g_pForceUpdateWnd;
+                  w.GetPaintManager().RemoveMessageFilter(&hold);
+                  tipsAfter = Raw(w, L"update_tips");
+                  finished = w.IsFinished();
+                  ClickIn(w, L"closebtn");
+              });
+    FirmwareTest::Play(script, [&] {
+        Manager().ForceUpdate();
+        return 0;
+    });
+    EXPECT_TRUE(hold.held);
+    EXPECT_TRUE(hold.returned) << "the processor came back while the report was held";
+    EXPECT_EQ(tipsAfter, L"${update_finish}");
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(mSink.lastForceResult, 1);
+    EXPECT_EQ(FramesOf(MCMD_MCU, MCU_SUB_FACTORY_DEFAULT), 1u);
+    EXPECT_TRUE(WaitForReadBack()) << "the finished update is read back";
+    EXPECT_EQ(mSim.State().mainVolume, sim::FactoryState().mainVolume);
+}
+
 // Unplugged in the middle of the MCU image: "${update_fail}" and the buttons back; the
 // processor's return continues nothing (no DSP-flash image goes); "update_btn" sends the
 // MCU image again and the sequence then runs to its end.
 TEST_F(ForceUpdateTest, AFailedStepIsTriedAgainAndNotSkipped) {
     enum { Sending, Unplugged, Replugged, Retried } phase = Sending;
-    std::size_t flashFramesAfterReplug = 99;
+    std::size_t flashFramesAfterReplug = 99, blocksAtFail = 0;
     std::wstring tipsAfterReplug;
     int stepAfterReplug = -1;
     bool buttonsAfterFail = false;
@@ -235,13 +315,12 @@ TEST_F(ForceUpdateTest, AFailedStepIsTriedAgainAndNotSkipped) {
     plan.during = [&](CForceUpdateWnd& w, Run&) {
         switch (phase) {
         case Sending:
-            if (Value(w, L"mcu_progress") >= 20) {
-                mSim.UnplugNow();
-                phase = Unplugged;
-            }
+            mSim.UnplugAfterReports(kReportsIntoTheMcuImage);
+            phase = Unplugged;
             break;
         case Unplugged:
             if (Raw(w, L"update_tips") == L"${update_fail}") {
+                blocksAtFail = McuBlocksReceived();
                 buttonsAfterFail = Enabled(w, L"update_btn") && Enabled(w, L"cancel_btn") && Enabled(w, L"closebtn");
                 mSim.ClearRecording();
                 const int arrivals = mArrivals;
@@ -263,6 +342,8 @@ TEST_F(ForceUpdateTest, AFailedStepIsTriedAgainAndNotSkipped) {
     };
     const Run run = Play(plan);
     EXPECT_EQ(phase, Retried);
+    EXPECT_GT(blocksAtFail, 0u) << "unplugged in the middle of the image";
+    EXPECT_LT(blocksAtFail, McuBlocks()) << "unplugged in the middle of the image";
     EXPECT_TRUE(buttonsAfterFail) << "the buttons come back after a failed step";
     EXPECT_EQ(flashFramesAfterReplug, 0u) << "the return after a failed MCU image starts no flash image";
     EXPECT_EQ(tipsAfterReplug, L"${update_fail}");
@@ -283,13 +364,15 @@ TEST_F(ForceUpdateTest, AFailedStepIsTriedAgainAndNotSkipped) {
 // open with queued mode off, is read back all the same.
 TEST_F(ForceUpdateTest, AWindowLeftUnfinishedIsReadBackToo) {
     bool unplugged = false;
+    std::size_t blocksAtFail = 0;
     Plan plan;
     plan.during = [&](CForceUpdateWnd& w, Run&) {
-        if (!unplugged && Value(w, L"mcu_progress") >= 20) {
-            mSim.UnplugNow();
+        if (!unplugged) {
+            mSim.UnplugAfterReports(kReportsIntoTheMcuImage);
             unplugged = true;
         }
-        if (unplugged && Raw(w, L"update_tips") == L"${update_fail}") {
+        if (Raw(w, L"update_tips") == L"${update_fail}") {
+            blocksAtFail = McuBlocksReceived();
             const int arrivals = mArrivals;
             // Back with its old firmware running, so that the read-back reads it all.
             mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Normal; });
@@ -302,6 +385,8 @@ TEST_F(ForceUpdateTest, AWindowLeftUnfinishedIsReadBackToo) {
     };
     const Run run = Play(plan);
     EXPECT_TRUE(unplugged);
+    EXPECT_GT(blocksAtFail, 0u) << "unplugged in the middle of the image";
+    EXPECT_LT(blocksAtFail, McuBlocks()) << "unplugged in the middle of the image";
     EXPECT_FALSE(run.finishedAtClose);
     EXPECT_EQ(mSink.lastForceResult, 0);
     EXPECT_FALSE(std::filesystem::exists(run.dir));
