@@ -82,6 +82,7 @@ struct VirtualProcessor::Impl {
     std::vector<std::vector<std::uint8_t>> reports;
     std::vector<ReceivedFrame> frames;
     std::size_t repliesSent = 0;
+    std::vector<int> expiredReads;  // the time-outs of reads that ran out with no report
     int waitingReads = 0;
 
     // Plug notices, delivered in order by the watcher thread outside the lock.
@@ -382,7 +383,10 @@ int VirtualProcessor::ReadTimeout(hid::Device* dev, unsigned char* data, std::si
         DWORD waitMs = 0;
         if (limited) {
             const DWORD elapsed = now - start;
-            if (elapsed >= static_cast<DWORD>(timeoutMs)) return 0;
+            if (elapsed >= static_cast<DWORD>(timeoutMs)) {
+                if (timeoutMs > 0) d.expiredReads.push_back(timeoutMs);
+                return 0;
+            }
             waitMs = static_cast<DWORD>(timeoutMs) - elapsed;
         }
         if (!d.input.empty()) {
@@ -536,6 +540,12 @@ void VirtualProcessor::ClearRecording() {
     mImpl->reports.clear();
     mImpl->frames.clear();
     mImpl->repliesSent = 0;
+    mImpl->expiredReads.clear();
+}
+
+std::vector<int> VirtualProcessor::ExpiredReadTimeouts() const {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    return mImpl->expiredReads;
 }
 
 bool VirtualProcessor::IsOpenNow() const {

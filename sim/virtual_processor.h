@@ -75,6 +75,9 @@ public:
     std::vector<std::vector<std::uint8_t>> ReceivedReports() const;  // every output report, 65 bytes
     std::vector<ReceivedFrame> ReceivedFrames() const;               // every good frame in them
     std::size_t RepliesSent() const;                                 // input reports delivered
+    // The time-outs (ms) of the reads that ran out with no report in, in order (reads that
+    // only looked, with a time-out of 0, are left out).
+    std::vector<int> ExpiredReadTimeouts() const;
     void ClearRecording();
 
     // --- the processor's state, for tests to read and set directly ---

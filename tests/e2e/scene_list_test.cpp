@@ -234,7 +234,7 @@ TEST_F(SceneListTest, ARefusedSaveOrDeleteKeepsTheOldName) {
         mSim.ClearRecording();
         mSim.ReplyNotReady(c.refusals);
         Operate(c.mode, 4, c.typed);
-        EXPECT_LT(mOperationTicks, 10000u) << "no time-out was waited for";
+        EXPECT_EQ(mSim.ExpiredReadTimeouts(), std::vector<int>{}) << "no time-out was waited for";
         EXPECT_EQ(Slot(4), u"Five");
         EXPECT_EQ(mSink.Count(c.notice), 1);
         EXPECT_EQ(mSink.Count(L"${save_scene_ok}"), 0);
@@ -271,9 +271,11 @@ TEST_F(SceneListTest, ASilentDeviceEndsTheOperationWithOneNoticeAndIsDisconnecte
         mSim.ClearRecording();
         mSim.DropNextReplies(2);
         Operate(c.mode, 4, c.typed);
-        // Two time-outs of the request (10 s for a name, 20 s for the others), no more.
-        EXPECT_GE(mOperationTicks, c.sub == SCENE_SUB_NAME ? 20000u : 40000u);
-        EXPECT_LT(mOperationTicks, c.sub == SCENE_SUB_NAME ? 30000u : 50000u);
+        // Two time-outs of the request (10 s for a name, 20 s for the others), no more: the
+        // reads that ran out, not the time taken (a loaded machine adds to that).
+        const int timeout = c.sub == SCENE_SUB_NAME ? 10000 : 20000;
+        EXPECT_EQ(mSim.ExpiredReadTimeouts(), (std::vector<int>{timeout, timeout}));
+        EXPECT_GE(mOperationTicks, 2u * static_cast<DWORD>(timeout));
         const std::vector<Sent> sent = SceneCommands();
         ASSERT_EQ(sent.size(), 2u);
         EXPECT_EQ(sent[0].sub, c.sub);
@@ -316,7 +318,7 @@ TEST_F(SceneListTest, UnpluggedAfterAnyReportOfAnOperation) {
             ASSERT_TRUE(tktest::WaitUntil([&] { return !Device().IsOpen() && mSink.Count(L"${device_plugout}") == 1; },
                                           20000));
             smallwnd::Pump(50);
-            EXPECT_LT(mOperationTicks, 10000u) << "waited for a time-out";
+            EXPECT_EQ(mSim.ExpiredReadTimeouts(), std::vector<int>{}) << "waited for a time-out";
             EXPECT_EQ(mSim.ReceivedFrames().size(), static_cast<std::size_t>(k));
             EXPECT_EQ(mSink.Notices(), (std::vector<std::wstring>{L"${device_plugout}"}));
             EXPECT_EQ(Device().mQueueMode.load(), 0);
