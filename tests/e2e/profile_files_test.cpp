@@ -350,11 +350,14 @@ TEST_F(ProfileFilesTest, ASilentUploadEndsWithOneNotice) {
     auto file = std::make_unique<Profile>();
     Fill(*file, 2);
     Answer(WriteFile("silent.spf", ProfileJson::SceneFileText(*file)));
+    mSim.ClearRecording();
     mSim.DropNextReplies(2);
     const DWORD start = GetTickCount();
     Manager().LoadSenceConfigFromFile();
     ASSERT_TRUE(WaitForWorkers(1));
-    EXPECT_LT(GetTickCount() - start, 25000u) << "two time-outs of 10 s, no more";
+    // The reads that ran out, not the time taken (a loaded machine adds to that).
+    EXPECT_EQ(mSim.ExpiredReadTimeouts(), (std::vector<int>{10000, 10000})) << "two time-outs of 10 s, no more";
+    EXPECT_GE(GetTickCount() - start, 20000u);
     const auto frames = mSim.ReceivedFrames();
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames[0].subCommand, DSP_SUB_MAIN_VOLUME);
