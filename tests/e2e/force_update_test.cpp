@@ -259,8 +259,12 @@ TEST_F(ForceUpdateTest, TheProcessorBackBeforeTheResetsReportStillEndsTheSequenc
     private:
         std::function<bool()> mBack;
     };
-    int arrivalsAtReport = 0;
-    HoldReport hold([&] { return mArrivals > arrivalsAtReport && Device().IsOpen(); });
+    // Back: the processor's restart is over, its notices have been handed on and the manager
+    // has the device open again.
+    HoldReport hold([&] {
+        std::lock_guard<std::mutex> lock(mNoticeQueue->lock);
+        return mSim.IsPluggedIn() && mNoticeQueue->notices.empty() && Device().IsOpen();
+    });
     std::wstring tipsAfter;
     bool finished = false;
     UserScript script;
@@ -275,9 +279,6 @@ TEST_F(ForceUpdateTest, TheProcessorBackBeforeTheResetsReportStillEndsTheSequenc
                   ClickIn(w, L"check_box_facotry");
                   ClickIn(w, L"update_btn");
               })
-        // The reset is on its way once the window shows its text; its report comes later.
-        .Then("the reset", [] { return TipsIs(L"ForceUpdateWnd", L"${update_factory}"); },
-              [&] { arrivalsAtReport = mArrivals; })
         .Then("the report handled", [&] { return hold.released; },
               [] { ::PostMessage(g_pForceUpdateWnd->GetHWND(), kMarker, 0, 0); })
         .Then("what it posted handled", [&] { return hold.markerSeen; },
