@@ -4,40 +4,6 @@
 #include "device/dsp_device.h"
 #include "platform/messaging.h"
 
-bool UpdateWorkerSlot::Start(std::shared_ptr<UpdateJob> job, Body body) {
-    Join();
-    if (!job || !body) return false;
-    job->running.store(true, std::memory_order_release);
-    mJob = job;
-    mLaunch = std::make_unique<Launch>(Launch{body, std::move(job)});
-    mThread = std::make_unique<Thread>(&UpdateWorkerSlot::Run, mLaunch.get());
-    if (!mThread->Started()) {
-        mJob->running.store(false, std::memory_order_release);
-        mThread.reset();
-        mLaunch.reset();
-        mJob.reset();
-        return false;
-    }
-    return true;
-}
-
-void UpdateWorkerSlot::Run(Launch* launch) {
-    launch->body(launch->job.get());
-    launch->job->running.store(false, std::memory_order_release);
-}
-
-void UpdateWorkerSlot::StopAndJoin() {
-    if (mJob) mJob->stop.store(true);
-    Join();
-}
-
-void UpdateWorkerSlot::Join() {
-    if (mThread) mThread->Join();
-    mThread.reset();
-    mLaunch.reset();
-    mJob.reset();
-}
-
 UpdateWorkerSlot& FirmwareUpdateWorker() {
     static UpdateWorkerSlot slot;
     return slot;

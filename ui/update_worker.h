@@ -5,8 +5,8 @@
 // still blocked in the device link. What the worker reads lives in an UpdateJob that the
 // window and the worker slot share: the stop request, the window handle it posts to (a
 // post to a window that is gone fails and does nothing), the device, the image path and
-// the step. The slot keeps the job and the thread until the thread is joined, so the job
-// outlives the worker whatever happens to the window.
+// the step. The slot (device/worker_slot.h) keeps the job and the thread until the thread
+// is joined, so the job outlives the worker whatever happens to the window.
 //
 // One slot per window kind, so at most one worker per window at a time. Start joins the
 // worker that ran before (it has posted its closing message and ended, or is about to), and
@@ -14,14 +14,13 @@
 // it: the main window calls it before the manager and its device link go.
 //
 // Everything here runs on the user-interface thread except the worker bodies and
-// UpdateJob::IsRunning (any thread).
+// IsRunning (any thread).
 #pragma once
 
 #include <atomic>
-#include <memory>
 #include <string>
 
-#include "device/thread.h"
+#include "device/worker_slot.h"
 #include "platform/win_types.h"
 
 class DspDevice;
@@ -34,54 +33,22 @@ constexpr UINT WM_UPGRADE_LOAD_FAIL = WM_USER + 234;    // wParam UpgradeStart's
 constexpr UINT WM_UPGRADE_START_MCU = WM_USER + 235;    // the forced window's MCU image has started
 constexpr UINT WM_UPGRADE_START_FLASH = WM_USER + 236;  // the forced window's DSP-flash image has started
 
-struct UpdateJob {
+struct UpdateJob : WorkerJob {
     UpdateJob(HWND window, DspDevice* link, std::wstring image, int stepNo)
         : hwnd(window), device(link), path(std::move(image)), step(stepNo) {}
 
     // Set by the window (its end, the tear-down); the worker reads it once per step.
     std::atomic<bool> stop{false};
+    void RequestStop() { stop.store(true); }
     // Fixed before the worker starts, only read afterwards.
     const HWND hwnd;
     DspDevice* const device;
     const std::wstring path;
     const int step;  // the forced window's step (1 MCU, 2 DSP flash, 3 factory reset); 0 otherwise
-
-    // True from the start of the worker until its body has returned.
-    bool IsRunning() const { return running.load(std::memory_order_acquire); }
-    std::atomic<bool> running{false};
 };
 
-// Runs update workers one at a time.
-class UpdateWorkerSlot {
-public:
-    using Body = void (*)(UpdateJob* job);
-
-    UpdateWorkerSlot() = default;
-    ~UpdateWorkerSlot() { Join(); }
-    UpdateWorkerSlot(const UpdateWorkerSlot&) = delete;
-    UpdateWorkerSlot& operator=(const UpdateWorkerSlot&) = delete;
-
-    // Joins the previous worker, then runs body(job) on a new thread. False (and nothing
-    // runs) when job is null or the system cannot start a thread.
-    bool Start(std::shared_ptr<UpdateJob> job, Body body);
-    // Sets the stop request of the job in hand and waits for its worker to end.
-    void StopAndJoin();
-    // Waits for the worker to end (without asking it to stop) and lets its job go.
-    void Join();
-    // Whether a worker of this slot is still running.
-    bool Busy() const { return mJob && mJob->IsRunning(); }
-
-private:
-    struct Launch {
-        Body body;
-        std::shared_ptr<UpdateJob> job;
-    };
-    static void Run(Launch* launch);
-
-    std::shared_ptr<UpdateJob> mJob;
-    std::unique_ptr<Launch> mLaunch;
-    std::unique_ptr<Thread> mThread;
-};
+// Runs update workers one at a time (device/worker_slot.h).
+using UpdateWorkerSlot = WorkerSlot<UpdateJob>;
 
 // The slots of the firmware update window and of the forced update window (its update and
 // factory-reset workers take turns in one slot).
