@@ -49,8 +49,8 @@ EqualizerManager::EqualizerManager() {
 
 EqualizerManager::~EqualizerManager() {
     // The read-back worker uses the device link and the profiles: it ends before either goes.
-    StopReadBack();
-    JoinReadBack();
+    mSession.Stop();
+    mSession.JoinReadBack();
     // So does the scene or file worker: the stop ends its requests and waits.
     JoinWorker();
     ClearOutputItemMap();
@@ -86,6 +86,7 @@ void EqualizerManager::Init(DuiLib::CPaintManagerUI* pm, HWND hwnd) {
     using namespace DuiLib;
     mHwnd = hwnd;
     mDevice.SetHwnd(hwnd);
+    mSession.SetNoticeWindow(hwnd);
     mPaintManager = pm;
     if (!pm) {
         LogPrintfW(L"EqualizerManager::Init without a paint manager\n");

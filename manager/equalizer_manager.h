@@ -51,6 +51,7 @@
 #include "device/dsp_device.h"
 #include "device/thread.h"
 #include "manager/cs_auto_block.h"
+#include "manager/device_session.h"
 #include "manager/profile.h"
 #include "platform/win_types.h"
 
@@ -376,18 +377,18 @@ public:
     // WM_DEVICE_PLUGOUT: the notice "${device_plugout}", unless a device is open again.
     void OnPlugOutNotice();
     // Whether a read-back worker has been started and not yet joined.
-    bool HasReadBackWorker() const { return mReadBackThread != nullptr; }
+    bool HasReadBackWorker() const { return mSession.HasReadBackWorker(); }
 
     // Body of the read-back worker: UIStatusInit, then the end notices by its result; after a
     // full read it waits 1000 ms (cut short by Disconnect) before WM_DEVICE_CONNECTED.
     static void ReadMcuValueThread(EqualizerManager* manager);
 
-    // What UIStatusInit returns.
-    static constexpr int kReadBackDone = 0;   // read (or nothing to read: not model 62, boot mode)
-    static constexpr int kNoHandshake = -1;   // the handshake got no reply, twice
-    static constexpr int kNoReply = -2;       // a request got no reply, twice
-    static constexpr int kDeviceGone = -3;    // a read failed: no device, or it has gone
-    static constexpr int kStopped = -4;       // Disconnect asked the read-back to stop
+    // What UIStatusInit returns (manager/device_session.h).
+    static constexpr int kReadBackDone = DeviceSession::kDone;        // read (or nothing to read: not model 62, boot mode)
+    static constexpr int kNoHandshake = DeviceSession::kNoHandshake;  // the handshake got no reply, twice
+    static constexpr int kNoReply = DeviceSession::kNoReply;          // a request got no reply, twice
+    static constexpr int kDeviceGone = DeviceSession::kDeviceGone;    // a read failed: no device, or it has gone
+    static constexpr int kStopped = DeviceSession::kStopped;          // Disconnect asked the read-back to stop
     // The handshake and, for a model-62 device in normal mode, the full read-back of the live
     // configuration (63 requests), all direct on the calling thread; a request whose reply
     // does not come within its time-out is sent once more. Any thread but the user-interface
@@ -695,25 +696,8 @@ private:
     static bool ShowsOff(const DuiLib::CControlUI* edit);
 
     // ---- Helpers of the connection (equalizer_manager_connection.cpp) ----
-    // One direct request, sent again once when its reply does not come in time. Returns
-    // kReadBackDone (answered), kNoReply, kDeviceGone or kStopped.
-    int Ask(const std::function<bool(DspDevice&)>& request);
-    // The handshake: answered only when the device link has decoded a handshake since the
-    // request (a read that brought another report reads on, within the time-out).
-    int AskHandshake();
-    // Asks a running read-back to stop; the end notices it posts from then on are only
-    // WM_CLOSE_LOADING. And joining it (the worker never waits for this thread).
-    void StopReadBack();
-    void JoinReadBack();
-    // Whether Disconnect has asked the read-back to stop; and a wait of ms that ends when it
-    // does (false then).
-    bool StopRequested();
-    bool WaitUnlessStopped(DWORD ms);
-    // Posts one of the read-back worker's end notices; false when Disconnect stopped it.
-    bool PostReadBackNotice(UINT notice);
-    // Whether a read-back notice being handled comes from a read-back that a later Connect
-    // replaced (it is then dropped).
-    bool IsStaleReadBackNotice();
+    // One direct request through the session (sent again once when its reply does not come).
+    int Ask(const std::function<bool(DspDevice&)>& request) { return mSession.Ask(request); }
 
     // Disconnect without its guard: the removal notice's (the device has gone).
     void CloseDevice();
@@ -814,34 +798,24 @@ private:
     std::wstring mFlashImagePath;
     std::string mForceUpdateDir;
 
-    // The read-back worker and what stops it and orders its end notices. The worker counts
-    // the end notices it posts (WM_DEVICE_CONNECTED, WM_CONNECT_FAIL, WM_DEVICE_DISCONNECTED)
-    // and their handlers count them off; Connect notes how many are still on their way when
-    // it starts the next worker, and those are dropped as they arrive.
-    std::unique_ptr<Thread> mReadBackThread;
-    std::mutex mReadBackLock;                // the stop flag and the posting of end notices
-    std::condition_variable mReadBackWake;   // the 1000 ms wait ends when the flag is set
-    bool mStopReadBack = false;              // under mReadBackLock
-    std::atomic<int> mReadBackNoticesPending{0};
-    int mStaleReadBackNotices = 0;           // user-interface thread
-
     // The scene and file worker (one at a time) and what it shares with this thread. The
     // kind and the connection are written before the start; the outcome before the worker's
-    // WM_CLOSE_LOADING; the whole-device save's text under mReadBackLock (its wait for it
-    // ends with a stop as the read-back's waits do).
+    // WM_CLOSE_LOADING; the whole-device save's text goes through the session (its wait for
+    // it ends with the connection's stop).
     std::unique_ptr<Thread> mWorker;
     WorkKind mWorkKind = WorkKind::None;
     std::uint32_t mWorkConnection = 0;
     std::atomic<std::uint32_t> mConnectionSerial{0};  // counts the closes of the device
     std::atomic<WorkOutcome> mWorkOutcome{WorkOutcome::Answered};
     std::atomic<int> mWorkResult{kReadBackDone};
-    bool mWholeTextTaken = false;  // under mReadBackLock
-    std::string mWholeFileText;    // under mReadBackLock
     std::atomic<bool> mWholeFileWritten{false};
 
-    // The device link, last: it goes first, so its worker has stopped before anything it
-    // could reach.
+    // The device link, near the end: it goes early, so its worker has stopped before
+    // anything it could reach.
     DspDevice mDevice;
+    // After the device link, so that it goes before the link and every control and profile
+    // its workers reach: the device sequences and the read-back worker.
+    DeviceSession mSession{mDevice};
     // After the device link, so that it is joined before the link goes: the factory-reset
     // worker (equalizer_manager_update.cpp), which only sends through the link and posts.
     std::unique_ptr<Thread> mFactoryResetThread;

@@ -1,10 +1,9 @@
 // Connecting, the handshake and the read-back of the device's state, disconnecting, the
 // processor's arrival and removal, and the connect button's looks.
 //
-// The read-back worker only talks to the device: every reply is decoded on the worker and
-// posted, and the callbacks (equalizer_manager_replies.cpp) apply it on the user-interface
-// thread, in posting order, before the worker's end notice arrives there. The worker never
-// waits for the user-interface thread, so that thread may join it.
+// The read-back itself (its requests, its worker and its end notices) is the session's
+// (manager/device_session.h); the callbacks (equalizer_manager_replies.cpp) apply its
+// replies on the user-interface thread, before the worker's end notice arrives there.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -24,108 +23,12 @@
 namespace {
 
 constexpr int kSupportedModel = 62;
-constexpr DWORD kSettleMs = 1000;  // after the last read, before the connected notice
-constexpr std::uint8_t kLiveScene = 0;
-constexpr std::uint8_t kFirstOutput = 0;
-constexpr std::uint8_t kLastOutput = kOutputCount - 1;
-constexpr int kEqBandsPerRequest = 8;
-constexpr std::uint8_t kReadSceneTo = 255;  // "read into the scene's own profile"
 
 // While a firmware update holds the device, connecting, disconnecting and the plug notices
 // leave it alone.
 bool HeldByUpdate(const DspDevice& device) {
     const std::int32_t state = device.sys_upg_status.load();
     return state == UPG_ENTER || state == UPG_START;
-}
-
-using Request = std::function<bool(DspDevice&)>;
-
-// The equaliser requests of one scene: for each output, its bands in groups of eight.
-void AddEqRequests(std::vector<Request>& out, std::uint8_t scene, const Profile& live) {
-    for (int ch = 0; ch < kOutputCount; ++ch) {
-        const int bands = live.GetEqSize(ch);
-        for (int first = 0; first < bands; first += kEqBandsPerRequest) {
-            const int last = first + kEqBandsPerRequest - 1 < bands ? first + kEqBandsPerRequest - 1 : bands - 1;
-            const auto o = static_cast<std::uint8_t>(ch);
-            const auto b = static_cast<std::uint8_t>(first);
-            const auto e = static_cast<std::uint8_t>(last);
-            out.push_back([=](DspDevice& d) { return d.Get_EQ(scene, 0, o, b, e); });
-        }
-    }
-}
-
-void AddMixRequests(std::vector<Request>& out, std::uint8_t scene) {
-    for (int source = 0; source < kSourceCount; ++source) {
-        const auto s = static_cast<std::uint8_t>(source);
-        out.push_back([=](DspDevice& d) { return d.Get_Mix_Ch(scene, s, kFirstOutput, kLastOutput); });
-    }
-}
-
-void AddSceneNameRequests(std::vector<Request>& out) {
-    for (int n = 1; n <= EqualizerManager::kSceneCount; ++n) {
-        const auto s = static_cast<std::uint8_t>(n);
-        out.push_back([=](DspDevice& d) { return d.Get_Scene_Name(s); });
-    }
-}
-
-// The live configuration's read-back after the handshake, in the order the device is asked.
-std::vector<Request> LiveRequests(const Profile& live) {
-    constexpr std::uint8_t s = kLiveScene;
-    constexpr std::uint8_t x = kFirstOutput;
-    constexpr std::uint8_t y = kLastOutput;
-    std::vector<Request> r = {
-        [](DspDevice& d) { return d.Get_Source(); },
-        [](DspDevice& d) { return d.Get_Main_Volume(); },
-        [](DspDevice& d) { return d.Get_Subwoofer_Volume(); },
-        [](DspDevice& d) { return d.Get_Mute(); },
-        [](DspDevice& d) { return d.Get_Speaker_Config(); },
-        [](DspDevice& d) { return d.Get_Scene_Valid(); },
-        [](DspDevice& d) { return d.Get_Delay(s, 0, x, y); },
-        [](DspDevice& d) { return d.Get_CH_Type(s, 0, x, y); },
-        [](DspDevice& d) { return d.Get_Ch_Solo(s, 0, x, y); },
-        [](DspDevice& d) { return d.Get_CH_Link(s); },
-        [](DspDevice& d) { return d.Get_CH_Lock(s); },
-        [](DspDevice& d) { return d.Get_Filter(s, 0, 0, 3); },
-        [](DspDevice& d) { return d.Get_Filter(s, 0, 4, 7); },
-        [](DspDevice& d) { return d.Get_PEQ_Bypass(s, 0, x, y); },
-    };
-    AddEqRequests(r, s, live);
-    r.push_back([](DspDevice& d) { return d.Get_Trim(s, 0, x, y); });
-    r.push_back([](DspDevice& d) { return d.Get_Mute_Ch(s, 0, x, y); });
-    r.push_back([](DspDevice& d) { return d.Get_Phase(s, 0, x, y); });
-    AddMixRequests(r, s);
-    AddSceneNameRequests(r);
-    return r;
-}
-
-// A stored scene's read-back after the scene has been loaded into its own profile.
-std::vector<Request> SceneRequests(std::uint8_t s, const Profile& live) {
-    constexpr std::uint8_t x = kFirstOutput;
-    constexpr std::uint8_t y = kLastOutput;
-    std::vector<Request> r = {
-        [=](DspDevice& d) { return d.Get_CH_Type(s, 0, x, y); },
-        [=](DspDevice& d) { return d.Get_CH_Link(s); },
-        [=](DspDevice& d) { return d.Get_CH_Lock(s); },
-        [=](DspDevice& d) { return d.Get_Ch_Solo(s, 0, x, y); },
-        [=](DspDevice& d) { return d.Get_Filter(s, 0, 0, 3); },
-        [=](DspDevice& d) { return d.Get_Filter(s, 0, 4, 7); },
-        [=](DspDevice& d) { return d.Get_PEQ_Bypass(s, 0, x, y); },
-    };
-    AddEqRequests(r, s, live);
-    r.push_back([=](DspDevice& d) { return d.Get_Delay(s, 0, x, y); });
-    r.push_back([=](DspDevice& d) { return d.Get_Trim(s, 0, x, y); });
-    r.push_back([=](DspDevice& d) { return d.Get_Mute_Ch(s, 0, x, y); });
-    r.push_back([=](DspDevice& d) { return d.Get_Phase(s, 0, x, y); });
-    AddMixRequests(r, s);
-    for (int source = 0; source < kSourceCount; ++source) {
-        const auto src = static_cast<std::uint8_t>(source);
-        for (int in = 0; in < GetSourceInputCount(source); ++in) {
-            const auto i = static_cast<std::uint8_t>(in);
-            r.push_back([=](DspDevice& d) { return d.Get_Input_Mix_CH_Trim(s, src, i, x, y); });
-        }
-    }
-    AddSceneNameRequests(r);
-    return r;
 }
 
 struct Look {
@@ -162,11 +65,11 @@ void EqualizerManager::Connect(bool showFailBox) {
     }
     // The worker of an earlier read-back has been told to stop and its device is closed, so
     // it ends at once; its end notices still on their way must not judge this connection.
-    StopReadBack();
-    JoinReadBack();
+    mSession.Stop();
+    mSession.JoinReadBack();
     // Nor may a scene or file worker of the old connection go on with the new one.
     JoinWorker();
-    mStaleReadBackNotices = mReadBackNoticesPending.load();
+    mSession.DropPendingReadBackNotices();
 
     mDevice.OpenHIDDevice();
     if (!mDevice.IsOpen()) {
@@ -191,19 +94,12 @@ void EqualizerManager::Connect(bool showFailBox) {
 }
 
 void EqualizerManager::StartReadBack() {
-    StopReadBack();
-    JoinReadBack();
-    mStaleReadBackNotices = mReadBackNoticesPending.load();
+    mSession.Stop();
+    mSession.JoinReadBack();
+    mSession.DropPendingReadBackNotices();
     mDevice.DisableCmdQueue();
     PostMessage(mHwnd, WM_SHOW_LOADING, 0, 0);
-    {
-        std::lock_guard<std::mutex> lock(mReadBackLock);
-        mStopReadBack = false;
-    }
-    mReadBackThread = std::make_unique<Thread>(&EqualizerManager::ReadMcuValueThread, this);
-    if (!mReadBackThread->Started()) {
-        LogPrintfW(L"Connect: the read-back thread could not be started\n");
-        mReadBackThread.reset();
+    if (!mSession.StartReadBack(mProfile)) {
         PostMessage(mHwnd, WM_CLOSE_LOADING, 0, 0);
         Disconnect();
     }
@@ -216,7 +112,7 @@ void EqualizerManager::Disconnect() {
 
 void EqualizerManager::CloseDevice() {
     // First, so that a read-back in progress ends at its next step and posts no verdict.
-    StopReadBack();
+    mSession.Stop();
     CloseDialog(MessageSink::Dialog::Mixer);
     CloseDialog(MessageSink::Dialog::AutoCalibration);
     mDevice.DisableCmdQueue();
@@ -228,7 +124,7 @@ void EqualizerManager::CloseDevice() {
 }
 
 void EqualizerManager::OnDeviceConnected() {
-    if (IsStaleReadBackNotice()) return;
+    if (mSession.IsStaleReadBackNotice()) return;
     for (int ch = 0; ch < kOutputCount; ++ch) CalcChannelResponse(ch, IsBypassed(ch));
     UpdateEqualizer(-1);
     // A device in upgrade mode stays open, queued mode off, for the firmware update window.
@@ -248,12 +144,12 @@ void EqualizerManager::OnDeviceConnected() {
 }
 
 void EqualizerManager::OnReadBackDisconnected() {
-    if (IsStaleReadBackNotice()) return;
+    if (mSession.IsStaleReadBackNotice()) return;
     Disconnect();
 }
 
 void EqualizerManager::OnConnectFail() {
-    if (IsStaleReadBackNotice()) return;
+    if (mSession.IsStaleReadBackNotice()) return;
     ShowNotice(mHwnd, L"${device_connect_fail}");
 }
 
@@ -297,148 +193,13 @@ void EqualizerManager::OnPlugOutNotice() {
     LogPrintfW(L"DisconnectMsgThread end!\n");
 }
 
-// ---- The read-back worker ----
+// ---- The read-back (the session's) ----
 
-bool EqualizerManager::StopRequested() {
-    std::lock_guard<std::mutex> lock(mReadBackLock);
-    return mStopReadBack;
-}
+void EqualizerManager::ReadMcuValueThread(EqualizerManager* manager) { manager->mSession.RunReadBack(manager->mProfile); }
 
-bool EqualizerManager::WaitUnlessStopped(DWORD ms) {
-    std::unique_lock<std::mutex> lock(mReadBackLock);
-    return !platform::WaitFor(mReadBackWake, lock, ms, [this] { return mStopReadBack; });
-}
+int EqualizerManager::UIStatusInit() { return mSession.ReadBackLive(mProfile); }
 
-void EqualizerManager::StopReadBack() {
-    {
-        std::lock_guard<std::mutex> lock(mReadBackLock);
-        mStopReadBack = true;
-    }
-    mReadBackWake.notify_all();
-}
-
-void EqualizerManager::JoinReadBack() {
-    if (!mReadBackThread) return;
-    mReadBackThread->Join();
-    mReadBackThread.reset();
-}
-
-bool EqualizerManager::PostReadBackNotice(UINT notice) {
-    std::lock_guard<std::mutex> lock(mReadBackLock);
-    if (mStopReadBack) return false;
-    mReadBackNoticesPending.fetch_add(1);
-    if (!PostMessage(mHwnd, notice, 0, 0)) {
-        mReadBackNoticesPending.fetch_sub(1);
-        return false;
-    }
-    return true;
-}
-
-bool EqualizerManager::IsStaleReadBackNotice() {
-    int pending = mReadBackNoticesPending.load();
-    while (pending > 0 && !mReadBackNoticesPending.compare_exchange_weak(pending, pending - 1)) {
-    }
-    if (mStaleReadBackNotices <= 0) return false;
-    --mStaleReadBackNotices;
-    LogPrintfW(L"a replaced read-back's notice is dropped\n");
-    return true;
-}
-
-void EqualizerManager::ReadMcuValueThread(EqualizerManager* manager) {
-    EqualizerManager& m = *manager;
-    LogPrintfW(L"Read mcu value thread start!\n");
-    const int result = m.UIStatusInit();
-    switch (result) {
-    case kReadBackDone:
-        // The last replies' records reach the callbacks before the connected notice.
-        if (m.WaitUnlessStopped(kSettleMs)) m.PostReadBackNotice(WM_DEVICE_CONNECTED);
-        PostMessage(m.mHwnd, WM_CLOSE_LOADING, 0, 0);
-        LogPrintfW(L"Read mcu value thread end!\n");
-        m.mDevice.LogTimeStamp();
-        return;
-    case kNoHandshake:
-    case kNoReply:
-        PostMessage(m.mHwnd, WM_CLOSE_LOADING, 0, 0);
-        m.PostReadBackNotice(WM_CONNECT_FAIL);
-        m.PostReadBackNotice(WM_DEVICE_DISCONNECTED);
-        break;
-    case kDeviceGone:
-        // Unplugged: the removal notice tells the user; this only ends the connection.
-        PostMessage(m.mHwnd, WM_CLOSE_LOADING, 0, 0);
-        m.PostReadBackNotice(WM_DEVICE_DISCONNECTED);
-        break;
-    default:  // stopped by Disconnect
-        PostMessage(m.mHwnd, WM_CLOSE_LOADING, 0, 0);
-        break;
-    }
-    LogPrintfW(L"Read mcu value thread end! (%d)\n", result);
-}
-
-int EqualizerManager::Ask(const std::function<bool(DspDevice&)>& request) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (StopRequested()) return kStopped;
-        if (request(mDevice)) return kReadBackDone;
-        if (StopRequested()) return kStopped;
-        if (DspDevice::LastReadResult() == DspDevice::ReadResult::Failed) {
-            LogPrintfW(L"read-back: the device is gone\n");
-            return kDeviceGone;
-        }
-        LogPrintfW(attempt == 0 ? L"read-back: no reply in time, asking again\n" : L"read-back: no reply again\n");
-    }
-    return kNoReply;
-}
-
-int EqualizerManager::AskHandshake() {
-    std::uint8_t report[frame::kReportSize] = {};
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (StopRequested()) return kStopped;
-        const std::uint32_t before = mDevice.HandshakeCount();
-        const DWORD start = GetTickCount();
-        bool read = mDevice.Hand_Connect();
-        for (;;) {
-            if (mDevice.HandshakeCount() != before) return kReadBackDone;
-            if (StopRequested()) return kStopped;
-            if (!read) {
-                if (DspDevice::LastReadResult() == DspDevice::ReadResult::Failed) return kDeviceGone;
-                break;  // the whole time-out has passed
-            }
-            // A report that was not the handshake (a late reply, a notice): read on.
-            const DWORD waited = GetTickCount() - start;
-            if (waited >= READ_TIMEOUT_DEFAULT) break;
-            read = mDevice.ReadHIDData(report, READ_TIMEOUT_DEFAULT - waited);
-        }
-        LogPrintfW(attempt == 0 ? L"no handshake in time, asking again\n" : L"no handshake again\n");
-    }
-    return kNoHandshake;
-}
-
-int EqualizerManager::UIStatusInit() {
-    mDevice.LogTimeStamp();
-    LogPrintfW(L"PC_UI_Status_Init\n");
-    mDevice.PC_Connect(1);
-    const int handshake = AskHandshake();
-    if (handshake != kReadBackDone) return handshake;
-    if (mDevice.mModel.load() != kSupportedModel || mDevice.mcu_is_normal_mode.load() != 1) return kReadBackDone;
-
-    for (const Request& request : LiveRequests(mProfile)) {
-        const int result = Ask(request);
-        if (result != kReadBackDone) return result;
-    }
-    LogPrintfW(L"PC_UI_Status_Init done\n");
-    mDevice.LogTimeStamp();
-    return kReadBackDone;
-}
-
-bool EqualizerManager::ReadSceneStatus(std::uint8_t scene) {
-    LogPrintfW(L"read scene sceneId(%d)\n", scene);
-    if (scene < 1 || scene > kSceneCount) return false;
-    if (Ask([scene](DspDevice& d) { return d.ReadScene(scene, kReadSceneTo); }) != kReadBackDone) return false;
-    if (!WaitUnlessStopped(kSettleMs)) return false;
-    for (const Request& request : SceneRequests(scene, mProfile)) {
-        if (Ask(request) != kReadBackDone) return false;
-    }
-    return true;
-}
+bool EqualizerManager::ReadSceneStatus(std::uint8_t scene) { return mSession.ReadBackScene(scene, mProfile); }
 
 // ---- Volume edits after a language switch ----
 

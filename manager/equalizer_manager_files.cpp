@@ -253,7 +253,7 @@ int EqualizerManager::SetReadWholeProfileToMCU() {
     // The live configuration goes through the queue (dropped while queued mode is off).
     if (!WorkerConnectionOpen()) return kStopped;
     for (const Request& request : ProfileRequests(mProfile, 0, false, true)) request(mDevice);
-    if (!WaitUnlessStopped(kLiveQueueWaitMs)) return kStopped;
+    if (!mSession.WaitUnlessStopped(kLiveQueueWaitMs)) return kStopped;
     mDevice.LogTimeStamp();
     return kReadBackDone;
 }
@@ -275,7 +275,7 @@ void EqualizerManager::SetWholeProfileThread(EqualizerManager* manager) {
     int result = m.SetReadWholeProfileToMCU();
     PostMessage(m.mHwnd, WM_WORKER_SYNC, 0, 0);
     // The device stores the scenes meanwhile; a failed upload has nothing to wait for.
-    if (result == kReadBackDone && !m.WaitUnlessStopped(kStoreWaitMs)) result = kStopped;
+    if (result == kReadBackDone && !m.mSession.WaitUnlessStopped(kStoreWaitMs)) result = kStopped;
     m.EndWork(result, m.mHwnd);
     LogPrintfA("SetWholeProfileThread end!\n");
 }
@@ -286,7 +286,7 @@ void EqualizerManager::SaveWholeSceneThread(EqualizerManager* manager) {
     // Why a read-back that returned false ended: a stop or a closed connection, a failed
     // read (the device has gone), or silence.
     auto failure = [&m] {
-        if (!m.WorkerConnectionOpen() || m.StopRequested()) return kStopped;
+        if (!m.WorkerConnectionOpen() || m.mSession.StopRequested()) return kStopped;
         return DspDevice::LastReadResult() == DspDevice::ReadResult::Failed ? kDeviceGone : kNoReply;
     };
     int result = kReadBackDone;
@@ -302,12 +302,7 @@ void EqualizerManager::SaveWholeSceneThread(EqualizerManager* manager) {
     if (result == kReadBackDone) {
         std::string text;
         bool taken = false;
-        if (PostMessage(m.mHwnd, WM_WORKER_SYNC, 0, 0)) {
-            std::unique_lock<std::mutex> lock(m.mReadBackLock);
-            m.mReadBackWake.wait(lock, [&m] { return m.mWholeTextTaken || m.mStopReadBack; });
-            taken = m.mWholeTextTaken;
-            text = std::move(m.mWholeFileText);
-        }
+        if (PostMessage(m.mHwnd, WM_WORKER_SYNC, 0, 0)) taken = m.mSession.WaitForWholeFileText(text);
         if (!taken) {
             result = kStopped;
         } else {
@@ -321,13 +316,7 @@ void EqualizerManager::SaveWholeSceneThread(EqualizerManager* manager) {
 }
 
 void EqualizerManager::TakeWholeFileText() {
-    std::string text = ProfileJson::WholeFileText(mProfile, mScenes, mSceneNames);
-    {
-        std::lock_guard<std::mutex> lock(mReadBackLock);
-        mWholeFileText = std::move(text);
-        mWholeTextTaken = true;
-    }
-    mReadBackWake.notify_all();
+    mSession.HandOverWholeFileText(ProfileJson::WholeFileText(mProfile, mScenes, mSceneNames));
 }
 
 // ---- The display from the live profile ----

@@ -91,11 +91,7 @@ bool EqualizerManager::StartWorker(WorkKind kind, void (*body)(EqualizerManager*
     mWorkOutcome = WorkOutcome::Answered;
     mWorkResult = kReadBackDone;
     mWholeFileWritten = false;
-    {
-        std::lock_guard<std::mutex> lock(mReadBackLock);
-        mWholeTextTaken = false;
-        mWholeFileText.clear();
-    }
+    mSession.ClearWholeFileText();
     mWorker = std::make_unique<Thread>(body, this);
     if (mWorker->Started()) return true;
     LogPrintfW(L"the scene or file worker could not be started\n");

@@ -1,0 +1,289 @@
+// The device session against the virtual processor: the live and scene read-backs, a
+// silent device, dropped replies, an unplug and a stop at every point of the sequence,
+// the read-back worker's end notices and the dropping of a replaced read-back's notices,
+// and the whole-device save's hand-over of its file text.
+#include "manager/device_session.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "device/reply_records.h"
+#include "manager/manager_notices.h"
+#include "platform/clock.h"
+#include "platform/messaging.h"
+#include "sim/virtual_processor.h"
+
+namespace {
+
+constexpr double kSpeed = 100.0;
+constexpr int kLiveRequestCount = 62;   // after PC_Connect and the handshake (63 with it)
+constexpr int kSceneRequestCount = 76;  // after ReadScene (77 with it)
+constexpr int kNoticeWaitMs = 30000;    // real time; a worker that hangs fails here
+
+// The virtual processor, asking the session to stop as the device receives its n-th
+// output report (counted from 1; 0 never).
+class StoppingProcessor : public sim::VirtualProcessor {
+public:
+    int Write(hid::Device* dev, const unsigned char* data, std::size_t length) override {
+        const int n = ++mWrites;
+        if (n == mStopAt && mSession) mSession->Stop();
+        return VirtualProcessor::Write(dev, data, length);
+    }
+    void StopAt(DeviceSession* session, int n) {
+        mSession = session;
+        mStopAt = n;
+    }
+    int Writes() const { return mWrites.load(); }
+
+private:
+    std::atomic<int> mWrites{0};
+    DeviceSession* mSession = nullptr;
+    int mStopAt = 0;
+};
+
+class DeviceSessionTest : public ::testing::Test {
+protected:
+    DeviceSessionTest() : clock(kSpeed), scopedClock(&clock) {
+        hid::SetBackend(&vp);
+        device.SetModelConfig(62, 8, 6, 0, false);
+        device.SetHwnd(queue.hwnd());
+        session.SetNoticeWindow(queue.hwnd());
+    }
+    ~DeviceSessionTest() override {
+        session.Stop();
+        session.JoinReadBack();
+        device.CloseHIDDevice(false);
+        Drain();
+        hid::SetBackend(nullptr);
+    }
+    void Open() {
+        device.OpenHIDDevice();
+        ASSERT_TRUE(device.IsOpen());
+        vp.ClearRecording();
+    }
+    std::size_t Frames() const { return vp.ReceivedFrames().size(); }
+    // Every notice of the session taken from the queue until last arrives (the reply
+    // records between them freed); empty when it does not come.
+    std::vector<UINT> NoticesUntil(UINT last) {
+        std::vector<UINT> notices;
+        for (;;) {
+            const auto m = queue.Take(kNoticeWaitMs);
+            if (!m) return {};
+            if (IsNotice(m->msg)) notices.push_back(m->msg);
+            else DeleteReplyRecord(m->msg, m->wParam, m->lParam);
+            if (m->msg == last) return notices;
+        }
+    }
+    // What remains queued, records freed; the notices among it.
+    std::vector<UINT> Drain() {
+        std::vector<UINT> notices;
+        while (const auto m = queue.TryTake()) {
+            if (IsNotice(m->msg)) notices.push_back(m->msg);
+            else DeleteReplyRecord(m->msg, m->wParam, m->lParam);
+        }
+        return notices;
+    }
+    static bool IsNotice(UINT msg) {
+        return msg == WM_CLOSE_LOADING || msg == WM_DEVICE_CONNECTED || msg == WM_CONNECT_FAIL ||
+               msg == WM_DEVICE_DISCONNECTED;
+    }
+
+    platform::ScaledClock clock;
+    platform::ScopedClock scopedClock;
+    StoppingProcessor vp;
+    platform::QueueTarget queue;
+    Profile live;
+    DspDevice device;
+    DeviceSession session{device};
+};
+
+TEST_F(DeviceSessionTest, TheTablesAskForEveryValueOnce) {
+    EXPECT_EQ(device_requests::LiveRequests(live).size(), static_cast<std::size_t>(kLiveRequestCount));
+    EXPECT_EQ(device_requests::SceneRequests(3, live).size(), static_cast<std::size_t>(kSceneRequestCount));
+}
+
+TEST_F(DeviceSessionTest, TheLiveReadBackAsksTheHandshakeAndEveryRequest) {
+    Open();
+    EXPECT_EQ(session.ReadBackLive(live), DeviceSession::kDone);
+    const auto frames = vp.ReceivedFrames();
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(2 + kLiveRequestCount));
+    EXPECT_EQ(frames[0].subCommand, MCU_SUB_PC_CONNECT);
+    EXPECT_EQ(frames[1].subCommand, MCU_SUB_HANDSHAKE);
+}
+
+TEST_F(DeviceSessionTest, AnotherModelIsOnlyGreeted) {
+    vp.EditState([](sim::ProcessorState& s) { s.model = 61; });
+    Open();
+    EXPECT_EQ(session.ReadBackLive(live), DeviceSession::kDone);
+    EXPECT_EQ(Frames(), 2u);
+}
+
+TEST_F(DeviceSessionTest, ASilentDeviceGetsTheHandshakeTwice) {
+    Open();
+    vp.DropNextReplies(1000);
+    EXPECT_EQ(session.ReadBackLive(live), DeviceSession::kNoHandshake);
+    EXPECT_EQ(Frames(), 3u);  // PC_Connect, the handshake and its repeat
+}
+
+TEST_F(DeviceSessionTest, ARequestIsAskedOnceMoreAndASecondSilenceEndsIt) {
+    struct Case {
+        int dropped;
+        int result;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        {0, DeviceSession::kDone, 1},
+        {1, DeviceSession::kDone, 2},
+        {2, DeviceSession::kNoReply, 2},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        vp.ClearRecording();
+        vp.DropNextReplies(c.dropped);
+        EXPECT_EQ(session.Ask([](DspDevice& d) { return d.Get_Main_Volume(); }), c.result);
+        EXPECT_EQ(Frames(), c.frames);
+        vp.ClearFaults();
+    }
+}
+
+TEST_F(DeviceSessionTest, AnUnplugAnywhereEndsTheReadBackAsGone) {
+    // After PC_Connect, the handshake, the first request, one in the middle and the last.
+    for (const int reports : {1, 2, 3, 30, 1 + kLiveRequestCount}) {
+        SCOPED_TRACE(reports);
+        vp.Replug();
+        Open();
+        vp.UnplugAfterReports(reports);
+        EXPECT_EQ(session.ReadBackLive(live), DeviceSession::kDeviceGone);
+        EXPECT_EQ(Frames(), static_cast<std::size_t>(reports));
+        device.CloseHIDDevice(false);
+        Drain();
+    }
+}
+
+TEST_F(DeviceSessionTest, AStopAtAnyPointEndsTheReadBackWithNothingMoreSent) {
+    // A request under way when the stop comes is finished; the last one ends the read.
+    const int total = 2 + kLiveRequestCount;
+    for (const int at : {1, 2, 3, 4, 33, total - 1, total}) {
+        SCOPED_TRACE(at);
+        DspDevice link;
+        link.SetModelConfig(62, 8, 6, 0, false);
+        link.SetHwnd(queue.hwnd());
+        DeviceSession stopped(link);
+        StoppingProcessor processor;
+        hid::SetBackend(&processor);
+        link.OpenHIDDevice();
+        ASSERT_TRUE(link.IsOpen());
+        processor.StopAt(&stopped, processor.Writes() + at);
+        EXPECT_EQ(stopped.ReadBackLive(live), at == total ? DeviceSession::kDone : DeviceSession::kStopped);
+        EXPECT_EQ(processor.Writes(), at);
+        link.CloseHIDDevice(false);
+        hid::SetBackend(&vp);
+        Drain();
+    }
+}
+
+TEST_F(DeviceSessionTest, AStoppedSessionSendsNothing) {
+    Open();
+    session.Stop();
+    EXPECT_EQ(session.ReadBackLive(live), DeviceSession::kStopped);
+    EXPECT_EQ(session.Ask([](DspDevice& d) { return d.Get_Main_Volume(); }), DeviceSession::kStopped);
+    EXPECT_FALSE(session.ReadBackScene(3, live));
+    EXPECT_FALSE(session.WaitUnlessStopped(60000));
+    EXPECT_EQ(Frames(), 1u);  // PC_Connect only
+}
+
+TEST_F(DeviceSessionTest, AStoredSceneIsLoadedIntoItsProfileThenRead) {
+    Open();
+    for (const int scene : {0, 11}) {
+        EXPECT_FALSE(session.ReadBackScene(static_cast<std::uint8_t>(scene), live));
+    }
+    EXPECT_EQ(Frames(), 0u);
+    EXPECT_TRUE(session.ReadBackScene(3, live));
+    EXPECT_EQ(Frames(), static_cast<std::size_t>(1 + kSceneRequestCount));
+    vp.ClearRecording();
+    vp.DropNextReplies(2);
+    EXPECT_FALSE(session.ReadBackScene(3, live));
+    EXPECT_EQ(Frames(), 2u);
+}
+
+TEST_F(DeviceSessionTest, TheReadBackWorkerEndsWithItsNotices) {
+    struct Case {
+        const char* name;
+        void (*fault)(sim::VirtualProcessor& vp);
+        std::vector<UINT> notices;  // up to and with WM_CLOSE_LOADING, or the last
+    };
+    const Case cases[] = {
+        {"answered", [](sim::VirtualProcessor&) {}, {WM_DEVICE_CONNECTED, WM_CLOSE_LOADING}},
+        {"silent", [](sim::VirtualProcessor& p) { p.DropNextReplies(1000); },
+         {WM_CLOSE_LOADING, WM_CONNECT_FAIL, WM_DEVICE_DISCONNECTED}},
+        {"unplugged", [](sim::VirtualProcessor& p) { p.UnplugAfterReports(5); },
+         {WM_CLOSE_LOADING, WM_DEVICE_DISCONNECTED}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vp.ClearFaults();
+        vp.Replug();
+        Open();
+        c.fault(vp);
+        ASSERT_TRUE(session.StartReadBack(live));
+        EXPECT_TRUE(session.HasReadBackWorker());
+        EXPECT_EQ(NoticesUntil(c.notices.back()), c.notices);
+        session.JoinReadBack();
+        EXPECT_FALSE(session.HasReadBackWorker());
+        EXPECT_TRUE(Drain().empty());
+        // Handled: none of them is stale.
+        for (std::size_t i = 0; i < c.notices.size(); ++i) EXPECT_FALSE(session.IsStaleReadBackNotice());
+        device.CloseHIDDevice(false);
+    }
+}
+
+TEST_F(DeviceSessionTest, AStoppedReadBackPostsOnlyTheClosingOfTheLoadingWindow) {
+    Open();
+    vp.DropNextReplies(1000);
+    ASSERT_TRUE(session.StartReadBack(live));
+    session.Stop();
+    session.JoinReadBack();
+    EXPECT_EQ(Drain(), std::vector<UINT>{WM_CLOSE_LOADING});
+}
+
+TEST_F(DeviceSessionTest, TheNoticesOfAReplacedReadBackAreDropped) {
+    Open();
+    vp.DropNextReplies(1000);
+    ASSERT_TRUE(session.StartReadBack(live));
+    // Its two verdicts are on their way, not handled yet.
+    ASSERT_EQ(NoticesUntil(WM_DEVICE_DISCONNECTED),
+              (std::vector<UINT>{WM_CLOSE_LOADING, WM_CONNECT_FAIL, WM_DEVICE_DISCONNECTED}));
+    session.JoinReadBack();
+    vp.ClearFaults();
+    // The next read-back replaces it: its own notices are judged, the old two dropped.
+    ASSERT_TRUE(session.StartReadBack(live));
+    EXPECT_EQ(NoticesUntil(WM_CLOSE_LOADING), (std::vector<UINT>{WM_DEVICE_CONNECTED, WM_CLOSE_LOADING}));
+    session.JoinReadBack();
+    EXPECT_TRUE(session.IsStaleReadBackNotice());
+    EXPECT_TRUE(session.IsStaleReadBackNotice());
+    EXPECT_FALSE(session.IsStaleReadBackNotice());
+}
+
+TEST_F(DeviceSessionTest, TheWholeFileTextIsHandedOverOrTheWaitEndsWithTheStop) {
+    session.ClearWholeFileText();
+    std::string taken = "old";
+    bool answered = false;
+    std::thread worker([&] { answered = session.WaitForWholeFileText(taken); });
+    session.HandOverWholeFileText("{\"scenes\":10}");
+    worker.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(taken, "{\"scenes\":10}");
+
+    session.ClearWholeFileText();
+    std::thread stopped([&] { answered = session.WaitForWholeFileText(taken); });
+    session.Stop();
+    stopped.join();
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(taken.empty());
+}
+
+}  // namespace
