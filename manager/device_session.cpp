@@ -6,11 +6,16 @@
 // user-interface thread, so that thread may join it.
 #include "manager/device_session.h"
 
+#include <algorithm>
+#include <array>
+
 #include "device/debug_log.h"
 #include "manager/manager_notices.h"
 #include "manager/output_types.h"
 #include "manager/profile_json.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/file_util.h"
 #include "platform/messaging.h"
 
 namespace {
@@ -21,6 +26,16 @@ constexpr std::uint8_t kFirstOutput = 0;
 constexpr std::uint8_t kLastOutput = kOutputCount - 1;
 constexpr int kEqBandsPerRequest = 8;
 constexpr std::uint8_t kReadSceneTo = 255;  // "read into the scene's own profile"
+constexpr std::uint8_t kLowPass = 1;
+constexpr std::uint8_t kHighPass = 2;
+constexpr std::uint8_t kIntoLive = 0;     // ReadScene's second byte: load the scene into the live configuration
+constexpr std::uint8_t kStoreLive = 0;    // SaveScene's second byte: store the live configuration
+constexpr std::uint8_t kStoreAsSent = 1;  // SaveScene's second byte: keep the values sent to the scene
+constexpr DWORD kStoreWaitMs = 20000;     // the device stores ten scenes after the upload
+constexpr DWORD kLiveQueueWaitMs = 200;
+constexpr std::uint8_t kNameBytes = static_cast<std::uint8_t>(scene_names::kWireBytes);
+
+std::uint8_t Low(std::int32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 
 // The equaliser requests of one scene: for each output, its bands in groups of eight.
 void AddEqRequests(std::vector<DeviceRequest>& out, std::uint8_t scene, const Profile& live) {
@@ -47,6 +62,31 @@ void AddSceneNameRequests(std::vector<DeviceRequest>& out) {
     for (int n = 1; n <= kSceneCount; ++n) {
         const auto s = static_cast<std::uint8_t>(n);
         out.push_back([=](DspDevice& d) { return d.Get_Scene_Name(s); });
+    }
+}
+
+// One output's crossover halves and bands for scene byte scene.
+void AddOutputRequests(std::vector<DeviceRequest>& out, const Profile& p, std::uint8_t scene, int o, bool immediate) {
+    const auto ch = static_cast<std::uint8_t>(o);
+    const FreqDivider& x = p.channels[o].crossover;
+    const auto lpFs = static_cast<std::uint16_t>(x.getLPFs());
+    const auto lpSlope = Low(x.getLPSlope());
+    const auto lpType = Low(x.getLPType());
+    const auto hpFs = static_cast<std::uint16_t>(x.getHPFs());
+    const auto hpSlope = Low(x.getHPSlope());
+    const auto hpType = Low(x.getHPType());
+    out.push_back(
+        [=](DspDevice& d) { return d.Filter_Ctrl(scene, 0, ch, kLowPass, lpFs, lpSlope, lpType, immediate); });
+    out.push_back(
+        [=](DspDevice& d) { return d.Filter_Ctrl(scene, 0, ch, kHighPass, hpFs, hpSlope, hpType, immediate); });
+    const int bands = std::min(p.GetEqSize(o), Profile::BandCapacity(o));
+    const EqBand* band = p.GetEqBands(o);
+    for (int b = 0; b < bands; ++b) {
+        const auto n = static_cast<std::uint8_t>(b);
+        const auto freq = static_cast<std::uint16_t>(band[b].freq);
+        const float q = band[b].q;
+        const float gain = band[b].gain;  // as stored: a disabled band or a bypassed output too
+        out.push_back([=](DspDevice& d) { return d.EQ_Ctrl(scene, 0, ch, n, freq, q, gain, immediate); });
     }
 }
 
@@ -114,6 +154,46 @@ std::vector<DeviceRequest> SceneRequests(std::uint8_t s, const Profile& live) {
     return r;
 }
 
+
+std::vector<DeviceRequest> ProfileRequests(const Profile& p, std::uint8_t scene, bool immediate, bool withVolume) {
+    std::vector<DeviceRequest> out;
+    if (withVolume) {
+        const float volume = MainVolumeCommandValue(p.mainVolume);
+        const std::uint8_t mute = Low(p.mainVolumeMute);
+        out.push_back([=](DspDevice& d) { return d.Main_Volume_Ctrl(volume, immediate); });
+        out.push_back([=](DspDevice& d) { return d.Mute_Ctrl(mute, immediate); });
+    }
+    for (int o = 0; o < kOutputCount; ++o) AddOutputRequests(out, p, scene, o, immediate);
+
+    std::array<std::uint8_t, kOutputCount> types{}, mutes{}, phases{}, bypass{};
+    std::array<float, kOutputCount> trims{}, delays{};
+    for (int o = 0; o < kOutputCount; ++o) {
+        const OutputChannel& c = p.channels[o];
+        types[o] = Low(p.outputs[o]);
+        trims[o] = 0.0f - c.gain;
+        mutes[o] = Low(c.mute);
+        phases[o] = Low(c.phase);
+        delays[o] = c.delay;
+        bypass[o] = c.bypass;
+    }
+    constexpr std::uint8_t x = kFirstOutput;
+    constexpr std::uint8_t y = kLastOutput;
+    out.push_back([=](DspDevice& d) { return d.CH_Type_Ctrl(scene, 0, x, y, types.data(), immediate); });
+    out.push_back([=](DspDevice& d) { return d.Trim_Ctrl(scene, 0, x, y, trims.data(), immediate); });
+    out.push_back([=](DspDevice& d) { return d.Mute_Ch_Ctrl(scene, 0, x, y, mutes.data(), immediate); });
+    out.push_back([=](DspDevice& d) { return d.Phase_Ctrl(scene, 0, x, y, phases.data(), immediate); });
+    out.push_back([=](DspDevice& d) { return d.Delay_Ctrl(scene, 0, x, y, delays.data(), immediate); });
+    out.push_back([=](DspDevice& d) { return d.PEQ_Bypass_Ctrl(scene, 0, x, y, bypass.data(), immediate); });
+    // Every source's routing: the display shows the file's for whichever source is chosen.
+    for (int s = 0; s < kSourceCount; ++s) {
+        const auto source = static_cast<std::uint8_t>(s);
+        std::array<std::int32_t, kOutputCount> masks{};
+        for (int o = 0; o < kOutputCount; ++o) masks[o] = static_cast<std::int32_t>(p.inputs[s][o]);
+        out.push_back([=](DspDevice& d) { return d.Mix_Ch_Ctrl(scene, source, x, y, masks.data(), immediate); });
+    }
+    return out;
+}
+
 }  // namespace device_requests
 
 DeviceSession::DeviceSession(DspDevice& device) : mDevice(device) {}
@@ -121,6 +201,7 @@ DeviceSession::DeviceSession(DspDevice& device) : mDevice(device) {}
 DeviceSession::~DeviceSession() {
     // Every worker uses the device link and the manager's profiles: it ends before either goes.
     mReadBack.StopAndJoin();
+    mWork.StopAndJoin();
 }
 
 // ---- The connection's stop ----
@@ -303,4 +384,186 @@ bool DeviceSession::WaitForWholeFileText(std::string& text) {
     mStopWake.wait(lock, [this] { return mWholeTextTaken || mStopped; });
     text = std::move(mWholeFileText);
     return mWholeTextTaken;
+}
+
+// ---- The scene and file worker ----
+
+bool DeviceSession::StartWork(WorkKind kind, const WorkInputs& inputs) {
+    mWork.Join();
+    mWorkKind = kind;
+    mWorkConnection = mConnectionSerial.load();
+    mWorkOutcome = WorkOutcome::Answered;
+    mWorkResult = kDone;
+    mWholeFileWritten = false;
+    ClearWholeFileText();
+    auto job = std::make_shared<WorkJob>();
+    job->session = this;
+    job->kind = kind;
+    job->inputs = inputs;
+    if (mWork.Start(std::move(job), &DeviceSession::WorkBody)) return true;
+    LogPrintfW(L"the scene or file worker could not be started\n");
+    mWorkKind = WorkKind::None;
+    mWorkOutcome = WorkOutcome::NoReply;
+    return false;
+}
+
+void DeviceSession::WorkBody(WorkJob* job) {
+    DeviceSession& s = *job->session;
+    switch (job->kind) {
+        case WorkKind::LoadScene: s.LoadSceneWork(job->inputs); break;
+        case WorkKind::SaveScene: s.SaveSceneWork(job->inputs); break;
+        case WorkKind::DeleteScene: s.DeleteSceneWork(job->inputs); break;
+        case WorkKind::LoadSceneFile: s.SendSceneFileWork(job->inputs); break;
+        case WorkKind::LoadWholeFile: s.SendWholeFileWork(job->inputs); break;
+        case WorkKind::SaveWholeFile: s.SaveWholeFileWork(job->inputs); break;
+        case WorkKind::None: break;
+    }
+}
+
+bool DeviceSession::WorkConnectionOpen() const {
+    return mConnectionSerial.load() == mWorkConnection && mDevice.IsOpen();
+}
+
+int DeviceSession::WorkAsk(const DeviceRequest& request) {
+    if (!WorkConnectionOpen()) return kStopped;
+    return Ask(request);
+}
+
+void DeviceSession::EndWork(int result, HWND closeTo) {
+    mWorkResult = result;
+    switch (result) {
+        case kDone: mWorkOutcome = WorkOutcome::Answered; break;
+        case kNoReply:
+        case kNoHandshake: mWorkOutcome = WorkOutcome::NoReply; break;
+        default: mWorkOutcome = WorkOutcome::DeviceGone; break;
+    }
+    if (result != kDone) LogPrintfW(L"the scene or file worker ended early (%d)\n", result);
+    if (closeTo) PostMessage(closeTo, WM_CLOSE_LOADING, 0, 0);
+    PostMessage(mHwnd.load(), WM_WORKER_DONE, 0, 0);
+}
+
+// ---- Uploads ----
+
+int DeviceSession::SendLiveProfile(const Profile& profile) {
+    LogPrintfA("%s\n", "EqualizerManager::SetReadCurProfileToMCU");
+    for (const DeviceRequest& request : device_requests::ProfileRequests(profile, 0, true, true)) {
+        const int result = WorkAsk(request);
+        if (result != kDone) return result;
+    }
+    return kDone;
+}
+
+int DeviceSession::SendWholeProfile(const Profile scenes[kSceneCount],
+                                    const char16_t names[kSceneCount][kSceneNameUnits], const Profile& live) {
+    LogPrintfA("%s\n", "EqualizerManager::SetReadWholeProfileToMCU");
+    mDevice.LogTimeStamp();
+    for (int k = 1; k <= kSceneCount; ++k) {
+        LogPrintfA("set scene(%d)\n", k);
+        mDevice.LogTimeStamp();
+        const auto scene = static_cast<std::uint8_t>(k);
+        std::vector<DeviceRequest> requests = device_requests::ProfileRequests(scenes[k - 1], scene, true, false);
+        // Scene k's name is slot k - 1, sent right before the scene is stored.
+        std::array<char, scene_names::kWireBytes> name{};
+        scene_names::ToWire(scene_names::SlotName(names[k - 1]), name.data());
+        requests.push_back([=](DspDevice& d) { return d.SetSceneName(scene, name.data(), kNameBytes); });
+        requests.push_back([=](DspDevice& d) { return d.SaveScene(scene, kStoreAsSent); });
+        for (const DeviceRequest& request : requests) {
+            const int result = WorkAsk(request);
+            if (result != kDone) return result;
+        }
+        mDevice.LogTimeStamp();
+    }
+    // The live configuration goes through the queue (dropped while queued mode is off).
+    if (!WorkConnectionOpen()) return kStopped;
+    for (const DeviceRequest& request : device_requests::ProfileRequests(live, 0, false, true)) request(mDevice);
+    if (!WaitUnlessStopped(kLiveQueueWaitMs)) return kStopped;
+    mDevice.LogTimeStamp();
+    return kDone;
+}
+
+// ---- The worker bodies ----
+
+void DeviceSession::LoadSceneWork(const WorkInputs& in) {
+    LogPrintfA("LoadSenceThread start!\n");
+    const std::uint8_t scene = in.scene;
+    // Off for the load's length, so that no queued edit meets the device half way.
+    mDevice.DisableCmdQueue();
+    int result = WorkAsk([scene](DspDevice& d) { return d.ReadScene(scene, kIntoLive); });
+    if (result == kDone) result = WorkConnectionOpen() ? ReadBackLive(*in.live) : kStopped;
+    PostMessage(mHwnd.load(), WM_WORKER_SYNC, 0, 0);
+    EndWork(result, mDevice.mSceneWnd.load());
+    LogPrintfA("LoadSenceThread end!\n");
+}
+
+void DeviceSession::SaveSceneWork(const WorkInputs& in) {
+    LogPrintfA("SaveSenceThread start!\n");
+    const std::uint8_t scene = in.scene;
+    const char* name = in.sceneName;
+    int result = WorkAsk([scene, name](DspDevice& d) { return d.SetSceneName(scene, name, kNameBytes); });
+    // The acknowledgement goes to the scene list (WM_SCENE_VALUE) before WM_CLOSE_LOADING.
+    if (result == kDone) result = WorkAsk([scene](DspDevice& d) { return d.SaveScene(scene, kStoreLive); });
+    EndWork(result, mDevice.mSceneWnd.load());
+    LogPrintfA("SaveSenceThread end!\n");
+}
+
+void DeviceSession::DeleteSceneWork(const WorkInputs& in) {
+    LogPrintfA("DeleteSenceThread start!\n");
+    const std::uint8_t scene = in.scene;
+    const int result = WorkAsk([scene](DspDevice& d) { return d.DeleteScene(scene); });
+    EndWork(result, mDevice.mSceneWnd.load());
+    LogPrintfA("DeleteSenceThread end!\n");
+}
+
+void DeviceSession::SendSceneFileWork(const WorkInputs& in) {
+    LogPrintfA("SetCurSceneThread start!\n");
+    const int result = SendLiveProfile(*in.live);
+    const HWND hwnd = mHwnd.load();
+    PostMessage(hwnd, WM_WORKER_SYNC, 0, 0);
+    EndWork(result, hwnd);
+    LogPrintfA("SetCurSceneThread end!\n");
+}
+
+void DeviceSession::SendWholeFileWork(const WorkInputs& in) {
+    LogPrintfA("SetWholeProfileThread start!\n");
+    int result = SendWholeProfile(in.scenes, in.names, *in.live);
+    const HWND hwnd = mHwnd.load();
+    PostMessage(hwnd, WM_WORKER_SYNC, 0, 0);
+    // The device stores the scenes meanwhile; a failed upload has nothing to wait for.
+    if (result == kDone && !WaitUnlessStopped(kStoreWaitMs)) result = kStopped;
+    EndWork(result, hwnd);
+    LogPrintfA("SetWholeProfileThread end!\n");
+}
+
+void DeviceSession::SaveWholeFileWork(const WorkInputs& in) {
+    LogPrintfA("SaveWholeSceneThread start!\n");
+    // Why a read-back that returned false ended: a stop or a closed connection, a failed
+    // read (the device has gone), or silence.
+    auto failure = [this] {
+        if (!WorkConnectionOpen() || StopRequested()) return kStopped;
+        return DspDevice::LastReadResult() == DspDevice::ReadResult::Failed ? kDeviceGone : kNoReply;
+    };
+    int result = kDone;
+    for (int scene = 1; scene <= kSceneCount && result == kDone; ++scene) {
+        if (!WorkConnectionOpen()) result = kStopped;
+        else if (!ReadBackScene(static_cast<std::uint8_t>(scene), *in.live)) result = failure();
+    }
+    if (result == kDone) result = WorkAsk([](DspDevice& d) { return d.ReadScene(0, 0); });
+    if (result == kDone) result = WorkConnectionOpen() ? ReadBackLive(*in.live) : kStopped;
+
+    // The file is written from what the user-interface thread holds once it has applied
+    // every reply of the read-back.
+    if (result == kDone) {
+        std::string text;
+        bool taken = false;
+        if (PostMessage(mHwnd.load(), WM_WORKER_SYNC, 0, 0)) taken = WaitForWholeFileText(text);
+        if (!taken) {
+            result = kStopped;
+        } else {
+            mWholeFileWritten = platform::WriteFileReplacing(platform::WideToUtf8(in.filePath), text);
+            if (!mWholeFileWritten.load()) LogPrintfW(L"%ls could not be written\n", in.filePath.c_str());
+        }
+    }
+    // The result box, then WM_CLOSE_LOADING, come from the manager's end of the worker.
+    EndWork(result, nullptr);
+    LogPrintfA("SaveWholeSceneThread end!\n");
 }

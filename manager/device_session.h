@@ -1,10 +1,12 @@
 // DeviceSession: what the manager asks of the processor in long sequences, and the workers
 // that run them.
 //
-// It owns the request tables (the live read-back, a stored scene's read-back), the
-// sequences built on them (the handshake and the read-back of the live configuration, the
-// read-back of a stored scene), the connection's stop, and the read-back worker with its
-// end notices. It touches no control and knows no toolkit: what a worker's replies change
+// It owns the request tables (the live read-back, a stored scene's read-back, a profile's
+// upload), the sequences built on them (the handshake and the read-back of the live
+// configuration, the read-back of a stored scene, the uploads of a scene file and of a
+// whole-device file), the connection's stop and the count of the device's closes, and two
+// workers: the read-back with its end notices, and the scene and file worker (one at a
+// time) with its outcome and the whole-device save's file text. It touches no control and knows no toolkit: what a worker's replies change
 // is applied by the manager on the user-interface thread, from the records the device link
 // posts and from the notices posted here (manager/manager_notices.h).
 //
@@ -28,6 +30,8 @@
 #include "device/dsp_device.h"
 #include "device/worker_slot.h"
 #include "manager/profile.h"
+#include "manager/profile_json.h"
+#include "manager/scene_names.h"
 #include "platform/win_types.h"
 
 // One direct request to the device: true when its reply came.
@@ -40,6 +44,11 @@ namespace device_requests {
 std::vector<DeviceRequest> LiveRequests(const Profile& live);
 // A stored scene's read-back once the scene has been loaded into its own profile.
 std::vector<DeviceRequest> SceneRequests(std::uint8_t scene, const Profile& live);
+// Everything a profile file carries of one configuration, for scene byte scene (direct when
+// immediate, else queued): each output's crossover halves and bands, roles, trims, mutes,
+// phases, delays, bypasses and the routing of every source; the live upload puts the main
+// volume and mute first (withVolume).
+std::vector<DeviceRequest> ProfileRequests(const Profile& p, std::uint8_t scene, bool immediate, bool withVolume);
 }  // namespace device_requests
 
 class DeviceSession {
@@ -113,7 +122,76 @@ public:
     // (false). Worker thread.
     bool WaitForWholeFileText(std::string& text);
 
+    // ---- The scene and file worker ----
+    // Which operation runs; how its requests ended (every request answered, NOT_READY
+    // counting as an answer; one unanswered twice; the device closed or gone, also a stop).
+    enum class WorkKind { None, LoadScene, SaveScene, DeleteScene, LoadSceneFile, LoadWholeFile, SaveWholeFile };
+    enum class WorkOutcome { Answered, NoReply, DeviceGone };
+    // What the worker reads, fixed before its start. The profiles and names are the
+    // manager's; the user-interface thread leaves them alone while the worker runs (its
+    // loading window is modal).
+    struct WorkInputs {
+        std::uint8_t scene = 1;                       // the scene operations' scene, 1 to 10
+        char sceneName[scene_names::kWireBytes] = {};  // a save's name as the device keeps it
+        const Profile* live = nullptr;
+        const Profile* scenes = nullptr;                 // kSceneCount of them
+        const char16_t (*names)[kSceneNameUnits] = nullptr;  // kSceneCount slots
+        std::wstring filePath;                           // the whole-device save's file
+    };
+    // Joins the previous worker and starts the operation kind on the open connection; false
+    // (outcome NoReply, kind None) when the thread cannot be started.
+    bool StartWork(WorkKind kind, const WorkInputs& inputs);
+    // Waits for the worker (without asking it to stop); whether one has been started and not
+    // joined.
+    void JoinWork() { mWork.Join(); }
+    bool HasWork() const { return mWork.Holds(); }
+    WorkKind CurrentWorkKind() const { return mWorkKind; }
+    // Written by the worker before its WM_CLOSE_LOADING.
+    WorkOutcome LastWorkOutcome() const { return mWorkOutcome.load(); }
+    void SetWorkOutcome(WorkOutcome outcome) { mWorkOutcome = outcome; }
+    // Whether the whole-device save wrote its file (read after WM_WORKER_DONE).
+    bool WholeFileWritten() const { return mWholeFileWritten.load(); }
+    // The device has been closed: a worker of the connection sends nothing more.
+    void ConnectionClosed() { mConnectionSerial.fetch_add(1); }
+    // Whether the connection the worker started on is still the open one. Any thread.
+    bool WorkConnectionOpen() const;
+    // A worker's request through Ask, unless its connection has closed since (kStopped then,
+    // nothing sent).
+    int WorkAsk(const DeviceRequest& request);
+
+    // The uploads (worker threads; kDone, kNoReply, kDeviceGone or kStopped, the first
+    // failure ends them). A scene file: profile to the live settings, every command direct.
+    // A whole-device file: scenes 1 to 10, each with its values (scene byte k, direct), its
+    // name slot k - 1 and SaveScene (k, 1); then live queued, as a scene file sends it, and a
+    // short wait for the queue.
+    int SendLiveProfile(const Profile& profile);
+    int SendWholeProfile(const Profile scenes[kSceneCount], const char16_t names[kSceneCount][kSceneNameUnits],
+                         const Profile& live);
+
+    // The worker bodies, on the calling thread. Each ends with its outcome, WM_CLOSE_LOADING
+    // to the window waiting for it (the scene list for the scene operations, the main window
+    // for the uploads, none for the whole-device save, whose result box comes first) and
+    // WM_WORKER_DONE; all but the save and delete post WM_WORKER_SYNC after their last
+    // request.
+    void LoadSceneWork(const WorkInputs& in);
+    void SaveSceneWork(const WorkInputs& in);
+    void DeleteSceneWork(const WorkInputs& in);
+    void SendSceneFileWork(const WorkInputs& in);
+    void SendWholeFileWork(const WorkInputs& in);
+    void SaveWholeFileWork(const WorkInputs& in);
+
 private:
+    struct WorkJob : WorkerJob {
+        DeviceSession* session = nullptr;
+        WorkKind kind = WorkKind::None;
+        WorkInputs inputs;
+        void RequestStop() { session->Stop(); }
+    };
+    static void WorkBody(WorkJob* job);
+    // A worker's end: its outcome noted, WM_CLOSE_LOADING to closeTo (unless null), then
+    // WM_WORKER_DONE.
+    void EndWork(int result, HWND closeTo);
+
     struct ReadBackJob : WorkerJob {
         DeviceSession* session = nullptr;
         const Profile* live = nullptr;
@@ -138,6 +216,15 @@ private:
     std::atomic<int> mReadBackNoticesPending{0};
     int mStaleReadBackNotices = 0;  // user-interface thread
 
-    // Last: its worker is joined before anything it uses goes.
+    // The scene and file worker's kind and connection, written before its start.
+    WorkKind mWorkKind = WorkKind::None;
+    std::uint32_t mWorkConnection = 0;
+    std::atomic<std::uint32_t> mConnectionSerial{0};  // counts the closes of the device
+    std::atomic<WorkOutcome> mWorkOutcome{WorkOutcome::Answered};
+    std::atomic<int> mWorkResult{kDone};
+    std::atomic<bool> mWholeFileWritten{false};
+
+    // Last: their workers are joined before anything they use goes.
     WorkerSlot<ReadBackJob> mReadBack;
+    WorkerSlot<WorkJob> mWork;
 };

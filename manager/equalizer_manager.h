@@ -563,8 +563,8 @@ public:
     // reaches: every request answered (NOT_READY counts as an answer), a request unanswered
     // twice, or the device closed or gone (also a stop at tear-down). Written by the worker
     // before that message.
-    enum class WorkOutcome { Answered, NoReply, DeviceGone };
-    WorkOutcome LastWorkOutcome() const { return mWorkOutcome.load(); }
+    using WorkOutcome = DeviceSession::WorkOutcome;
+    WorkOutcome LastWorkOutcome() const { return mSession.LastWorkOutcome(); }
 
     // Worker bodies. Load: queued mode off, ReadScene (s, 0), the full read-back (UIStatusInit);
     // save: SetSceneName (s, mSceneNameAnsi, 16), SaveScene (s, 0); delete: DeleteScene (s).
@@ -627,8 +627,8 @@ public:
     void OnWorkerDone();
     // Whether a scene or file worker has been started and not yet joined; and the join (the
     // destructor and Connect join too).
-    bool HasWorker() const { return mWorker != nullptr; }
-    void JoinWorker();
+    bool HasWorker() const { return mSession.HasWork(); }
+    void JoinWorker() { mSession.JoinWork(); }
 
 private:
     // ---- Helpers of the edits (equalizer_manager_eq_edit.cpp) ----
@@ -718,17 +718,13 @@ private:
     void ShowBandRow(int ch, int b);
 
     // ---- The scene and file workers (equalizer_manager_scenes.cpp) ----
-    enum class WorkKind { None, LoadScene, SaveScene, DeleteScene, LoadSceneFile, LoadWholeFile, SaveWholeFile };
-    // Joins the previous worker and starts body as a worker of kind on the open connection;
-    // false when the thread cannot be started.
-    bool StartWorker(WorkKind kind, void (*body)(EqualizerManager*));
-    // A worker's request through Ask, unless the connection it started on has closed since
-    // (kStopped then, nothing sent).
-    int WorkerAsk(const std::function<bool(DspDevice&)>& request);
-    bool WorkerConnectionOpen() const;
-    // A worker's end: its outcome noted, WM_CLOSE_LOADING to closeTo (unless null), then
-    // WM_WORKER_DONE.
-    void EndWork(int result, HWND closeTo);
+    using WorkKind = DeviceSession::WorkKind;
+    // What the worker of an operation reads: the selected scene, the name to save, the
+    // profiles, the names and the whole-device file's path.
+    DeviceSession::WorkInputs WorkInputs() const;
+    // Joins the previous worker and starts the operation kind on the open connection (the
+    // session's worker); false when the thread cannot be started.
+    bool StartWorker(WorkKind kind);
     // The notice a failed worker of kind shows; null for none.
     static const wchar_t* FailureNotice(WorkKind kind);
     // The refresh after a scene load: speakers, labels, curves.
@@ -798,23 +794,12 @@ private:
     std::wstring mFlashImagePath;
     std::string mForceUpdateDir;
 
-    // The scene and file worker (one at a time) and what it shares with this thread. The
-    // kind and the connection are written before the start; the outcome before the worker's
-    // WM_CLOSE_LOADING; the whole-device save's text goes through the session (its wait for
-    // it ends with the connection's stop).
-    std::unique_ptr<Thread> mWorker;
-    WorkKind mWorkKind = WorkKind::None;
-    std::uint32_t mWorkConnection = 0;
-    std::atomic<std::uint32_t> mConnectionSerial{0};  // counts the closes of the device
-    std::atomic<WorkOutcome> mWorkOutcome{WorkOutcome::Answered};
-    std::atomic<int> mWorkResult{kReadBackDone};
-    std::atomic<bool> mWholeFileWritten{false};
-
     // The device link, near the end: it goes early, so its worker has stopped before
     // anything it could reach.
     DspDevice mDevice;
     // After the device link, so that it goes before the link and every control and profile
-    // its workers reach: the device sequences and the read-back worker.
+    // its workers reach: the device sequences, the read-back worker and the scene and file
+    // worker.
     DeviceSession mSession{mDevice};
     // After the device link, so that it is joined before the link goes: the factory-reset
     // worker (equalizer_manager_update.cpp), which only sends through the link and posts.

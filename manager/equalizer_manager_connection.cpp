@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kSupportedModel = 62;
-
 // While a firmware update holds the device, connecting, disconnecting and the plug notices
 // leave it alone.
 bool HeldByUpdate(const DspDevice& device) {
@@ -117,8 +115,8 @@ void EqualizerManager::CloseDevice() {
     CloseDialog(MessageSink::Dialog::AutoCalibration);
     mDevice.DisableCmdQueue();
     mDevice.CloseHIDDevice(true);
-    // A scene or file worker of this connection sends nothing more (WorkerAsk).
-    mConnectionSerial.fetch_add(1);
+    // A scene or file worker of this connection sends nothing more.
+    mSession.ConnectionClosed();
     SetConnectLook(ConnectLook::Disconnected);
     mProfile.model = -1;
 }

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kSupportedModel = 62;
 constexpr int kMaxSlope = 8;
 constexpr float kMinDelayMs = 0.0f;
 constexpr int kMaxMixLevel = 100;

@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr std::uint8_t kIntoLive = 0;       // ReadScene's second byte: load the scene into the live configuration
-constexpr std::uint8_t kStoreLive = 0;      // SaveScene's second byte: store the live configuration
-constexpr std::uint8_t kNameBytes = static_cast<std::uint8_t>(scene_names::kWireBytes);
-
 bool ValidScene(int scene) { return scene >= 1 && scene <= EqualizerManager::kSceneCount; }
 
 }  // namespace
@@ -64,7 +60,7 @@ bool EqualizerManager::StartSceneWork(SceneWork work, int scene, HWND sceneWnd, 
     }
     if (!mDevice.IsOpen()) {
         LogPrintfW(L"scene %d: no device open\n", scene);
-        mWorkOutcome = WorkOutcome::DeviceGone;
+        mSession.SetWorkOutcome(WorkOutcome::DeviceGone);
         return false;
     }
     // The worker of the last operation has posted its end; it is joined before anything it
@@ -73,61 +69,29 @@ bool EqualizerManager::StartSceneWork(SceneWork work, int scene, HWND sceneWnd, 
     mSelectedScene = static_cast<std::uint8_t>(scene);
     mDevice.mSceneWnd.store(sceneWnd);
     switch (work) {
-        case SceneWork::Load: return StartWorker(WorkKind::LoadScene, &EqualizerManager::LoadSenceThread);
+        case SceneWork::Load: return StartWorker(WorkKind::LoadScene);
         case SceneWork::Save:
             scene_names::ToWire(scene_names::CutTyped(name), mSceneNameAnsi);
-            return StartWorker(WorkKind::SaveScene, &EqualizerManager::SaveSenceThread);
-        case SceneWork::Delete: return StartWorker(WorkKind::DeleteScene, &EqualizerManager::DeleteSenceThread);
+            return StartWorker(WorkKind::SaveScene);
+        case SceneWork::Delete: return StartWorker(WorkKind::DeleteScene);
     }
     return false;
 }
 
-// ---- The workers' common parts ----
+// ---- The workers' common parts (the session runs them) ----
 
-bool EqualizerManager::StartWorker(WorkKind kind, void (*body)(EqualizerManager*)) {
-    JoinWorker();
-    mWorkKind = kind;
-    mWorkConnection = mConnectionSerial.load();
-    mWorkOutcome = WorkOutcome::Answered;
-    mWorkResult = kReadBackDone;
-    mWholeFileWritten = false;
-    mSession.ClearWholeFileText();
-    mWorker = std::make_unique<Thread>(body, this);
-    if (mWorker->Started()) return true;
-    LogPrintfW(L"the scene or file worker could not be started\n");
-    mWorker.reset();
-    mWorkKind = WorkKind::None;
-    mWorkOutcome = WorkOutcome::NoReply;
-    return false;
+DeviceSession::WorkInputs EqualizerManager::WorkInputs() const {
+    DeviceSession::WorkInputs in;
+    in.scene = mSelectedScene;
+    std::memcpy(in.sceneName, mSceneNameAnsi, sizeof in.sceneName);
+    in.live = &mProfile;
+    in.scenes = mScenes;
+    in.names = mSceneNames;
+    in.filePath = mWholeFilePath;
+    return in;
 }
 
-void EqualizerManager::JoinWorker() {
-    if (!mWorker) return;
-    mWorker->Join();
-    mWorker.reset();
-}
-
-bool EqualizerManager::WorkerConnectionOpen() const {
-    return mConnectionSerial.load() == mWorkConnection && mDevice.IsOpen();
-}
-
-int EqualizerManager::WorkerAsk(const std::function<bool(DspDevice&)>& request) {
-    if (!WorkerConnectionOpen()) return kStopped;
-    return Ask(request);
-}
-
-void EqualizerManager::EndWork(int result, HWND closeTo) {
-    mWorkResult = result;
-    switch (result) {
-        case kReadBackDone: mWorkOutcome = WorkOutcome::Answered; break;
-        case kNoReply:
-        case kNoHandshake: mWorkOutcome = WorkOutcome::NoReply; break;
-        default: mWorkOutcome = WorkOutcome::DeviceGone; break;
-    }
-    if (result != kReadBackDone) LogPrintfW(L"the scene or file worker ended early (%d)\n", result);
-    if (closeTo) PostMessage(closeTo, WM_CLOSE_LOADING, 0, 0);
-    PostMessage(mHwnd, WM_WORKER_DONE, 0, 0);
-}
+bool EqualizerManager::StartWorker(WorkKind kind) { return mSession.StartWork(kind, WorkInputs()); }
 
 const wchar_t* EqualizerManager::FailureNotice(WorkKind kind) {
     switch (kind) {
@@ -144,12 +108,12 @@ const wchar_t* EqualizerManager::FailureNotice(WorkKind kind) {
 }
 
 void EqualizerManager::OnWorkerSync() {
-    switch (mWorkKind) {
+    switch (mSession.CurrentWorkKind()) {
         case WorkKind::LoadScene:
             RefreshAfterSceneLoad();
             // After an unplug the device is closed or another connection is open: neither
             // gets this load's queued mode.
-            if (mConnectionSerial.load() == mWorkConnection && mDevice.IsOpen()) mDevice.EnableCmdQueue();
+            if (mSession.WorkConnectionOpen()) mDevice.EnableCmdQueue();
             break;
         case WorkKind::LoadSceneFile:
         case WorkKind::LoadWholeFile: UpdateProfileUI(); break;
@@ -161,14 +125,15 @@ void EqualizerManager::OnWorkerSync() {
 }
 
 void EqualizerManager::OnWorkerDone() {
-    const WorkOutcome outcome = mWorkOutcome.load();
-    const bool stillOpen = mConnectionSerial.load() == mWorkConnection && mDevice.IsOpen();
+    const WorkOutcome outcome = mSession.LastWorkOutcome();
+    const WorkKind kind = mSession.CurrentWorkKind();
+    const bool stillOpen = mSession.WorkConnectionOpen();
     // A device that stayed silent (or whose reads failed) is closed, so that the next
     // connection reads it back.
     if (outcome != WorkOutcome::Answered && stillOpen) Disconnect();
-    if (mWorkKind == WorkKind::SaveWholeFile) {
+    if (kind == WorkKind::SaveWholeFile) {
         const wchar_t* text = outcome != WorkOutcome::Answered ? L"${profile_read_fail}"
-                              : mWholeFileWritten.load()       ? L"${profile_save_ok}"
+                              : mSession.WholeFileWritten()    ? L"${profile_save_ok}"
                                                                : L"${profile_create_error}";
         // A device that has gone: the removal notice tells the user.
         if (outcome != WorkOutcome::DeviceGone) ShowNotice(mHwnd, text);
@@ -176,7 +141,7 @@ void EqualizerManager::OnWorkerDone() {
         return;
     }
     if (outcome != WorkOutcome::NoReply) return;
-    if (const wchar_t* key = FailureNotice(mWorkKind)) ShowNotice(mHwnd, key);
+    if (const wchar_t* key = FailureNotice(kind)) ShowNotice(mHwnd, key);
 }
 
 // ---- The scene workers ----
@@ -188,36 +153,13 @@ void EqualizerManager::RefreshAfterSceneLoad() {
 }
 
 void EqualizerManager::LoadSenceThread(EqualizerManager* manager) {
-    EqualizerManager& m = *manager;
-    LogPrintfA("LoadSenceThread start!\n");
-    const std::uint8_t scene = m.mSelectedScene;
-    // Off for the load's length, so that no queued edit meets the device half way.
-    m.mDevice.DisableCmdQueue();
-    int result = m.WorkerAsk([scene](DspDevice& d) { return d.ReadScene(scene, kIntoLive); });
-    if (result == kReadBackDone) result = m.WorkerConnectionOpen() ? m.UIStatusInit() : kStopped;
-    PostMessage(m.mHwnd, WM_WORKER_SYNC, 0, 0);
-    m.EndWork(result, m.mDevice.mSceneWnd.load());
-    LogPrintfA("LoadSenceThread end!\n");
+    manager->mSession.LoadSceneWork(manager->WorkInputs());
 }
 
 void EqualizerManager::SaveSenceThread(EqualizerManager* manager) {
-    EqualizerManager& m = *manager;
-    LogPrintfA("SaveSenceThread start!\n");
-    const std::uint8_t scene = m.mSelectedScene;
-    char name[scene_names::kWireBytes];
-    std::memcpy(name, m.mSceneNameAnsi, sizeof name);
-    int result = m.WorkerAsk([scene, &name](DspDevice& d) { return d.SetSceneName(scene, name, kNameBytes); });
-    // The acknowledgement goes to the scene list (WM_SCENE_VALUE) before WM_CLOSE_LOADING.
-    if (result == kReadBackDone) result = m.WorkerAsk([scene](DspDevice& d) { return d.SaveScene(scene, kStoreLive); });
-    m.EndWork(result, m.mDevice.mSceneWnd.load());
-    LogPrintfA("SaveSenceThread end!\n");
+    manager->mSession.SaveSceneWork(manager->WorkInputs());
 }
 
 void EqualizerManager::DeleteSenceThread(EqualizerManager* manager) {
-    EqualizerManager& m = *manager;
-    LogPrintfA("DeleteSenceThread start!\n");
-    const std::uint8_t scene = m.mSelectedScene;
-    const int result = m.WorkerAsk([scene](DspDevice& d) { return d.DeleteScene(scene); });
-    m.EndWork(result, m.mDevice.mSceneWnd.load());
-    LogPrintfA("DeleteSenceThread end!\n");
+    manager->mSession.DeleteSceneWork(manager->WorkInputs());
 }

@@ -5,14 +5,20 @@
 #include "manager/device_session.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
 #include "device/reply_records.h"
 #include "manager/manager_notices.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/messaging.h"
 #include "sim/virtual_processor.h"
 
@@ -88,7 +94,16 @@ protected:
     }
     static bool IsNotice(UINT msg) {
         return msg == WM_CLOSE_LOADING || msg == WM_DEVICE_CONNECTED || msg == WM_CONNECT_FAIL ||
-               msg == WM_DEVICE_DISCONNECTED;
+               msg == WM_DEVICE_DISCONNECTED || msg == WM_WORKER_SYNC || msg == WM_WORKER_DONE;
+    }
+    DeviceSession::WorkInputs Inputs(std::uint8_t scene) {
+        DeviceSession::WorkInputs in;
+        in.scene = scene;
+        std::memcpy(in.sceneName, "Night", 5);
+        in.live = &live;
+        in.scenes = scenes;
+        in.names = names;
+        return in;
     }
 
     platform::ScaledClock clock;
@@ -96,6 +111,8 @@ protected:
     StoppingProcessor vp;
     platform::QueueTarget queue;
     Profile live;
+    Profile scenes[kSceneCount];
+    char16_t names[kSceneCount][kSceneNameUnits] = {};
     DspDevice device;
     DeviceSession session{device};
 };
@@ -284,6 +301,105 @@ TEST_F(DeviceSessionTest, TheWholeFileTextIsHandedOverOrTheWaitEndsWithTheStop) 
     stopped.join();
     EXPECT_FALSE(answered);
     EXPECT_TRUE(taken.empty());
+}
+
+TEST_F(DeviceSessionTest, TheSceneWorkersEndWithTheirOutcome) {
+    using Kind = DeviceSession::WorkKind;
+    using Outcome = DeviceSession::WorkOutcome;
+    struct Case {
+        Kind kind;
+        int fault;  // 0 none, 1 silent, 2 unplugged after the first report
+        Outcome outcome;
+        std::vector<UINT> notices;
+    };
+    const std::vector<UINT> plain = {WM_CLOSE_LOADING, WM_WORKER_DONE};
+    const std::vector<UINT> synced = {WM_WORKER_SYNC, WM_CLOSE_LOADING, WM_WORKER_DONE};
+    const Case cases[] = {
+        {Kind::SaveScene, 0, Outcome::Answered, plain},    {Kind::SaveScene, 1, Outcome::NoReply, plain},
+        {Kind::SaveScene, 2, Outcome::DeviceGone, plain},  {Kind::DeleteScene, 0, Outcome::Answered, plain},
+        {Kind::DeleteScene, 1, Outcome::NoReply, plain},   {Kind::LoadScene, 0, Outcome::Answered, synced},
+        {Kind::LoadScene, 1, Outcome::NoReply, synced},    {Kind::LoadScene, 2, Outcome::DeviceGone, synced},
+        {Kind::LoadSceneFile, 0, Outcome::Answered, synced}, {Kind::LoadSceneFile, 1, Outcome::NoReply, synced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind) * 10 + c.fault);
+        vp.ClearFaults();
+        vp.Replug();
+        Open();
+        device.mSceneWnd.store(queue.hwnd());
+        if (c.fault == 1) vp.DropNextReplies(1000);
+        if (c.fault == 2) vp.UnplugAfterReports(1);
+        ASSERT_TRUE(session.StartWork(c.kind, Inputs(4)));
+        EXPECT_EQ(session.CurrentWorkKind(), c.kind);
+        EXPECT_EQ(NoticesUntil(WM_WORKER_DONE), c.notices);
+        EXPECT_EQ(session.LastWorkOutcome(), c.outcome);
+        session.JoinWork();
+        EXPECT_FALSE(session.HasWork());
+        device.CloseHIDDevice(false);
+        session.ConnectionClosed();
+        Drain();
+    }
+}
+
+TEST_F(DeviceSessionTest, AWorkerOfAClosedConnectionSendsNothing) {
+    Open();
+    session.StartWork(DeviceSession::WorkKind::None, Inputs(1));
+    session.JoinWork();
+    EXPECT_TRUE(session.WorkConnectionOpen());
+    EXPECT_EQ(session.WorkAsk([](DspDevice& d) { return d.Get_Main_Volume(); }), DeviceSession::kDone);
+    EXPECT_EQ(Frames(), 1u);
+    session.ConnectionClosed();
+    EXPECT_FALSE(session.WorkConnectionOpen());
+    EXPECT_EQ(session.WorkAsk([](DspDevice& d) { return d.Get_Main_Volume(); }), DeviceSession::kStopped);
+    EXPECT_EQ(session.SendLiveProfile(live), DeviceSession::kStopped);
+    EXPECT_EQ(Frames(), 1u);
+}
+
+TEST_F(DeviceSessionTest, TheUploadsSendEveryCommandOfTheirProfiles) {
+    Open();
+    session.StartWork(DeviceSession::WorkKind::None, Inputs(1));
+    session.JoinWork();
+    EXPECT_EQ(session.SendLiveProfile(live), DeviceSession::kDone);
+    EXPECT_EQ(Frames(), device_requests::ProfileRequests(live, 0, true, true).size());
+    vp.ClearRecording();
+    // Queued mode is off: the live part of the whole upload is dropped, the scenes go.
+    EXPECT_EQ(session.SendWholeProfile(scenes, names, live), DeviceSession::kDone);
+    const std::size_t perScene = device_requests::ProfileRequests(scenes[0], 1, true, false).size() + 2;
+    EXPECT_EQ(Frames(), perScene * kSceneCount);
+    // A silent device ends the upload at its first command.
+    vp.ClearRecording();
+    vp.DropNextReplies(1000);
+    EXPECT_EQ(session.SendWholeProfile(scenes, names, live), DeviceSession::kNoReply);
+    EXPECT_EQ(Frames(), 2u);
+}
+
+TEST_F(DeviceSessionTest, TheWholeDeviceSaveWritesTheTextItIsHanded) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("vl42_session_" + std::to_string(::getpid()) + ".wpf");
+    Open();
+    auto in = Inputs(1);
+    in.filePath = file.wstring();
+    ASSERT_TRUE(session.StartWork(DeviceSession::WorkKind::SaveWholeFile, in));
+    ASSERT_EQ(NoticesUntil(WM_WORKER_SYNC), std::vector<UINT>{WM_WORKER_SYNC});
+    session.HandOverWholeFileText("{\"whole\":1}");
+    EXPECT_EQ(NoticesUntil(WM_WORKER_DONE), std::vector<UINT>{WM_WORKER_DONE});
+    session.JoinWork();
+    EXPECT_EQ(session.LastWorkOutcome(), DeviceSession::WorkOutcome::Answered);
+    EXPECT_TRUE(session.WholeFileWritten());
+    std::ifstream read(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(read), {}), "{\"whole\":1}");
+    read.close();
+    std::filesystem::remove(file);
+
+    // Stopped while it waits for the text: nothing written.
+    ASSERT_TRUE(session.StartWork(DeviceSession::WorkKind::SaveWholeFile, in));
+    ASSERT_EQ(NoticesUntil(WM_WORKER_SYNC), std::vector<UINT>{WM_WORKER_SYNC});
+    session.Stop();
+    EXPECT_EQ(NoticesUntil(WM_WORKER_DONE), std::vector<UINT>{WM_WORKER_DONE});
+    session.JoinWork();
+    EXPECT_EQ(session.LastWorkOutcome(), DeviceSession::WorkOutcome::DeviceGone);
+    EXPECT_FALSE(session.WholeFileWritten());
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace
