@@ -202,6 +202,7 @@ DeviceSession::~DeviceSession() {
     // Every worker uses the device link and the manager's profiles: it ends before either goes.
     mReadBack.StopAndJoin();
     mWork.StopAndJoin();
+    mFactoryReset.StopAndJoin();
 }
 
 // ---- The connection's stop ----
@@ -566,4 +567,21 @@ void DeviceSession::SaveWholeFileWork(const WorkInputs& in) {
     // The result box, then WM_CLOSE_LOADING, come from the manager's end of the worker.
     EndWork(result, nullptr);
     LogPrintfA("SaveWholeSceneThread end!\n");
+}
+
+// ---- The factory-reset worker ----
+
+bool DeviceSession::StartFactoryReset() {
+    auto job = std::make_shared<FactoryResetJob>();
+    job->session = this;
+    return mFactoryReset.Start(std::move(job), &DeviceSession::FactoryResetBody);
+}
+
+void DeviceSession::RunFactoryReset() {
+    LogPrintfW(L"Factory default thread start!\n");
+    // Done only when the device said READY; otherwise nothing was reset and it does not
+    // restart.
+    const bool acknowledged = mDevice.MCU_Factory_Default_Ctrl();
+    PostMessage(mHwnd.load(), WM_DEVICE_REBOOT, acknowledged ? 0 : 1, 0);
+    LogPrintfW(L"Factory default thread end!\n");
 }

@@ -5,8 +5,8 @@
 // upload), the sequences built on them (the handshake and the read-back of the live
 // configuration, the read-back of a stored scene, the uploads of a scene file and of a
 // whole-device file), the connection's stop and the count of the device's closes, and two
-// workers: the read-back with its end notices, and the scene and file worker (one at a
-// time) with its outcome and the whole-device save's file text. It touches no control and knows no toolkit: what a worker's replies change
+// workers: the read-back with its end notices, the scene and file worker (one at a time)
+// with its outcome and the whole-device save's file text, and the factory reset. It touches no control and knows no toolkit: what a worker's replies change
 // is applied by the manager on the user-interface thread, from the records the device link
 // posts and from the notices posted here (manager/manager_notices.h).
 //
@@ -180,7 +180,22 @@ public:
     void SendWholeFileWork(const WorkInputs& in);
     void SaveWholeFileWork(const WorkInputs& in);
 
+    // ---- The factory-reset worker ----
+    // Joins an earlier reset and starts the next; false when the thread cannot be started.
+    bool StartFactoryReset();
+    void JoinFactoryReset() { mFactoryReset.Join(); }
+    // Its body on the calling thread: the reset, direct, then WM_DEVICE_REBOOT with wParam 0
+    // when the device acknowledged it (it restarts now), 1 when it refused or stayed silent.
+    void RunFactoryReset();
+
 private:
+    // One request, which nothing cuts short: the stop has nothing to ask.
+    struct FactoryResetJob : WorkerJob {
+        DeviceSession* session = nullptr;
+        void RequestStop() {}
+    };
+    static void FactoryResetBody(FactoryResetJob* job) { job->session->RunFactoryReset(); }
+
     struct WorkJob : WorkerJob {
         DeviceSession* session = nullptr;
         WorkKind kind = WorkKind::None;
@@ -227,4 +242,5 @@ private:
     // Last: their workers are joined before anything they use goes.
     WorkerSlot<ReadBackJob> mReadBack;
     WorkerSlot<WorkJob> mWork;
+    WorkerSlot<FactoryResetJob> mFactoryReset;
 };

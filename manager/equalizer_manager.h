@@ -3,8 +3,9 @@
 // One object, a member of the main window, alive for the whole run (never on the stack:
 // it holds eleven profiles). It owns the live profile (what the window shows and what
 // edits change), the ten device-scene profiles and their names, pointers to the main
-// window's named controls, which it updates itself, and, as its last member, the device
-// link. It is never copied.
+// window's named controls, which it updates itself, and, as its last members, the device
+// link and the device session (manager/device_session.h: the long device sequences and the
+// workers that run them). It is never copied.
 //
 // How the main window uses it
 // ---------------------------
@@ -38,18 +39,14 @@
 // (equalizer_manager_files.cpp).
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "device/dsp_device.h"
-#include "device/thread.h"
 #include "manager/cs_auto_block.h"
 #include "manager/device_session.h"
 #include "manager/profile.h"
@@ -798,10 +795,7 @@ private:
     // anything it could reach.
     DspDevice mDevice;
     // After the device link, so that it goes before the link and every control and profile
-    // its workers reach: the device sequences, the read-back worker and the scene and file
-    // worker.
+    // its workers reach: the device sequences, the read-back worker, the scene and file
+    // worker and the factory-reset worker.
     DeviceSession mSession{mDevice};
-    // After the device link, so that it is joined before the link goes: the factory-reset
-    // worker (equalizer_manager_update.cpp), which only sends through the link and posts.
-    std::unique_ptr<Thread> mFactoryResetThread;
 };

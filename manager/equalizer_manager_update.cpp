@@ -85,32 +85,19 @@ void EqualizerManager::ResetMcuFactoryDefault() {
     if (AskQuestion(mHwnd, L"${factory_default_tips}") != 1) return;
     JoinFactoryResetWorker();
     PostMessage(mHwnd, WM_SHOW_LOADING, 0, 0);
-    mFactoryResetThread = std::make_unique<Thread>(&EqualizerManager::FactoryDefaultThread, this);
-    if (!mFactoryResetThread->Started()) {
+    if (!mSession.StartFactoryReset()) {
         LogPrintfW(L"ResetMcuFactoryDefault: the thread could not be started\n");
-        mFactoryResetThread.reset();
         PostMessage(mHwnd, WM_DEVICE_REBOOT, 1, 0);
     }
 }
 
-void EqualizerManager::FactoryDefaultThread(EqualizerManager* manager) {
-    LogPrintfW(L"Factory default thread start!\n");
-    // Done only when the device said READY; otherwise nothing was reset and it does not
-    // restart.
-    const bool acknowledged = manager->mDevice.MCU_Factory_Default_Ctrl();
-    PostMessage(manager->mHwnd, WM_DEVICE_REBOOT, acknowledged ? 0 : 1, 0);
-    LogPrintfW(L"Factory default thread end!\n");
-}
+void EqualizerManager::FactoryDefaultThread(EqualizerManager* manager) { manager->mSession.RunFactoryReset(); }
 
 void EqualizerManager::OnDeviceReboot(WPARAM failed) {
     ShowNotice(mHwnd, failed == 0 ? L"${device_reboot}" : L"${factory_default_fail}");
 }
 
-void EqualizerManager::JoinFactoryResetWorker() {
-    if (!mFactoryResetThread) return;
-    mFactoryResetThread->Join();
-    mFactoryResetThread.reset();
-}
+void EqualizerManager::JoinFactoryResetWorker() { mSession.JoinFactoryReset(); }
 
 // ---- Forced update ----
 

@@ -1,7 +1,8 @@
 // The device session against the virtual processor: the live and scene read-backs, a
 // silent device, dropped replies, an unplug and a stop at every point of the sequence,
 // the read-back worker's end notices and the dropping of a replaced read-back's notices,
-// and the whole-device save's hand-over of its file text.
+// the whole-device save's hand-over of its file text, the scene and file workers' outcomes
+// and the factory reset's answer.
 #include "manager/device_session.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -400,6 +402,34 @@ TEST_F(DeviceSessionTest, TheWholeDeviceSaveWritesTheTextItIsHanded) {
     EXPECT_EQ(session.LastWorkOutcome(), DeviceSession::WorkOutcome::DeviceGone);
     EXPECT_FALSE(session.WholeFileWritten());
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(DeviceSessionTest, TheFactoryResetSaysWhetherTheDeviceTookIt) {
+    struct Case {
+        bool silent;
+        WPARAM failed;
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+        SCOPED_TRACE(c.silent);
+        vp.ClearFaults();
+        vp.Replug();  // the reset restarts the device, answered or not
+        Open();
+        if (c.silent) vp.DropNextReplies(1000);
+        ASSERT_TRUE(session.StartFactoryReset());
+        std::optional<platform::QueueTarget::Message> reboot;
+        while (const auto m = queue.Take(kNoticeWaitMs)) {
+            if (m->msg == WM_DEVICE_REBOOT) {
+                reboot = m;
+                break;
+            }
+            DeleteReplyRecord(m->msg, m->wParam, m->lParam);
+        }
+        session.JoinFactoryReset();
+        ASSERT_TRUE(reboot.has_value());
+        EXPECT_EQ(reboot->wParam, c.failed);
+        device.CloseHIDDevice(false);
+        Drain();
+    }
 }
 
 }  // namespace
