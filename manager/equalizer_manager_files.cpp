@@ -3,17 +3,14 @@
 // the live profile.
 //
 // A load changes the profiles only when the reader took the whole file (it has told the
-// user otherwise). Uploads go one direct command at a time, each sent once more when its
-// reply does not come; a second silence or a closed device ends the upload, the refresh and
-// the closing of the loading window still follow, and the worker's end (OnWorkerDone)
-// disconnects a silent device and says so. The whole-device save writes its file only when
+// user otherwise). The uploads and the whole-device read-back are the device session's
+// (manager/device_session.h). Uploads go one direct command at a time, each sent once more
+// when its reply does not come; a second silence or a closed device ends the upload, the
+// refresh and the closing of the loading window still follow, and the worker's end
+// (OnWorkerDone) disconnects a silent device and says so. The whole-device save writes its file only when
 // every request of its read-back was answered, so a failed one leaves the old file.
-#include <algorithm>
-#include <array>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "device/debug_log.h"
 #include "manager/edit_values.h"
@@ -22,10 +19,7 @@
 #include "manager/message_sink.h"
 #include "manager/output_types.h"
 #include "manager/profile_json.h"
-#include "manager/scene_names.h"
-#include "platform/codepage.h"
 #include "platform/file_dialogs.h"
-#include "platform/file_util.h"
 #include "platform/messaging.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/edit_ui.h"

@@ -1,6 +1,6 @@
-// Device scenes: the scene menu's three actions, the start of a scene operation and its three
-// workers; and what every scene and file worker shares: one worker at a time, joined before
-// the next; its requests through Ask (each sent once more when its reply does not come, a
+// Device scenes: the scene menu's three actions and the start of a scene operation, whose
+// worker the device session runs (manager/device_session.h), as it runs the file workers;
+// and what every scene and file worker shares: one worker at a time, joined before the next; its requests through Ask (each sent once more when its reply does not come, a
 // Disconnect stops the sequence) and only while the connection it started on is open; its
 // end, told to the window whose loading window waits for it and to the main window.
 //
