@@ -24,29 +24,42 @@ function(vl42_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vl42_test(NAME SOURCES... LIBS libs... LABELS labels... [DEFINITIONS defs...] [THREADS])
-# A GoogleTest program run by ctest. Tests marked THREADS are the only ones built in the
-# ThreadSanitizer configuration; there they run under the label "threads" as well. Set
-# everything about the program through these arguments: in the ThreadSanitizer
-# configuration a program without THREADS does not exist.
+# vl42_test(NAME SOURCES... LIBS libs... LABELS labels... [DEFINITIONS defs...] [THREADS]
+#           [TIMEOUT seconds])
+# A GoogleTest program run by ctest, each of its tests a ctest test. Tests marked THREADS
+# are the only ones built in the ThreadSanitizer configuration; there they run under the
+# label "threads" as well. Set everything about the program through these arguments: in
+# the ThreadSanitizer configuration a program without THREADS does not exist.
+# Each test may run VL42_TEST_TIMEOUT seconds (TIMEOUT gives a program's tests longer):
+# the fixtures bound each wait to a minute of wall time and then fail the test with what
+# it waited for, so a test that hangs is ended soon after that, wherever it hangs.
+# The program's main (tests/support/test_main.cpp) chooses Qt's offscreen platform unless
+# the environment names another.
+set(VL42_TEST_TIMEOUT 120)
 function(vl42_test name)
-  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS;LABELS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS" ${ARGN})
   if(VL42_TSAN AND NOT ARG_THREADS)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   target_compile_options(${name} PRIVATE ${VL42_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   set(labels ${ARG_LABELS})
   if(ARG_THREADS)
     list(APPEND labels threads)
   endif()
+  # A list of labels is one property value: its separators must survive the forwarding.
+  string(REPLACE ";" "\\;" labels "${labels}")
+  set(timeout ${VL42_TEST_TIMEOUT})
+  if(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
