@@ -50,8 +50,6 @@ function(vl42_test name)
   if(ARG_THREADS)
     list(APPEND labels threads)
   endif()
-  # A list of labels is one property value: its separators must survive the forwarding.
-  string(REPLACE ";" "\\;" labels "${labels}")
   set(timeout ${VL42_TEST_TIMEOUT})
   if(ARG_TIMEOUT)
     set(timeout ${ARG_TIMEOUT})
@@ -59,8 +57,16 @@ function(vl42_test name)
   include(GoogleTest)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout}
     DISCOVERY_TIMEOUT 60)
+  # The labels are set once the tests are known: a list of them would be split apart on its
+  # way through PROPERTIES (and the properties after it taken wrongly).
+  set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${labels_file}"
+    "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
 endfunction()
 
 # vl42_embed(TARGET TYPE NAME FILE)

@@ -100,7 +100,7 @@ private:
         mInTick = false;
     }
     template <class Fn>
-    auto Noted(Fn& fn) {
+    auto Noted(Fn& fn) -> decltype(fn()) {
         return mGuard ? mGuard->Note(fn) : fn();
     }
     void AnswerPlugOutBox() {

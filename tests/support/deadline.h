@@ -239,7 +239,8 @@ private:
 };
 
 // The modal loops a script runs in, each with the window that entered it (the newest
-// window when the loop was first seen: a dialog is made just before its loop starts). A
+// window opened since the guard began when the loop was first seen: a dialog is made just
+// before its loop starts). A
 // loop is expected when its window's class was declared, or was looked up by the script's
 // steps while the guard was noting (Note around the steps' conditions and actions; the
 // fixtures' window look-ups call Looked), or when the window is one the fixture answers
@@ -247,7 +248,9 @@ private:
 class ModalGuard {
 public:
     explicit ModalGuard(std::vector<std::wstring> expected)
-        : mBase(QThread::currentThread()->loopLevel()), mExpected(expected.begin(), expected.end()) {
+        : mBase(QThread::currentThread()->loopLevel()),
+          mBefore(DuiLib::detail::AllWindows()),
+          mExpected(expected.begin(), expected.end()) {
         mExpected.insert(L"LoadingWnd");
     }
     ~ModalGuard() {
@@ -290,26 +293,34 @@ private:
         static ModalGuard* current = nullptr;
         return current;
     }
+    // Keeps one entry for each loop above the base: the window that entered it, or null
+    // while none is known (the window of a loop that is ending has gone already).
     void Follow() {
-        const int depth = std::max(0, QThread::currentThread()->loopLevel() - mBase);
+        const std::size_t depth = static_cast<std::size_t>(std::max(0, QThread::currentThread()->loopLevel() - mBase));
         // A window's loop ends when the window goes: the loops from a gone one on are new.
         for (std::size_t i = 0; i < mLoops.size(); ++i)
             if (mLoops[i] && !DuiLib::CWindowWnd::FromHandle(mLoops[i])) {
                 mLoops.resize(i);
                 break;
             }
-        if (static_cast<int>(mLoops.size()) > depth) mLoops.resize(static_cast<std::size_t>(depth));
-        if (static_cast<int>(mLoops.size()) == depth) return;
-        // Loops entered since the last look, the newest windows not yet taken, in order.
-        std::vector<HWND> fresh;
+        mLoops.resize(depth, nullptr);
+        // Loops whose window is not known yet take the newest windows opened since the guard
+        // began that no loop holds, the innermost loop the newest.
         const std::vector<HWND> all = DuiLib::detail::AllWindows();
-        for (auto it = all.rbegin(); it != all.rend() && mLoops.size() + fresh.size() < static_cast<std::size_t>(depth); ++it)
-            if (std::find(mLoops.begin(), mLoops.end(), *it) == mLoops.end()) fresh.push_back(*it);
-        mLoops.insert(mLoops.end(), fresh.rbegin(), fresh.rend());
-        mLoops.resize(static_cast<std::size_t>(depth), nullptr);
+        auto candidate = all.rbegin();
+        for (std::size_t i = mLoops.size(); i-- > 0;) {
+            if (mLoops[i]) continue;
+            for (; candidate != all.rend(); ++candidate)
+                if (std::find(mBefore.begin(), mBefore.end(), *candidate) == mBefore.end() &&
+                    std::find(mLoops.begin(), mLoops.end(), *candidate) == mLoops.end())
+                    break;
+            if (candidate == all.rend()) break;
+            mLoops[i] = *candidate++;
+        }
     }
 
     int mBase;
+    std::vector<HWND> mBefore;  // open when the guard began: none of its loops is theirs
     std::set<std::wstring> mExpected;
     std::set<HWND> mAnswered;
     std::vector<HWND> mLoops;

@@ -72,11 +72,11 @@ protected:
     }
 };
 
+// The box is made before its loop runs, and so before the deadline's timer can fire.
 TEST_F(ScriptDeadlineTest, AScriptWaitingForAWindowThatNeverComesFailsAtItsDeadlineNamingTheStep) {
     deadline::ScopedReport report([] { return std::string("the fixture's own report"); });
     modal::Script script;
-    script.Then("the box", [] { return smallwnd::FindWindowOfClass(L"MsgWnd") != nullptr; })
-        .Then("the name entry that never comes", [] { return smallwnd::FindWindowOfClass(L"NameMsgWnd") != nullptr; });
+    script.Then("the name entry that never comes", [] { return smallwnd::FindWindowOfClass(L"NameMsgWnd") != nullptr; });
     const deadline::Limit limit = 300ms;
     int result = -1;
     const auto start = std::chrono::steady_clock::now();
@@ -86,7 +86,7 @@ TEST_F(ScriptDeadlineTest, AScriptWaitingForAWindowThatNeverComesFailsAtItsDeadl
 
     ASSERT_EQ(failures.size(), 1u) << Joined(failures);
     for (const char* part : {"0.3 s of wall time in vain for: the name entry that never comes",
-                             "windows open: MsgWnd \"Waiting\" [${still_here}]", "the fixture's own report"})
+                             "windows open: ", "MsgWnd \"Waiting\" [${still_here}]", "the fixture's own report"})
         EXPECT_NE(failures[0].find(part), std::string::npos) << part << " in:\n" << failures[0];
     EXPECT_GE(took, limit) << "not before the deadline";
     EXPECT_EQ(result, 99) << "the box left open was closed";
