@@ -24,30 +24,49 @@ function(vl42_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vl42_test(NAME SOURCES... LIBS libs... LABELS labels... [DEFINITIONS defs...] [THREADS])
-# A GoogleTest program run by ctest. Tests marked THREADS are the only ones built in the
-# ThreadSanitizer configuration; there they run under the label "threads" as well. Set
-# everything about the program through these arguments: in the ThreadSanitizer
-# configuration a program without THREADS does not exist.
+# vl42_test(NAME SOURCES... LIBS libs... LABELS labels... [DEFINITIONS defs...] [THREADS]
+#           [TIMEOUT seconds])
+# A GoogleTest program run by ctest, each of its tests a ctest test. Tests marked THREADS
+# are the only ones built in the ThreadSanitizer configuration; there they run under the
+# label "threads" as well. Set everything about the program through these arguments: in
+# the ThreadSanitizer configuration a program without THREADS does not exist.
+# Each test may run VL42_TEST_TIMEOUT seconds (TIMEOUT gives a program's tests longer):
+# the fixtures bound each wait to a minute of wall time and then fail the test with what
+# it waited for, so a test that hangs is ended soon after that, wherever it hangs.
+# The program's main (tests/support/test_main.cpp) chooses Qt's offscreen platform unless
+# the environment names another.
+set(VL42_TEST_TIMEOUT 120)
 function(vl42_test name)
-  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS;LABELS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS" ${ARGN})
   if(VL42_TSAN AND NOT ARG_THREADS)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   target_compile_options(${name} PRIVATE ${VL42_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   set(labels ${ARG_LABELS})
   if(ARG_THREADS)
     list(APPEND labels threads)
   endif()
+  set(timeout ${VL42_TEST_TIMEOUT})
+  if(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout}
     DISCOVERY_TIMEOUT 60)
+  # The labels are set once the tests are known: a list of them would be split apart on its
+  # way through PROPERTIES (and the properties after it taken wrongly).
+  set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${labels_file}"
+    "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
 endfunction()
 
 # vl42_embed(TARGET TYPE NAME FILE)

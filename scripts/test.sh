@@ -25,7 +25,9 @@ run() {
   echo "== $name build"
   "$root/scripts/build.sh" "$name" "$@"
   echo "== $name tests"
-  (cd "$root/build/$name" && ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
+  # Each test carries its own limit (cmake/Vl42.cmake: two minutes unless it says why it
+  # needs more); --timeout is the limit of a test that carries none.
+  (cd "$root/build/$name" && ctest --output-on-failure -j"$jobs" --timeout 120) || status=1
 }
 
 run normal -DCMAKE_BUILD_TYPE=Debug -DVL42_WERROR=ON

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/file_util.h"
 #include "tests/device/test_images.h"
+#include "tests/support/deadline.h"
 #include "tests/e2e/main_window_fixture.h"
 #include "ui/force_update_wnd.h"
 #include "ui/message_sink_ui.h"
@@ -41,7 +43,8 @@ inline std::string Narrow(const std::wstring& w) { return QString::fromStdWStrin
 // Steps run one after another from a timer while the code under test sits in its modal
 // loops: each waits until its condition holds, then acts once. Actions must not open a
 // modal loop of their own. A box that tells of an unplugged device is answered on the way
-// and counted.
+// and counted; a modal window that neither a step looks up nor the script answers fails
+// the test at once (FirmwareTest::Play).
 class UserScript {
 public:
     struct Step {
@@ -72,20 +75,37 @@ public:
     bool Done() const { return mNext >= mSteps.size(); }
     std::string Waiting() const { return Done() ? "nothing" : mSteps[mNext].what; }
     int PlugOutBoxes() const { return mPlugOutBoxes; }
+    // While Play runs: the modal loops the steps meet, and the deadline that a window
+    // nobody expects ends at once.
+    void Guard(deadline::ModalGuard* guard, deadline::Watchdog* watchdog) {
+        mGuard = guard;
+        mWatchdog = watchdog;
+    }
 
 private:
     void Tick() {
         if (mInTick) return;
         mInTick = true;
+        // The box this script answers itself is known before the steps are judged.
+        AnswerPlugOutBox();
         if (mWatch) mWatch();
-        if (!Done() && mSteps[mNext].ready()) {
-            Step& step = mSteps[mNext++];
-            if (step.act) step.act();
+        if (!Done()) {
+            if (Noted(mSteps[mNext].ready)) {
+                Step& step = mSteps[mNext++];
+                if (step.act) Noted(step.act);
+            } else if (mGuard && mWatchdog) {
+                if (const std::string box = mGuard->Unexpected(); !box.empty())
+                    mWatchdog->Abandon("a modal window the script does not expect: " + box);
+            }
         }
         mInTick = false;
     }
+    template <class Fn>
+    auto Noted(Fn& fn) -> decltype(fn()) {
+        return mGuard ? mGuard->Note(fn) : fn();
+    }
     void AnswerPlugOutBox() {
-        DuiLib::WindowImplBase* box = smallwnd::FindWindowOfClass(L"MsgWnd");
+        DuiLib::WindowImplBase* box = FindBox();
         if (!box) return;
         DuiLib::CControlUI* text = box->GetPaintManager().FindControl(L"MessageText");
         if (!text || text->GetRawText() != L"${device_plugout}") return;
@@ -93,7 +113,16 @@ private:
         // may not take the message yet).
         if (box->GetHWND() != mAnswered) ++mPlugOutBoxes;
         mAnswered = box->GetHWND();
+        if (mGuard) mGuard->Answered(mAnswered);
         ::PostMessage(box->GetHWND(), WM_CLOSE, 1, 0);
+    }
+    // A message box, looked for without counting as a step's look-up.
+    static DuiLib::WindowImplBase* FindBox() {
+        for (HWND h : DuiLib::detail::AllWindows()) {
+            DuiLib::CWindowWnd* w = DuiLib::CWindowWnd::FromHandle(h);
+            if (w && std::wstring(w->GetClassName()) == L"MsgWnd") return dynamic_cast<DuiLib::WindowImplBase*>(w);
+        }
+        return nullptr;
     }
 
     std::vector<Step> mSteps;
@@ -104,6 +133,8 @@ private:
     bool mInTick = false;
     int mPlugOutBoxes = 0;
     HWND mAnswered = nullptr;
+    deadline::ModalGuard* mGuard = nullptr;
+    deadline::Watchdog* mWatchdog = nullptr;
 };
 
 // Every text an update window's "update_tips" showed, in order: the text in place is taken
@@ -277,30 +308,24 @@ protected:
     }
 
     // Runs the script while open() (a modal window) runs; fails when the script did not get
-    // to its end, and closes what is left open so that the test ends.
+    // to its end. The update windows are the windows the script plays in; any other modal
+    // window a step does not look up (and the script does not answer) fails the test at
+    // once, as does the deadline (wall time) passing; then what was opened since the start
+    // is closed so that the test ends.
     template <class Open>
-    auto Play(UserScript& script, Open open) {
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            std::string windows;
-            for (HWND h : DuiLib::detail::AllWindows())
-                if (auto* w = dynamic_cast<DuiLib::WindowImplBase*>(DuiLib::CWindowWnd::FromHandle(h))) {
-                    windows += Narrow(w->GetClassName());
-                    if (DuiLib::CControlUI* text = w->GetPaintManager().FindControl(L"MessageText"))
-                        windows += "(" + Narrow(text->GetRawText()) + ")";
-                    windows += " ";
-                }
-            ADD_FAILURE() << "the script stopped at: " << script.Waiting() << "; windows: " << windows;
-            script.Stop();
-            for (const wchar_t* cls : {L"UpdateFwWnd", L"ForceUpdateWnd", L"MsgWnd"})
-                if (DuiLib::WindowImplBase* w = smallwnd::FindWindowOfClass(cls)) ::PostMessage(w->GetHWND(), WM_CLOSE, 99, 0);
-        });
-        watchdog.start(40000);
+    auto Play(UserScript& script, Open open, deadline::Limit limit = deadline::CurrentLimit(),
+              std::source_location where = std::source_location::current()) {
+        deadline::ModalGuard guard({L"UpdateFwWnd", L"ForceUpdateWnd"});
+        deadline::Watchdog watchdog([&] { return script.Waiting(); }, limit, where);
+        watchdog.OnFail([&] { script.Stop(); });
+        script.Guard(&guard, &watchdog);
         script.Start();
         auto result = open();
         script.Stop();
-        EXPECT_TRUE(script.Done()) << "the script stopped at: " << script.Waiting();
+        script.Guard(nullptr, nullptr);
+        if (!watchdog.Fired()) {
+            EXPECT_TRUE(script.Done()) << "the script stopped at: " << script.Waiting();
+        }
         return result;
     }
 
@@ -350,9 +375,11 @@ protected:
 
     // Waits (running the event loop) until the read-back after a connection has ended with
     // queued mode on.
-    bool WaitForReadBack() {
-        return tktest::WaitUntil([&] { return Device().IsOpen() && Device().mQueueMode.load() == 1 && !Window(L"LoadingWnd"); },
-                                 kLongWaitMs);
+    bool WaitForReadBack(std::source_location where = std::source_location::current()) {
+        return tktest::WaitUntil(
+            "the read-back after a connection",
+            [&] { return Device().IsOpen() && Device().mQueueMode.load() == 1 && !Window(L"LoadingWnd"); }, kLongWaitMs,
+            where);
     }
 
     // The clock outlives the fixture: the processor's own thread (a base member) may still

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "device/dsp_protocol.h"
 #include "device/hid_backend.h"
 #include "sim/virtual_processor.h"
+#include "tests/support/deadline.h"
 #include "tests/ui/small_wnd_support.h"
 #include "toolkit/win_api.h"
 #include "ui/main_wnd.h"
@@ -60,9 +62,10 @@ protected:
     // Connects as the user does: a click on "btnConnect", then the read-back until the
     // button shows the connected look and the loading window has gone (at most ms of
     // program time). True when connected.
-    bool ConnectThroughButton(DWORD ms = 30000) {
+    bool ConnectThroughButton(DWORD ms = 30000, std::source_location where = std::source_location::current()) {
         Click(Find<DuiLib::CControlUI>(L"btnConnect"));
-        return tktest::WaitUntil([&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, ms);
+        return tktest::WaitUntil("the connection through btnConnect",
+                                 [&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, ms, where);
     }
     bool IsConnectedLook() {
         auto* button = Pm().FindControlAs<DuiLib::CSButtonUI>(L"btnConnect");
@@ -93,8 +96,11 @@ protected:
 
     // Waits until the device link's queue has been worked through: count frames of the
     // group and sub-command arrived (or 2 s of program time passed).
-    bool WaitForFrames(std::size_t count, std::uint8_t group = MCMD_DSP, int sub = -1) {
-        return tktest::WaitUntil([&] { return Frames(group, sub).size() >= count; }, 2000);
+    bool WaitForFrames(std::size_t count, std::uint8_t group = MCMD_DSP, int sub = -1,
+                       std::source_location where = std::source_location::current()) {
+        return tktest::WaitUntil(
+            std::to_string(count) + " frames of group " + std::to_string(group) + " sub-command " + std::to_string(sub),
+            [&] { return Frames(group, sub).size() >= count; }, 2000, where);
     }
     // Some rounds of the event loop and the worker, so that nothing more is on its way.
     void Settle(DWORD ms = 120) { smallwnd::Pump(ms); }
@@ -119,6 +125,8 @@ protected:
     }
 
     sim::VirtualProcessor mSim;
+    // A wait that fails tells what the processor received last.
+    deadline::ScopedReport mFramesReport{[this] { return deadline::LastFrames(mSim); }};
     std::unique_ptr<CMainWnd> mWnd;
     bool mOpenByHand = true;  // SetUp opens the device and switches queued mode on
 };

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "platform/new_copy.h"
 #include "platform/single_instance.h"
 #include "sim/virtual_processor.h"
+#include "tests/support/deadline.h"
 #include "tests/ui/small_wnd_support.h"
 #include "toolkit/duilib.h"
 #include "toolkit/win_api.h"
@@ -47,7 +49,7 @@ namespace e2e {
 class ProgramTest : public ::testing::Test {
 protected:
     static constexpr double kClockSpeed = 20.0;
-    static constexpr int kWatchdogMs = 60000;  // real time
+    static constexpr int kWatchdogMs = 60000;  // wall time, for the whole run
 
     ProgramTest() : mClock(kClockSpeed) {}
 
@@ -118,8 +120,10 @@ public:
 
     // Runs the program; script runs once ready() holds (checked every few milliseconds inside
     // whatever loop runs then). Returns RunProgram's result; fails the test when the script
-    // never ran or the program had to be ended by the watchdog.
-    int RunWith(const std::function<bool()>& ready, const std::function<void()>& script) {
+    // never ran or the program had to be ended at the deadline (wall time; its report names
+    // the windows open and the processor's last frames).
+    int RunWith(const std::function<bool()>& ready, const std::function<void()>& script,
+                std::source_location where = std::source_location::current()) {
         bool ran = false;
         bool busy = false;
         QTimer poll;
@@ -135,19 +139,19 @@ public:
                 if (CMainWnd* w = MainWnd()) ::PostMessage(w->GetHWND(), WM_CLOSE, 0, 0);
         });
         poll.start(5);
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            ADD_FAILURE() << "the program did not end by itself";
+        deadline::Watchdog watchdog(
+            [&] { return ran ? std::string("the program to end by itself") : std::string("the script's moment to run"); },
+            deadline::Limit(kWatchdogMs), where);
+        watchdog.OnUnwind([] {
             for (const wchar_t* cls : {L"MsgWnd", L"LoadingWnd", L"UpdateFwWnd"})
                 while (DuiLib::WindowImplBase* w = smallwnd::FindWindowOfClass(cls)) w->DestroyWindow();
             PostQuitMessage(0);
         });
-        watchdog.start(kWatchdogMs);
         const int result = RunProgram();
         poll.stop();
-        watchdog.stop();
-        EXPECT_TRUE(ran) << "the script never ran";
+        if (!watchdog.Fired()) {
+            EXPECT_TRUE(ran) << "the script never ran";
+        }
         return result;
     }
 
@@ -212,6 +216,8 @@ public:
 
 protected:
     platform::ScaledClock mClock;
+    // A wait that fails tells what the processor received last.
+    deadline::ScopedReport mFramesReport{[] { return deadline::LastFrames(Sim()); }};
     std::string mHome;
     std::string mRuntime;
     std::filesystem::path mOldCwd;

@@ -387,6 +387,8 @@ public:
     }
 
     sim::VirtualProcessor vp;
+    // A wait that fails tells what the processor received last.
+    deadline::ScopedReport framesReport{[this] { return deadline::LastFrames(vp); }};
     std::function<void(EqualizerManager&)> beforeInit;
     std::unique_ptr<EqualizerManager> mgr;
     std::unique_ptr<ManagerWnd> wnd;

@@ -1,8 +1,11 @@
 // A script that plays the user inside modal loops: steps run one after another from a
 // timer while the code under test sits in its dialogs' loops; each waits until its
 // condition holds, then acts once; an action that opens a dialog lets the next steps run
-// inside that dialog's loop (see Tick). Play runs open() (which enters the first loop) with the script and
-// a watchdog that closes the dialogs left open, so that a failing test ends.
+// inside that dialog's loop (see Tick). Play runs open() (which enters the first loop) with
+// the script, under a deadline in wall time: when it passes, the test fails naming the step
+// waited on and the windows open, and the dialogs left open are closed so that the test
+// ends. A modal loop of a window the script does not expect (see Play) fails the test at
+// once and is closed the same way.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +13,12 @@
 #include <QTimer>
 
 #include <functional>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/deadline.h"
 #include "tests/ui/small_wnd_support.h"
 
 namespace modal {
@@ -28,29 +33,28 @@ public:
     std::string Waiting() const { return Done() ? "nothing" : mSteps[mNext].what; }
 
     // Runs open() with the script; fails when the script did not reach its end. The
-    // watchdog (ms of wall time) closes windows of the given classes with 99.
+    // windows of the given classes are those the script plays in: a modal loop of any other
+    // window (but one a step has looked up, and the loading window, which the program
+    // closes itself) fails the test. Past limit of wall time the test fails too; either way
+    // the windows opened since the start are closed.
     template <class Open>
-    auto Play(Open open, std::vector<std::wstring> closeOnTimeout, int ms = 40000) {
+    auto Play(Open open, std::vector<std::wstring> windows, deadline::Limit limit = deadline::CurrentLimit(),
+              std::source_location where = std::source_location::current()) {
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            ADD_FAILURE() << "the script stopped at: " << Waiting();
-            timer.stop();
-            for (const std::wstring& cls : closeOnTimeout)
-                while (DuiLib::WindowImplBase* w = smallwnd::FindWindowOfClass(cls)) {
-                    w->Close(99);
-                    smallwnd::Pump(5);
-                    if (smallwnd::FindWindowOfClass(cls) == w) break;
-                }
-        });
-        watchdog.start(ms);
+        deadline::ModalGuard guard(std::move(windows));
+        deadline::Watchdog watchdog([this] { return Waiting(); }, limit, where);
+        watchdog.OnFail([&] { timer.stop(); });
+        mGuard = &guard;
+        mWatchdog = &watchdog;
         timer.start(2);
         auto result = open();
         timer.stop();
-        watchdog.stop();
-        EXPECT_TRUE(Done()) << "the script stopped at: " << Waiting();
+        mGuard = nullptr;
+        mWatchdog = nullptr;
+        if (!watchdog.Fired()) {
+            EXPECT_TRUE(Done()) << "the script stopped at: " << Waiting();
+        }
         return result;
     }
 
@@ -66,19 +70,30 @@ private:
     // next step is not looked at before its action has started; since the action may still
     // be on its way to its effect, a step's condition should hold only once the action
     // before it has had its effect.
+    // A step whose condition does not hold while a window nobody expects runs a modal loop
+    // waits in vain: the test fails at once.
     void Tick() {
         if (mInTick || mActPending || Done()) return;
         mInTick = true;
         const std::size_t n = mNext;
-        const bool ready = mSteps[n].ready();
+        const bool ready = mGuard ? mGuard->Note(mSteps[n].ready) : mSteps[n].ready();
         if (ready) ++mNext;
         mInTick = false;
-        if (!ready || !mSteps[n].act) return;
+        if (!ready) {
+            if (mGuard && mWatchdog)
+                if (const std::string box = mGuard->Unexpected(); !box.empty())
+                    mWatchdog->Abandon("a modal window the script does not expect: " + box);
+            return;
+        }
+        if (!mSteps[n].act) return;
         mActPending = true;
         std::function<void()> act = mSteps[n].act;
         QTimer::singleShot(0, &mContext, [this, act] {
             mActPending = false;
-            act();
+            if (mGuard)
+                mGuard->Note(act);
+            else
+                act();
         });
     }
 
@@ -86,6 +101,8 @@ private:
     std::size_t mNext = 0;
     bool mInTick = false;
     bool mActPending = false;
+    deadline::ModalGuard* mGuard = nullptr;  // while Play runs
+    deadline::Watchdog* mWatchdog = nullptr;
     QObject mContext;  // a pending action goes with the script
 };
 

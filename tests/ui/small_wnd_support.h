@@ -5,12 +5,14 @@
 
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 
 #include <QTimer>
 
 #include "platform/resources.h"
 #include "skin/skin_password.h"
+#include "tests/support/deadline.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include "ui/program_controls.h"
 #include "ui/screen_info.h"
@@ -45,8 +47,10 @@ public:
     DuiLib::CControlUI* CreateControl(LPCTSTR pstrClass) override { return CreateProgramControl(pstrClass); }
 };
 
-// The live window of a class, or null.
+// The live window of a class, or null. A script's step that looks a class up expects its
+// windows (deadline::ModalGuard).
 inline DuiLib::WindowImplBase* FindWindowOfClass(const std::wstring& cls) {
+    deadline::ModalGuard::Looked(cls);
     for (HWND h : DuiLib::detail::AllWindows()) {
         DuiLib::CWindowWnd* w = DuiLib::CWindowWnd::FromHandle(h);
         if (w && cls == w->GetClassName()) return dynamic_cast<DuiLib::WindowImplBase*>(w);
@@ -61,12 +65,20 @@ inline void Pump(DWORD ms = 50) {
 
 // Calls open (which runs a dialog's modal loop) and, once a window of class cls exists
 // inside that loop, runs script on it. Should the window still be open a while after the
-// script, it is closed with 99 so that a failing test ends. Returns open's result.
+// script, it is closed with 99 so that a failing test ends; should open not return within
+// the deadline of the waits (wall time), the test fails and the windows opened meanwhile
+// are closed. Returns open's result.
 inline int DriveModal(const std::wstring& cls, const std::function<void(DuiLib::WindowImplBase&)>& script,
-                      const std::function<int()>& open) {
+                      const std::function<int()>& open,
+                      std::source_location where = std::source_location::current()) {
     QTimer poll;
     QTimer watchdog;
     HWND seen = nullptr;
+    const std::string name = QString::fromStdWString(cls).toStdString();
+    deadline::Watchdog bound(
+        [&] { return seen ? "the window of class " + name + " to close after its script" : "a window of class " + name; },
+        deadline::CurrentLimit(), where);
+    bound.OnFail([&] { poll.stop(); });
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
         if (seen && IsWindow(seen)) {
@@ -86,7 +98,9 @@ inline int DriveModal(const std::wstring& cls, const std::function<void(DuiLib::
     });
     poll.start(5);
     int result = open();
-    EXPECT_NE(seen, nullptr) << "no window of class " << QString::fromStdWString(cls).toStdString();
+    if (!bound.Fired()) {
+        EXPECT_NE(seen, nullptr) << "no window of class " << name;
+    }
     return result;
 }
 
