@@ -23,7 +23,6 @@ using testing_hid::MakeFrame;
 using testing_hid::ScriptedHid;
 
 constexpr double kSpeed = 50.0;      // 10 s of program time pass in 200 ms
-constexpr DWORD kSlackMs = 5000;     // program time allowed for scheduling on a busy machine
 constexpr DWORD kLongWaitMs = 60000; // upper bound for waits that should end much sooner
 
 class Link : public ::testing::Test {
@@ -171,18 +170,18 @@ TEST_F(Link, ReadOnASilentDeviceTimesOut) {
     openDevice();
     const DWORD t0 = GetTickCount();
     EXPECT_FALSE(device->ReadHIDData(in(), 500));
-    const DWORD elapsed = GetTickCount() - t0;
-    EXPECT_GE(elapsed, 500u);
-    EXPECT_LT(elapsed, 500u + kSlackMs);
+    EXPECT_GE(GetTickCount() - t0, 500u);
+    // One read given the whole 500 ms ran out (not the time taken, which a loaded machine adds to).
+    EXPECT_EQ(fake.ExpiredReadTimeouts(), std::vector<int>{500});
+    EXPECT_EQ(fake.ReadCalls(), 1);
     EXPECT_EQ(device->mBytesRead.load(), 0);
     EXPECT_EQ(device->mReadBusy.load(), 0);
 }
 
 TEST_F(Link, ReadWithoutDeviceReturnsAtOnce) {
-    const DWORD t0 = GetTickCount();
     EXPECT_FALSE(device->SendImmediate(MCMD_DSP, DSP_SUB_MAIN_VOLUME, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT));
-    EXPECT_LT(GetTickCount() - t0, kSlackMs);
-    EXPECT_EQ(fake.ReadCalls(), 0);
+    EXPECT_EQ(fake.ReadCalls(), 0);  // nothing to wait on
+    EXPECT_TRUE(fake.Events().empty());
 }
 
 TEST_F(Link, FrameSplitOverTwoReadsIsDispatchedOnceAfterTheSecond) {
@@ -257,10 +256,9 @@ TEST_F(Link, RingKeepsUnreadBytesWhenFull) {
 TEST_F(Link, ReadErrorEndsTheReadAtOnce) {
     openDevice();
     fake.Unplug();
-    const DWORD t0 = GetTickCount();
     EXPECT_FALSE(device->ReadHIDData(in(), READ_TIMEOUT_DEFAULT));
-    EXPECT_LT(GetTickCount() - t0, kSlackMs);
     EXPECT_EQ(fake.ReadCalls(), 1);  // no retry loop
+    EXPECT_EQ(fake.ExpiredReadTimeouts(), std::vector<int>{});  // ended by the error, not a time-out
     EXPECT_EQ(device->mBytesRead.load(), 0);
     EXPECT_EQ(device->mReadBusy.load(), 0);
 }
@@ -268,17 +266,15 @@ TEST_F(Link, ReadErrorEndsTheReadAtOnce) {
 TEST_F(Link, UnplugDuringARequestEndsItAsFailed) {
     openDevice();
     bool result = true;
-    DWORD elapsed = 0;
     std::thread requester([&] {
-        const DWORD t0 = GetTickCount();
         result = device->SendImmediate(MCMD_DSP, DSP_SUB_MAIN_VOLUME, OP_GET, nullptr, 0, READ_TIMEOUT_DEFAULT);
-        elapsed = GetTickCount() - t0;
     });
     ASSERT_TRUE(fake.WaitForReads(1, kLongWaitMs));
     fake.Unplug();
     requester.join();
     EXPECT_FALSE(result);
-    EXPECT_LT(elapsed, READ_TIMEOUT_DEFAULT);
+    // The read was ended by the unplug, not by its time-out, and not read again.
+    EXPECT_EQ(fake.ExpiredReadTimeouts(), std::vector<int>{});
     EXPECT_EQ(fake.ReadCalls(), 1);
     device->CloseHIDDevice(true);  // the goodbye fails quietly; the handle is closed
     EXPECT_FALSE(device->IsOpen());
@@ -366,9 +362,10 @@ TEST_F(Link, QueuedCommandWithoutReplyCostsOneTimeOut) {
         if (e.kind == 'W') writes.push_back(e);
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[1].data[5], 0x02);
-    const DWORD gap = writes[1].tick - writes[0].tick;
-    EXPECT_GE(gap, DspDevice::kQueuedReadTimeoutMs);
-    EXPECT_LT(gap, DspDevice::kQueuedReadTimeoutMs + kSlackMs);
+    EXPECT_GE(writes[1].tick - writes[0].tick, DspDevice::kQueuedReadTimeoutMs);
+    // The first command's one read ran out at the queue's time-out, not the 500 ms it was
+    // built with, and not twice.
+    EXPECT_EQ(fake.ExpiredReadTimeouts(), std::vector<int>{static_cast<int>(DspDevice::kQueuedReadTimeoutMs)});
 }
 
 TEST_F(Link, DestroyingTheDeviceStopsTheWorkerWithinOneTimeOut) {
@@ -377,9 +374,10 @@ TEST_F(Link, DestroyingTheDeviceStopsTheWorkerWithinOneTimeOut) {
     device->EnableCmdQueue();
     for (std::uint8_t sub = 1; sub <= 3; ++sub) device->Enqueue(MCMD_DSP, sub, OP_SET, TestDevice::MakePayload(1), 1);
     ASSERT_TRUE(fake.WaitForReads(1, kLongWaitMs));  // the first is sent, its reply awaited
-    const DWORD t0 = GetTickCount();
     device.reset();
-    EXPECT_LE(GetTickCount() - t0, DspDevice::kQueuedReadTimeoutMs + kSlackMs);
+    // The worker stopped after the one read in progress ran out, reading no more.
+    EXPECT_EQ(fake.ExpiredReadTimeouts(), std::vector<int>{static_cast<int>(DspDevice::kQueuedReadTimeoutMs)});
+    EXPECT_EQ(fake.ReadCalls(), 1);
     EXPECT_EQ(fake.Writes().size(), 1u);  // the other two were freed unsent
     std::wstring text = log.Text();
     EXPECT_EQ(CountOf(text, L"get mcmd 0x01 subcmd "), 3u);
@@ -395,13 +393,11 @@ TEST_F(Link, CloseFromAnotherThreadWaitsForTheReadInProgress) {
         result = device->SendImmediate(MCMD_SCENE, SCENE_SUB_SAVE, OP_SET, nullptr, 0, READ_TIMEOUT_SCENE);
     });
     ASSERT_TRUE(fake.WaitForReads(1, kLongWaitMs));
-    const DWORD t0 = GetTickCount();
     device->CloseHIDDevice(true);
-    const DWORD waited = GetTickCount() - t0;
+    EXPECT_FALSE(device->IsOpen());
+    EXPECT_EQ(fake.ExpiredReadTimeouts(), std::vector<int>{READ_TIMEOUT_SCENE});  // the one read, run to its end
     requester.join();
     EXPECT_FALSE(result);
-    EXPECT_FALSE(device->IsOpen());
-    EXPECT_LE(waited, READ_TIMEOUT_SCENE + kSlackMs);
     EXPECT_EQ(fake.Misuses(), 0);  // never closed under the read, never used after the close
     std::string kinds;
     for (auto& e : fake.Events()) kinds += e.kind;
@@ -413,10 +409,11 @@ TEST_F(Link, CloseDuringQueuedTrafficWaitsForOneRequestOnly) {
     device->EnableCmdQueue();
     for (std::uint8_t sub = 1; sub <= 4; ++sub) device->Enqueue(MCMD_DSP, sub, OP_SET, TestDevice::MakePayload(1), 1);
     ASSERT_TRUE(fake.WaitForReads(1, kLongWaitMs));
-    const DWORD t0 = GetTickCount();
     device->CloseHIDDevice(true);
-    EXPECT_LE(GetTickCount() - t0, DspDevice::kQueuedReadTimeoutMs + kSlackMs);
     EXPECT_FALSE(device->IsOpen());
+    // The close waited for the one read in progress, then no other command was read for.
+    EXPECT_EQ(fake.ExpiredReadTimeouts(), std::vector<int>{static_cast<int>(DspDevice::kQueuedReadTimeoutMs)});
+    EXPECT_EQ(fake.ReadCalls(), 1);
     auto writes = fake.Writes();
     ASSERT_EQ(writes.size(), 2u);  // the first queued command, then the goodbye
     EXPECT_EQ(writes[1][5], 0x1F);

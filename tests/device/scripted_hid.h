@@ -75,6 +75,9 @@ public:
         return w;
     }
     int ReadCalls() const { std::lock_guard g(mMutex); return mReadCalls; }
+    // The time-outs (ms) of the reads that ran out with nothing in, in order (reads that
+    // only looked, with a time-out of 0 or less, are left out).
+    std::vector<int> ExpiredReadTimeouts() const { std::lock_guard g(mMutex); return mExpiredReads; }
     bool IsOpenNow() const { std::lock_guard g(mMutex); return mOpen; }
     int Misuses() const { std::lock_guard g(mMutex); return mMisuses; }
     int MaxConcurrentCalls() const { std::lock_guard g(mMutex); return mMaxInCall; }
@@ -148,6 +151,7 @@ public:
         }
         if (mInputs.empty()) {
             mEvents.push_back({'T', GetTickCount(), {}});
+            if (timeoutMs > 0) mExpiredReads.push_back(timeoutMs);
             return 0;
         }
         Bytes r = std::move(mInputs.front());
@@ -198,6 +202,7 @@ private:
     char mToken = 0;
     bool mOpen = false;
     bool mRefuseOpen = false;
+    std::vector<int> mExpiredReads;
     bool mFailWrites = false;
     bool mUnplugged = false;
     int mFailingStrings = 0;
