@@ -22,7 +22,6 @@ using testing_hid::Bytes;
 using testing_hid::ScriptedHid;
 
 constexpr double kSpeed = 50.0;
-constexpr DWORD kSlackMs = 5000;
 constexpr DWORD kLongWaitMs = 60000;
 
 // The frame of one output report: group, sub-command, operation type and payload, after
@@ -421,6 +420,7 @@ TEST_F(DspCommands, ImmediateReadsWaitTheirOwnTimeOut) {
     for (const Wait& w : waits) {
         SCOPED_TRACE(w.name);
         const std::size_t from = fake.Events().size();
+        const std::size_t expiredFrom = fake.ExpiredReadTimeouts().size();
         w.call();
         auto events = fake.Events();
         ASSERT_EQ(events.size(), from + 2);
@@ -428,7 +428,11 @@ TEST_F(DspCommands, ImmediateReadsWaitTheirOwnTimeOut) {
         EXPECT_EQ(events[from + 1].kind, 'T');
         const DWORD waited = events[from + 1].tick - events[from].tick;
         EXPECT_GE(waited + 1, w.timeoutMs);  // ticks are whole milliseconds
-        EXPECT_LT(waited, w.timeoutMs + kSlackMs);
+        // The one read was given the command's own time-out (not the time taken, which a
+        // loaded machine adds to).
+        const std::vector<int> expired = fake.ExpiredReadTimeouts();
+        EXPECT_EQ(std::vector<int>(expired.begin() + static_cast<std::ptrdiff_t>(expiredFrom), expired.end()),
+                  std::vector<int>{static_cast<int>(w.timeoutMs)});
     }
 }
 
