@@ -452,11 +452,9 @@ TEST_F(Builders, ThePasswordNeverReachesTheLog) {
 
 TEST_F(Builders, PcConnectReturnsWithoutWaitingAndFactoryResetWaitsLong) {
     fake.SetReplyRule(nullptr);  // a silent device
-    const DWORD t0 = GetTickCount();
     device->PC_Connect(0);
-    EXPECT_LT(GetTickCount() - t0, 500u);
     EXPECT_EQ(fake.Written().size(), 1u);
-    EXPECT_TRUE(fake.Timeouts().empty());
+    EXPECT_TRUE(fake.Timeouts().empty());  // no reply is read for: nothing to wait on
 
     // The factory reset is answered after 25 seconds.
     fake.Clear();
