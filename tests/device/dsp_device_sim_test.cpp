@@ -14,7 +14,6 @@ namespace {
 using link_test::TestDevice;
 
 constexpr double kSpeed = 50.0;
-constexpr DWORD kSlackMs = 5000;
 constexpr DWORD kLongWaitMs = 60000;
 
 template <class Pred>
@@ -120,13 +119,16 @@ TEST_F(SimLink, SplitReplyAfterLongStrayBytesIsCompletedByTheNextRead) {
 
 TEST_F(SimLink, LostReplyCostsTheWholeTimeOut) {
     openDevice();
+    vp.ClearRecording();
     vp.DropNextReplies(1);
     const DWORD t0 = GetTickCount();
     EXPECT_FALSE(handshake());
-    const DWORD elapsed = GetTickCount() - t0;
-    EXPECT_GE(elapsed, READ_TIMEOUT_DEFAULT);
-    EXPECT_LT(elapsed, READ_TIMEOUT_DEFAULT + kSlackMs);
+    EXPECT_GE(GetTickCount() - t0, READ_TIMEOUT_DEFAULT);
+    // The one read ran out at the request's time-out, and no second was waited for (the
+    // reads that ran out, not the time taken, which a loaded machine adds to).
+    EXPECT_EQ(vp.ExpiredReadTimeouts(), std::vector<int>{static_cast<int>(READ_TIMEOUT_DEFAULT)});
     EXPECT_TRUE(handshake());  // the link goes on with the next request
+    EXPECT_EQ(vp.ExpiredReadTimeouts().size(), 1u);
 }
 
 TEST_F(SimLink, LateReplyWithinTheTimeOutIsRead) {
@@ -168,9 +170,9 @@ TEST_F(SimLink, QueuedModeOffSendsNothing) {
 TEST_F(SimLink, UnplugDuringARequestEndsItWithoutWaiting) {
     openDevice();
     vp.UnplugAfterReports(1);  // the request is taken, its answer never leaves
-    const DWORD t0 = GetTickCount();
+    vp.ClearRecording();
     EXPECT_FALSE(handshake());
-    EXPECT_LT(GetTickCount() - t0, READ_TIMEOUT_DEFAULT);
+    EXPECT_EQ(vp.ExpiredReadTimeouts(), std::vector<int>{}) << "ended by the unplug, not a time-out";
     EXPECT_EQ(device->mBytesRead.load(), 0);
     device->CloseHIDDevice(true);
     EXPECT_FALSE(device->IsOpen());
@@ -210,11 +212,10 @@ TEST_F(SimLink, DestroyingTheDeviceWhileTheWorkerWaitsJoinsWithinOneTimeOut) {
     device->EnableCmdQueue();
     for (int i = 0; i < 3; ++i) device->Enqueue(MCMD_DSP, DSP_SUB_MUTE, OP_SET, TestDevice::MakePayload(1), 1);
     ASSERT_TRUE(waitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
-    const DWORD t0 = GetTickCount();
     device.reset();  // the worker ends its read, frees the other two and stops
-    // Within the one read's time-out, not the three commands' (the bound leaves a loaded
-    // machine a whole further time-out of slack).
-    EXPECT_LT(GetTickCount() - t0, 2 * READ_TIMEOUT_DEFAULT);
+    // The one read's time-out, not the three commands': the reads that ran out, not the
+    // time taken (a loaded machine adds to that).
+    EXPECT_EQ(vp.ExpiredReadTimeouts(), std::vector<int>{static_cast<int>(DspDevice::kQueuedReadTimeoutMs)});
     EXPECT_EQ(vp.ReceivedFrames().size(), 1u);
 }
 
