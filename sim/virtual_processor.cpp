@@ -83,6 +83,7 @@ struct VirtualProcessor::Impl {
     std::vector<ReceivedFrame> frames;
     std::size_t repliesSent = 0;
     std::vector<int> expiredReads;  // the time-outs of reads that ran out with no report
+    std::size_t handlesOpened = 0;
     int waitingReads = 0;
 
     // Plug notices, delivered in order by the watcher thread outside the lock.
@@ -283,6 +284,7 @@ hid::Device* VirtualProcessor::Open(unsigned short vendorId, unsigned short prod
     }
     d.handles.push_back(std::make_unique<Impl::Handle>());
     d.open = d.handles.back().get();
+    ++d.handlesOpened;
     d.input.clear();
     d.openError = L"no error";
     return reinterpret_cast<hid::Device*>(d.open);
@@ -541,6 +543,12 @@ void VirtualProcessor::ClearRecording() {
     mImpl->frames.clear();
     mImpl->repliesSent = 0;
     mImpl->expiredReads.clear();
+    mImpl->handlesOpened = 0;
+}
+
+std::size_t VirtualProcessor::HandlesOpened() const {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    return mImpl->handlesOpened;
 }
 
 std::vector<int> VirtualProcessor::ExpiredReadTimeouts() const {

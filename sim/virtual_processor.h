@@ -78,6 +78,7 @@ public:
     // The time-outs (ms) of the reads that ran out with no report in, in order (reads that
     // only looked, with a time-out of 0, are left out).
     std::vector<int> ExpiredReadTimeouts() const;
+    std::size_t HandlesOpened() const;  // handles opened, the opens that succeeded
     void ClearRecording();
 
     // --- the processor's state, for tests to read and set directly ---

@@ -144,6 +144,7 @@ TEST_F(UpgradeSim, WholeMcuUpdateFromTheEndBackwards) {
     const DWORD before = GetTickCount();
     ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
     EXPECT_GE(GetTickCount() - before, DspDevice::kUpgReopenWaitMs) << "closed, waited and reopened";
+    EXPECT_EQ(mVp.HandlesOpened(), 1u) << "opened again once";
     EXPECT_TRUE(mDevice->IsOpen());
     EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_SEND_BIN_DATA);
 
@@ -249,9 +250,9 @@ TEST_F(UpgradeSim, BootloaderUpdateKeepsTheDeviceOpen) {
     const Bytes data = MakeData(200, 8);
     const std::wstring path = mFiles.Write("VL42.10_BL_UPG.bin", MakeImage(1, 62, data));
     mVp.ClearRecording();
-    const DWORD before = GetTickCount();
     ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
-    EXPECT_LT(GetTickCount() - before, DspDevice::kUpgReopenWaitMs) << "no close and reopen";
+    EXPECT_EQ(mVp.HandlesOpened(), 0u) << "no close and reopen";
+    EXPECT_TRUE(mDevice->IsOpen());
     ASSERT_EQ(RunSteps(*mDevice).final, UPG_STEP_DONE);
     EXPECT_EQ(FramesOf(MCMD_MCU, MCU_SUB_BL_ENTER_UPG_MODE).size(), 1u);
     EXPECT_EQ(FramesOf(MCMD_MCU, MCU_SUB_BL_UPG_START).size(), 1u);
