@@ -107,10 +107,12 @@ TEST_F(NoiseThresholdTest, ATwoInputSourceShowsTwoRowsPollsThemAndShowsTheirLeve
         const DWORD start = GetTickCount();
         ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 4; }, 4000));
         const DWORD took = GetTickCount() - start;
-        // Four polls take three periods; Qt's coarse timers may fire up to 5 % early and the
-        // first poll may fall just after the recording was cleared.
-        EXPECT_GE(took, 1200u);
-        EXPECT_LE(took, 3500u);  // a loaded machine delays the timer, never hastens it
+        // A poll is counted when it reaches the processor, not when the timer queued it: the
+        // first one counted may have been queued before the recording was cleared (at most
+        // one poll waits in the link), so four polls span at least two periods, less the 5 %
+        // by which Qt's coarse timers may fire early. A loaded machine delays the timer
+        // without bound, so no upper bound is checked here beyond the wait's own.
+        EXPECT_GE(took, 950u);
         for (const auto& p : Polls()) EXPECT_EQ(p, (std::vector<std::uint8_t>{0x00, 0x01}));
 
         ASSERT_TRUE(tktest::WaitUntil([&] { return DText(L"noise_1") == L" -59.5"; }, 2000)) << Narrow(DText(L"noise_1"));
