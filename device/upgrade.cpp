@@ -11,7 +11,9 @@
 //
 // Nothing here waits without a bound: every read has a time-out on the program clock, a
 // block, the enter-mode and the start command each give the device kUpgAckTimeoutMs to
-// answer, and a read that fails at once (the device has gone) ends the update.
+// answer, and a read that fails at once (the device has gone) ends the update. An answer
+// that came in time is taken even when the worker gets to read it only after the time-out
+// (a loaded machine): the time-out ends a wait only when nothing is waiting.
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -111,11 +113,14 @@ bool DspDevice::UpgAwait(std::uint8_t group, std::uint8_t subcmd, DWORD start, D
             if (code == ACK_READY) return true;
         }
         if (done()) return true;
+        if (!IsOpen()) return true;
+        // Once the time is up, what the device has already sent is still read (a read
+        // with time-out 0 does not wait); the wait ends at the first read that finds nothing.
         const DWORD waited = GetTickCount() - start;
-        if (waited >= timeoutMs || !IsOpen()) return true;
-        const DWORD remaining = timeoutMs - waited;
+        const bool late = waited >= timeoutMs;
+        const DWORD remaining = late ? 0 : timeoutMs - waited;
         const DWORD before = GetTickCount();
-        if (!ReadHIDData(mInReport.get(), remaining) && FailedEarly(GetTickCount() - before, remaining))
+        if (!ReadHIDData(mInReport.get(), remaining) && (late || FailedEarly(GetTickCount() - before, remaining)))
             return true;
     }
 }
@@ -226,12 +231,10 @@ std::int32_t DspDevice::UpgradeStart(const wchar_t* path) {
 std::uint8_t DspDevice::UpgStepReadAck() {
     if (!IsOpen()) return UpgFail();
     const DWORD now = GetTickCount();
+    // Once the time is up, an acknowledgement the device has already sent is still read
+    // (a read with time-out 0 does not wait); only a read that finds nothing fails the block.
     const DWORD waited = now - mUpgAckSince;
-    if (waited >= kUpgAckTimeoutMs) {
-        LogPrintfW(L"no acknowledgement within %u ms\n", static_cast<unsigned>(kUpgAckTimeoutMs));
-        return UpgFail();
-    }
-    const DWORD timeout = kUpgAckTimeoutMs - waited;
+    const DWORD timeout = waited >= kUpgAckTimeoutMs ? 0 : kUpgAckTimeoutMs - waited;
     LogTimeStamp();
     LogPrintfW(L"begain to read data...\n");
     const bool got = ReadHIDData(mInReport.get(), timeout);

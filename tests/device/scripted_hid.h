@@ -58,6 +58,11 @@ public:
         mInputs.push_back(std::move(report));
         mCond.notify_all();
     }
+    // Drops the input reports not read yet.
+    void DiscardInput() {
+        std::lock_guard g(mMutex);
+        mInputs.clear();
+    }
     // Reads fail from now on (and a read in progress returns -1).
     void Unplug() {
         std::lock_guard g(mMutex);

@@ -3,10 +3,13 @@
 // cases (refusals, missing acknowledgements, NOT_READY) against a scripted device.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -436,9 +439,26 @@ TEST_F(UpgradeSim, EmbeddedImagesFlashTheDevice) {
 // ---------------------------------------------------------------------------------------
 // Against a scripted device that answers each command as the test says.
 
+// The fixture's fast clock, which the test can also move forward at once: a worker that
+// was descheduled for a while, as a loaded machine does to it, comes back to find the
+// program time gone on.
+class JumpingClock : public platform::Clock {
+public:
+    explicit JumpingClock(double factor) : mBase(factor) {}
+    DWORD TickCount() override { return mBase.TickCount() + mAhead.load(); }
+    void Sleep(DWORD ms) override { mBase.Sleep(ms); }
+    std::chrono::steady_clock::duration RealDuration(DWORD ms) override { return mBase.RealDuration(ms); }
+    void Jump(DWORD ms) { mAhead.fetch_add(ms); }
+
+private:
+    platform::ScaledClock mBase;
+    std::atomic<DWORD> mAhead{0};
+};
+
 class UpgradeScripted : public ::testing::Test {
 protected:
-    enum class Answer { Ready, NotReady, Silent };
+    // ReadySplit: a READY acknowledgement split over two reports.
+    enum class Answer { Ready, ReadySplit, NotReady, Silent };
 
     void SetUp() override {
         hid::SetBackend(&mHid);
@@ -448,17 +468,22 @@ protected:
             const std::uint8_t group = report[4];
             const std::uint8_t sub = report[5];
             Answer answer = Answer::Ready;
+            bool jump = false;
             {
                 std::lock_guard g(mRuleLock);
+                jump = mJumpAfter.erase((group << 8) | sub) > 0;
                 auto it = mAnswers.find((group << 8) | sub);
                 if (it != mAnswers.end() && !it->second.empty()) {
                     answer = it->second.front();
                     if (it->second.size() > 1) it->second.erase(it->second.begin());
                 }
             }
+            if (jump) mClock.Jump(DspDevice::kUpgAckTimeoutMs + 1);
             if (answer == Answer::Silent) return {};
             Bytes ack =
-                testing_hid::MakeFrame(group, {sub, OP_ACK, answer == Answer::Ready ? ACK_READY : ACK_NOT_READY});
+                testing_hid::MakeFrame(group, {sub, OP_ACK, answer == Answer::NotReady ? ACK_NOT_READY : ACK_READY});
+            if (answer == Answer::ReadySplit)
+                return {Bytes(ack.begin(), ack.begin() + 3), Bytes(ack.begin() + 3, ack.end())};
             ack.resize(frame::kInReportSize, 0);
             return {ack};
         });
@@ -476,6 +501,12 @@ protected:
         std::lock_guard g(mRuleLock);
         mAnswers[(group << 8) | sub] = std::move(answers);
     }
+    // After the next write of (group, sub), its answer already queued, the program time
+    // moves on past the acknowledgement's time-out before the engine reads the rest.
+    void LateReadAfter(std::uint8_t group, std::uint8_t sub) {
+        std::lock_guard g(mRuleLock);
+        mJumpAfter.insert((group << 8) | sub);
+    }
     std::size_t WritesOf(std::uint8_t group, std::uint8_t sub) const {
         std::size_t n = 0;
         for (const Bytes& w : mHid.Writes())
@@ -483,12 +514,13 @@ protected:
         return n;
     }
 
-    platform::ScaledClock mClock{200.0};
+    JumpingClock mClock{200.0};
     platform::ScopedClock mScopedClock{&mClock};
     testing_hid::ScriptedHid mHid;
     std::unique_ptr<UpgDevice> mDevice;
     std::mutex mRuleLock;
     std::map<int, std::vector<Answer>> mAnswers;
+    std::set<int> mJumpAfter;
     TempFiles mFiles;
 };
 
@@ -570,6 +602,91 @@ TEST_F(UpgradeScripted, NotReadyRestartsTheBlockWait) {
     const StepRun run = RunSteps(*mDevice, 1000);
     EXPECT_EQ(run.final, UPG_STEP_FAILED);
     EXPECT_EQ(WritesOf(MCMD_MCU, MCU_SUB_UPG_DATA), 1u) << "the block is never sent again";
+}
+
+// An answer that came in time counts even when the engine reads it only after the time-out
+// has run out: the enter-mode and start commands' own reads take the first part of their
+// answer and the rest is found waiting; a block's answer waits whole or in two parts while
+// the time runs out between the block's write and its read.
+TEST_F(UpgradeScripted, AnswerWaitingWhenTheTimeOutHasRunOutIsTaken) {
+    struct Case {
+        const char* what;
+        const char* name;
+        int kind;  // image kind
+        std::uint8_t group;
+        std::uint8_t sub;  // the command after whose write the time runs out
+        Answer answer;
+        bool block;  // the first block; else a command sent by UpgradeStart
+        std::uint8_t blockSub;
+        std::size_t blocks;
+    };
+    const Case cases[] = {
+        {"MCU enter", "VL42.10_MCU_UPG.bin", 1, MCMD_MCU, MCU_SUB_ENTER_UPG_MODE, Answer::ReadySplit, false,
+         MCU_SUB_UPG_DATA, 3},
+        {"boot loader enter", "VL42.10_BL_UPG.bin", 1, MCMD_MCU, MCU_SUB_BL_ENTER_UPG_MODE, Answer::ReadySplit, false,
+         MCU_SUB_BL_UPG_DATA, 3},
+        {"MCU start", "VL42.10_MCU_UPG.bin", 1, MCMD_MCU, MCU_SUB_UPG_START, Answer::ReadySplit, false,
+         MCU_SUB_UPG_DATA, 3},
+        {"boot loader start", "VL42.10_BL_UPG.bin", 1, MCMD_MCU, MCU_SUB_BL_UPG_START, Answer::ReadySplit, false,
+         MCU_SUB_BL_UPG_DATA, 3},
+        {"flash start", "VL42.10_FLASH_UPG.bin", 2, MCMD_SCENE, SCENE_SUB_FLASH_UPG_START, Answer::ReadySplit, false,
+         SCENE_SUB_FLASH_UPG_DATA, 2},
+        {"MCU block", "VL42.10_MCU_UPG.bin", 1, MCMD_MCU, MCU_SUB_UPG_DATA, Answer::Ready, true, MCU_SUB_UPG_DATA, 3},
+        {"MCU block in two parts", "VL42.10_MCU_UPG.bin", 1, MCMD_MCU, MCU_SUB_UPG_DATA, Answer::ReadySplit, true,
+         MCU_SUB_UPG_DATA, 3},
+        {"flash block", "VL42.10_FLASH_UPG.bin", 2, MCMD_SCENE, SCENE_SUB_FLASH_UPG_DATA, Answer::Ready, true,
+         SCENE_SUB_FLASH_UPG_DATA, 2},
+        {"flash block in two parts", "VL42.10_FLASH_UPG.bin", 2, MCMD_SCENE, SCENE_SUB_FLASH_UPG_DATA,
+         Answer::ReadySplit, true, SCENE_SUB_FLASH_UPG_DATA, 2},
+    };
+    // The finish commands are not read: their answers would wait for the next case.
+    Answers(MCMD_MCU, MCU_SUB_UPG_FINISH, {Answer::Silent});
+    Answers(MCMD_MCU, MCU_SUB_BL_UPG_FINISH, {Answer::Silent});
+    Answers(MCMD_SCENE, SCENE_SUB_FLASH_UPG_FINISH, {Answer::Silent});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint8_t blockGroup = c.kind == 2 ? MCMD_SCENE : MCMD_MCU;
+        const std::size_t before = WritesOf(blockGroup, c.blockSub);
+        const std::wstring path = mFiles.Write(c.name, MakeImage(c.kind, 62, MakeData(96, 1)));
+        mHid.DiscardInput();
+        Answers(c.group, c.sub, {c.answer});
+        if (!c.block) LateReadAfter(c.group, c.sub);
+        ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
+        EXPECT_EQ(mDevice->sys_upg_status.load(), UPG_SEND_BIN_DATA);
+        if (c.block) {
+            mDevice->UpgradeStep();  // send
+            ASSERT_EQ(mDevice->mUpgStep.load(), 1);
+            mClock.Jump(DspDevice::kUpgAckTimeoutMs + 1);
+        }
+        const StepRun run = RunSteps(*mDevice, 1000);
+        EXPECT_EQ(run.final, UPG_STEP_DONE);
+        EXPECT_EQ(WritesOf(blockGroup, c.blockSub) - before, c.blocks) << "every block sent once";
+        Answers(c.group, c.sub, {Answer::Ready});
+    }
+}
+
+// With the time-out run out and nothing waiting, the wait ends at the first read that finds
+// nothing, without waiting again.
+TEST_F(UpgradeScripted, NothingWaitingWhenTheTimeOutHasRunOutFails) {
+    const std::wstring path = mFiles.Write("VL42.10_MCU_UPG.bin", MakeImage(1, 62, MakeData(64, 1)));
+    ASSERT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_OK);
+    Answers(MCMD_MCU, MCU_SUB_UPG_DATA, {Answer::Silent});
+    mDevice->UpgradeStep();  // send
+    mClock.Jump(DspDevice::kUpgAckTimeoutMs + 1);
+    mDevice->UpgradeStep();  // pause
+    const int readsBefore = mHid.ReadCalls();
+    const StepRun run = RunSteps(*mDevice, 100);
+    EXPECT_EQ(run.final, UPG_STEP_FAILED);
+    EXPECT_EQ(run.StateBeforeEnd(), UPG_FAIL);
+    EXPECT_EQ(run.results.size(), 2u) << "the read that found nothing, then the end";
+    EXPECT_EQ(mHid.ReadCalls() - readsBefore, 1);
+
+    Answers(MCMD_MCU, MCU_SUB_UPG_START, {Answer::Silent});
+    LateReadAfter(MCMD_MCU, MCU_SUB_UPG_START);
+    const int startReads = mHid.ReadCalls();
+    EXPECT_EQ(mDevice->UpgradeStart(path.c_str()), UPG_RESULT_NOT_READY);
+    EXPECT_EQ(WritesOf(MCMD_MCU, MCU_SUB_UPG_START), 2u);
+    EXPECT_EQ(mHid.ReadCalls() - startReads, 3) << "the enter's answer, the start's own read, then one look";
 }
 
 TEST_F(UpgradeScripted, FailedBlockWriteFailsTheUpdate) {
