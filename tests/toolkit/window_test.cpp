@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QMouseEvent>
 
@@ -351,6 +353,45 @@ TEST_F(WindowTest, ACloseRequestThatWasRefusedIsNotTheModalResult) {
         d.Close(2);
         EXPECT_EQ(d.ShowModal(), 2u);
     }
+}
+
+// A dialog destroyed inside its own loop: the loop returns only once the handling in hand
+// has, and a dialog opened meanwhile runs inside it. Work put off then (also from that inner
+// dialog) runs, in order, once the destroyed dialog's ShowModal has returned to its caller;
+// with no such loop it runs at once.
+TEST_F(WindowTest, WorkPutOffWhileADestroyedDialogsLoopRunsWaitsUntilItsShowModalHasReturned) {
+    RecordingWnd* owner = Open();
+    std::vector<std::string> order;
+    bool closedLoopInside = false, closedLoopWhenPutOffRan = true;
+    RunAfterClosedModalLoops([&] { order.push_back("at once"); });
+    Dialog outer, inner;
+    ASSERT_NE(outer.Create(owner->GetHWND(), L"outer", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+    outer.step = [&] {
+        outer.DestroyWindow();
+        closedLoopInside = ClosedModalLoopRuns();
+        RunAfterClosedModalLoops([&] {
+            order.push_back("put off");
+            closedLoopWhenPutOffRan = ClosedModalLoopRuns();
+        });
+        ASSERT_NE(inner.Create(owner->GetHWND(), L"inner", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+        inner.step = [&] {
+            RunAfterClosedModalLoops([&] { order.push_back("put off inside the inner dialog"); });
+            inner.Close(2);
+        };
+        ::PostMessage(inner.GetHWND(), WM_USER, 0, 0);
+        EXPECT_EQ(inner.ShowModal(), 2u);
+        order.push_back("inner returned");
+    };
+    ::PostMessage(outer.GetHWND(), WM_USER, 0, 0);
+    EXPECT_EQ(outer.ShowModal(), 0u);
+    order.push_back("outer returned");
+    EXPECT_TRUE(tktest::WaitUntil([&] { return order.size() == 5; }));
+    const std::vector<std::string> expected = {"at once", "inner returned", "outer returned", "put off",
+                                               "put off inside the inner dialog"};
+    EXPECT_EQ(order, expected);
+    EXPECT_TRUE(closedLoopInside);
+    EXPECT_FALSE(closedLoopWhenPutOffRan);
+    EXPECT_FALSE(ClosedModalLoopRuns());
 }
 
 TEST_F(WindowTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop) {
