@@ -413,19 +413,19 @@ void ResumeRunningOnUiThread() {
     g_uiCalls.stopped = false;
 }
 
-bool ClosedModalLoopRuns() {
-    return std::any_of(ModalLoops().begin(), ModalLoops().end(), [](const ModalLoop* m) { return m->closed; });
-}
+bool InClosedModalLoop() { return !ModalLoops().empty() && ModalLoops().back()->closed; }
 
 void RunAfterClosedModalLoops(std::function<void()> fn) {
     if (!fn) return;
-    for (ModalLoop* m : ModalLoops()) {
-        if (m->closed) {
-            m->after.push_back(std::move(fn));
-            return;
-        }
+    if (!InClosedModalLoop()) {
+        fn();
+        return;
     }
-    fn();
+    // The outermost of the closed loops at the top: once it has returned, an open loop (or
+    // none) is the innermost again.
+    auto it = ModalLoops().end();
+    while (it != ModalLoops().begin() && (*(it - 1))->closed) --it;
+    (*it)->after.push_back(std::move(fn));
 }
 
 CWindowWnd* CWindowWnd::FromHandle(HWND hWnd) {

@@ -157,8 +157,8 @@ public:
     // The message router (see the guide above; main_wnd_messages.cpp).
     LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
     // WM_SHOW_LOADING: closes a shown loading window, then shows a new one modally (returns
-    // when it has closed). While the modal loop of a window that has gone still runs, the
-    // new one is shown once that loop has returned (see PutOff). WM_CLOSE_LOADING: closes
+    // when it has closed). Asked inside the modal loop of a window that has gone, it shows
+    // the new one once that loop has returned (see PutOff). WM_CLOSE_LOADING: closes
     // the shown one with 1, if any, and forgets one that waits to be shown.
     void ShowLoading();
     void CloseLoading();
@@ -218,9 +218,9 @@ private:
     void EndNoticeRegistrations();
     // A window opened inside the modal loop of a window that has gone (a firmware update
     // window the connection closed, a box a plug notice ended) would nest in that loop, and
-    // the loop and its opener would wait for it. While such a loop runs, call waits until it
-    // has returned and runs then on this window (if it is still there): true. Otherwise
-    // nothing happens here: false, and the caller goes on.
+    // the loop and its opener would wait for it. While the innermost modal loop is such a
+    // loop, call waits until it has returned and runs then on this window (if it is still
+    // there): true. Otherwise nothing happens here: false, and the caller goes on.
     bool PutOff(std::function<void(CMainWnd&)> call);
     // Builds the channel panel into "channel_settings"; false when the container or the
     // panel's layout is missing (the window then shows no panel).

@@ -28,8 +28,8 @@ struct MessageRow {
     UINT message;
     bool handled;
     MessageHandler handler;
-    // The handling opens a window (a notice, a dialog): while the modal loop of a window
-    // that has gone still runs, it waits until that loop has returned (CMainWnd::PutOff).
+    // The handling opens a window (a notice, a dialog): while the innermost modal loop is
+    // that of a window that has gone, it waits until that loop has returned (CMainWnd::PutOff).
     bool opensWindow = false;
 };
 constexpr bool kOpensWindow = true;
@@ -103,7 +103,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
 }
 
 bool CMainWnd::PutOff(std::function<void(CMainWnd&)> call) {
-    if (!DuiLib::ClosedModalLoopRuns()) return false;
+    if (!DuiLib::InClosedModalLoop()) return false;
     // The window may have gone by then: it is found again by its handle.
     const HWND self = GetHWND();
     DuiLib::RunAfterClosedModalLoops([self, call = std::move(call)] {

@@ -222,22 +222,15 @@ TEST_F(UpdateFwWndTest, UpdatesEndInTheImageAndTheReconnectionClosesTheWindow) {
 // the user. The failure and the removal come in either order: the outcome waits for both.
 TEST_F(UpdateFwWndTest, UnplugMidTransferFailsTheUpdate) {
     const std::wstring path = WriteImage("VL42.10_FLASH_UPG.bin", test_images::kKindFlash, 3000, 5);
-    bool unplugged = false;
-    const Outcome o = Run(
-        path,
-        [&](DuiLib::WindowImplBase& w) {
-            if (!unplugged && Value(w, L"progress") >= 20) {
-                mSim.UnplugNow();
-                unplugged = true;
-            }
-        },
-        true, [&] { return mSink.boxes.size() == 1 && !Window(L"MsgWnd"); });
-    EXPECT_TRUE(unplugged);
+    // The enter command (the processor restarts into its boot loader), the start, then 18 of
+    // the 60 blocks: counted by the processor, however fast the transfer runs.
+    mSim.UnplugAfterReports(20);
+    const Outcome o = Run(path, {}, true, [&] { return mSink.boxes.size() == 1 && !Window(L"MsgWnd"); });
     EXPECT_EQ(mRemovals, 2) << "the restart into the boot loader (ignored while the update held the device), the unplug";
     EXPECT_EQ(mSink.boxes, std::vector<std::wstring>{L"${device_plugout}"});
     EXPECT_EQ(o.tips, L"${update_fail}");
     EXPECT_TRUE(AllEnabled(o));
-    EXPECT_GE(o.progress, 20);
+    EXPECT_GT(o.progress, 0);
     EXPECT_LT(o.progress, 100);
     EXPECT_EQ(o.result, 0);
     EXPECT_NE(mSim.UpdateStatus(), sim::LoaderStatus::Finished);
