@@ -42,6 +42,18 @@ std::vector<QEventLoop*>& Loops() {
     return loops;
 }
 
+// The running ShowModal loops, outermost first: whether the window has gone, and the work
+// put off until the loop has returned.
+struct ModalLoop {
+    QEventLoop* loop;
+    bool closed = false;
+    std::vector<std::function<void()>> after;
+};
+std::vector<ModalLoop*>& ModalLoops() {
+    static std::vector<ModalLoop*> loops;
+    return loops;
+}
+
 bool g_quitPending = false;
 int g_quitCode = 0;
 
@@ -401,6 +413,21 @@ void ResumeRunningOnUiThread() {
     g_uiCalls.stopped = false;
 }
 
+bool InClosedModalLoop() { return !ModalLoops().empty() && ModalLoops().back()->closed; }
+
+void RunAfterClosedModalLoops(std::function<void()> fn) {
+    if (!fn) return;
+    if (!InClosedModalLoop()) {
+        fn();
+        return;
+    }
+    // The outermost of the closed loops at the top: once it has returned, an open loop (or
+    // none) is the innermost again.
+    auto it = ModalLoops().end();
+    while (it != ModalLoops().begin() && (*(it - 1))->closed) --it;
+    (*it)->after.push_back(std::move(fn));
+}
+
 CWindowWnd* CWindowWnd::FromHandle(HWND hWnd) {
     if (!hWnd) return nullptr;
     auto it = Windows().find(hWnd);
@@ -519,7 +546,11 @@ bool CWindowWnd::DestroyWindow() {
         m_pWidget->deleteLater();
         m_pWidget = nullptr;
     }
-    if (m_pModalLoop) m_pModalLoop->exit(0);
+    if (m_pModalLoop) {
+        for (ModalLoop* m : ModalLoops())
+            if (m->loop == m_pModalLoop) m->closed = true;
+        m_pModalLoop->exit(0);
+    }
     m_pModalLoop = nullptr;
     m_pModalResult = nullptr;
     m_hWnd = nullptr;
@@ -607,11 +638,20 @@ UINT CWindowWnd::ShowModal() {
     m_pModalResult = &result;
     ShowWindow(true, true);
     QEventLoop loop;
+    ModalLoop modal{&loop};
     if (!detail::QuitPending() && IsWindow(self)) {
         m_pModalLoop = &loop;
         detail::PushLoop(&loop);
+        ModalLoops().push_back(&modal);
         loop.exec();
+        ModalLoops().erase(std::find(ModalLoops().begin(), ModalLoops().end(), &modal));
         detail::PopLoop();
+    }
+    // What waited for this loop runs once this call has returned to its caller.
+    for (std::function<void()>& fn : modal.after) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [fn = std::move(fn)]() mutable { RunAfterClosedModalLoops(std::move(fn)); },
+            Qt::QueuedConnection);
     }
     if (CWindowWnd* me = FromHandle(self)) {
         me->m_pModalLoop = nullptr;

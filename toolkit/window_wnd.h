@@ -172,6 +172,17 @@ void StopRunningOnUiThread();
 // Undoes StopRunningOnUiThread (a program run again in the same process, as tests do).
 void ResumeRunningOnUiThread();
 
+// A modal loop whose window has been destroyed ends only once the handling in hand has
+// returned to it: a window opened before then runs its own loop inside it, and the closed
+// window's ShowModal (with its opener) cannot return until that window has closed too.
+// Whether the innermost running modal loop is such a loop. User-interface thread.
+bool InClosedModalLoop();
+// Runs fn at once unless InClosedModalLoop(); otherwise once the closed loops at the top
+// have returned: from the event loop, after the ShowModal of the outermost of them has
+// returned to its caller (and put off again, should the innermost loop be a closed one by
+// then). User-interface thread.
+void RunAfterClosedModalLoops(std::function<void()> fn);
+
 // The message loops of the thread (MessageLoop and ShowModal) and the quit message.
 namespace detail {
 void PushLoop(QEventLoop* loop);

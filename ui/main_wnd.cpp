@@ -100,7 +100,8 @@ void CMainWnd::EndNoticeRegistrations() {
 }
 
 bool CMainWnd::IsBusy() {
-    return mEqualizerManager.IsUpdateBusy() || mLoadingWnd != nullptr || !::IsWindowEnabled(GetHWND());
+    return mEqualizerManager.IsUpdateBusy() || mLoadingWnd != nullptr || mLoadingPutOff ||
+           !::IsWindowEnabled(GetHWND());
 }
 
 void CMainWnd::ApplyTestDpi() {

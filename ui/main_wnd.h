@@ -63,6 +63,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -113,7 +114,7 @@ public:
     void StopWorkers();
 
     // Whether a close or restart must wait: a dialog runs over the window, a loading window
-    // is shown, or a firmware update holds the device.
+    // is shown (or waits to be), or a firmware update holds the device.
     bool IsBusy();
 
     // "btnDpi": the text of "edt_dpi" as a decimal DPI of 48 to 384 becomes the window's;
@@ -156,11 +157,15 @@ public:
     // The message router (see the guide above; main_wnd_messages.cpp).
     LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
     // WM_SHOW_LOADING: closes a shown loading window, then shows a new one modally (returns
-    // when it has closed). WM_CLOSE_LOADING: closes the shown one with 1, if any.
+    // when it has closed). Asked inside the modal loop of a window that has gone, it shows
+    // the new one once that loop has returned (see PutOff). WM_CLOSE_LOADING: closes
+    // the shown one with 1, if any, and forgets one that waits to be shown.
     void ShowLoading();
     void CloseLoading();
     // The loading window shown now, or null.
     CLoadingWnd* GetLoadingWnd() const { return mLoadingWnd; }
+    // Whether a loading window waits for a closed window's loop to return.
+    bool IsLoadingPutOff() const { return mLoadingPutOff; }
 
     // The handlers of the messages that are more than one call (main_wnd_messages.cpp).
     // WM_CLOSE: refused (handled) while busy; else the goodbye, an open "${tips}" box ended,
@@ -211,6 +216,12 @@ private:
     void CloseOpenNotices();
     // Ends the notice registrations.
     void EndNoticeRegistrations();
+    // A window opened inside the modal loop of a window that has gone (a firmware update
+    // window the connection closed, a box a plug notice ended) would nest in that loop, and
+    // the loop and its opener would wait for it. While the innermost modal loop is such a
+    // loop, call waits until it has returned and runs then on this window (if it is still
+    // there): true. Otherwise nothing happens here: false, and the caller goes on.
+    bool PutOff(std::function<void(CMainWnd&)> call);
     // Builds the channel panel into "channel_settings"; false when the container or the
     // panel's layout is missing (the window then shows no panel).
     bool BuildChannelPanel();
@@ -229,6 +240,8 @@ private:
     CMainPage mMainPage;
     // Set from WM_SHOW_LOADING on; the window clears it when it goes (CLoadingWnd's holder).
     CLoadingWnd* mLoadingWnd = nullptr;
+    // A WM_SHOW_LOADING waits for a closed window's loop to return (ShowLoading).
+    bool mLoadingPutOff = false;
     platform::SingleInstanceLock mInstanceLock;
     bool mRestartPending = false;  // a display change waits for the window to be idle
 };

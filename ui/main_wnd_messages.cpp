@@ -28,7 +28,11 @@ struct MessageRow {
     UINT message;
     bool handled;
     MessageHandler handler;
+    // The handling opens a window (a notice, a dialog): while the innermost modal loop is
+    // that of a window that has gone, it waits until that loop has returned (CMainWnd::PutOff).
+    bool opensWindow = false;
 };
+constexpr bool kOpensWindow = true;
 
 const MessageRow kMessageRows[] = {
     // Closing (refused while busy), showing, the display's and the devices' changes.
@@ -43,13 +47,14 @@ const MessageRow kMessageRows[] = {
     {WM_DEVICECHANGE, false, [](const MessageArgs& a) { a.handled = a.wnd.OnDeviceChange(a.wParam, a.lParam); }},
 
     // The device's own notices.
-    {WM_DEVICE_STATUS_ABNORMAL, false, [](const MessageArgs& a) { a.wnd.OnDeviceStatusAbnormal(); }},
+    {WM_DEVICE_STATUS_ABNORMAL, false, [](const MessageArgs& a) { a.wnd.OnDeviceStatusAbnormal(); }, kOpensWindow},
     {WM_DEVICE_REBOOT, false,
      [](const MessageArgs& a) {
          a.wnd.CloseLoading();
          a.manager.OnDeviceReboot(a.wParam);
-     }},
-    {WM_FORCE_UPDATE, false, [](const MessageArgs& a) { a.manager.ForceUpdate(); }},
+     },
+     kOpensWindow},
+    {WM_FORCE_UPDATE, false, [](const MessageArgs& a) { a.manager.ForceUpdate(); }, kOpensWindow},
 
     // The device link's decoded replies; the callbacks free their records.
     {WM_DSP_VALUE, false, [](const MessageArgs& a) { a.manager.ReadDspValueCallback(a.wParam, a.lParam); }},
@@ -58,7 +63,7 @@ const MessageRow kMessageRows[] = {
     {WM_KTV_VALUE, false, [](const MessageArgs& a) { a.manager.ReadKtvValueCallback(a.wParam, a.lParam); }},
 
     // The read-back's end notices.
-    {WM_CONNECT_FAIL, false, [](const MessageArgs& a) { a.manager.OnConnectFail(); }},
+    {WM_CONNECT_FAIL, false, [](const MessageArgs& a) { a.manager.OnConnectFail(); }, kOpensWindow},
     {WM_DEVICE_CONNECTED, false, [](const MessageArgs& a) { a.manager.OnDeviceConnected(); }},
     {WM_DEVICE_DISCONNECTED, false, [](const MessageArgs& a) { a.manager.OnReadBackDisconnected(); }},
 
@@ -66,12 +71,12 @@ const MessageRow kMessageRows[] = {
     {WM_WORKER_SYNC, true, [](const MessageArgs& a) { a.manager.OnWorkerSync(); }},
     {WM_WORKER_DONE, true, [](const MessageArgs& a) { a.manager.OnWorkerDone(); }},
 
-    // The loading window of long operations.
+    // The loading window of long operations (ShowLoading waits for a closed loop itself).
     {WM_SHOW_LOADING, false, [](const MessageArgs& a) { a.wnd.ShowLoading(); }},
     {WM_CLOSE_LOADING, true, [](const MessageArgs& a) { a.wnd.CloseLoading(); }},
 
     // The processor was unplugged.
-    {WM_DEVICE_PLUGOUT, true, [](const MessageArgs& a) { a.manager.OnPlugOutNotice(); }},
+    {WM_DEVICE_PLUGOUT, true, [](const MessageArgs& a) { a.manager.OnPlugOutNotice(); }, kOpensWindow},
 
     // A pop-up menu's clicked item; the window frees its record.
     {WM_MENU_CLICK, true, [](const MessageArgs& a) { a.wnd.OnMenuClick(a.wParam, a.lParam); }},
@@ -83,21 +88,50 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     for (const MessageRow& row : kMessageRows) {
         if (row.message != uMsg) continue;
         bHandled = row.handled;
+        if (row.opensWindow) {
+            const auto handler = row.handler;
+            const bool putOff = PutOff([handler, wParam, lParam](CMainWnd& wnd) {
+                bool handled = false;
+                handler(MessageArgs{wnd, wnd.mEqualizerManager, wParam, lParam, handled});
+            });
+            if (putOff) return 0;
+        }
         row.handler(MessageArgs{*this, mEqualizerManager, wParam, lParam, bHandled});
         return 0;
     }
     return CProgramWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
 }
 
+bool CMainWnd::PutOff(std::function<void(CMainWnd&)> call) {
+    if (!DuiLib::InClosedModalLoop()) return false;
+    // The window may have gone by then: it is found again by its handle.
+    const HWND self = GetHWND();
+    DuiLib::RunAfterClosedModalLoops([self, call = std::move(call)] {
+        if (auto* wnd = dynamic_cast<CMainWnd*>(DuiLib::CWindowWnd::FromHandle(self))) call(*wnd);
+    });
+    return true;
+}
+
 void CMainWnd::ShowLoading() {
     CloseLoadingWnd(mLoadingWnd);
+    // Shown once a closed window's loop has returned, unless WM_CLOSE_LOADING comes first.
+    if (PutOff([](CMainWnd& wnd) {
+            if (wnd.mLoadingPutOff) wnd.ShowLoading();
+        })) {
+        mLoadingPutOff = true;
+        return;
+    }
+    mLoadingPutOff = false;
     mLoadingWnd = new CLoadingWnd(&mLoadingWnd);
     // Modal: returns once the window has closed; its loop keeps handling this window's
     // messages meanwhile (the replies, then WM_CLOSE_LOADING).
     ShowLoadingWnd(GetHWND(), mLoadingWnd);
 }
 
-void CMainWnd::CloseLoading() { CloseLoadingWnd(mLoadingWnd); }
+void CMainWnd::CloseLoading() {
+    mLoadingPutOff = false;
+    CloseLoadingWnd(mLoadingWnd);
+}
 
 bool CMainWnd::OnCloseRequest() {
     // A dialog over the window, a loading window or an update holds the device and the
@@ -203,8 +237,13 @@ bool CMainWnd::OnDeviceChange(WPARAM event, LPARAM lParam) {
     return true;
 }
 
-// Through the message sink, as the manager's boxes and dialogs.
+// Through the message sink, as the manager's boxes and dialogs. The row waits for a closed
+// window's loop to return (a firmware update window the connection has just closed is gone
+// by now); so does the new window after the notice, which may have been answered inside a
+// loop that has closed since (the loading window's).
 void CMainWnd::OnDeviceStatusAbnormal() {
     ShowNotice(GetHWND(), L"${device_status_unnormal}");
+    if (PutOff([](CMainWnd& wnd) { ShowUpdateFirmwareWindow(wnd.GetHWND(), &wnd.mEqualizerManager.GetDevice()); }))
+        return;
     ShowUpdateFirmwareWindow(GetHWND(), &mEqualizerManager.GetDevice());
 }

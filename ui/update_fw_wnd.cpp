@@ -37,8 +37,12 @@ int ShowUpdateFwWnd(HWND hParent, DspDevice* device, const std::wstring& path) {
     g_pUpdateFwWnd = wnd;
     wnd->SetDevice(device);
     wnd->SetImagePath(path);
+    // The window forgets itself when it goes (HandleMessage); a loop that a quit ended
+    // leaves it standing, and it is forgotten here. A window opened after this one keeps
+    // its name either way (handles are never reused).
+    const HWND self = wnd->GetHWND();
     const int result = CProgramWnd::RunModal(wnd);
-    g_pUpdateFwWnd = nullptr;
+    if (g_pUpdateFwWnd && g_pUpdateFwWnd->GetHWND() == self) g_pUpdateFwWnd = nullptr;
     return result;
 }
 
@@ -156,6 +160,9 @@ void CUpdateFwWnd::UpdateThreadProc(UpdateJob* job) {
 }
 
 LRESULT CUpdateFwWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    // From its destruction on the window is not open any more, though the object lives
+    // until the message in hand has been handled.
+    if (uMsg == WM_DESTROY && g_pUpdateFwWnd == this) g_pUpdateFwWnd = nullptr;
     const LRESULT result = CProgramWnd::HandleMessage(uMsg, wParam, lParam);
     struct Row {
         UINT message;

@@ -50,7 +50,8 @@ public:
     bool IsUpdating() const;
     const std::wstring& GetFilePath() const { return mFilePath; }
 
-    // The base handling, then the worker's messages.
+    // The base handling, then the worker's messages; at WM_DESTROY the window stops being
+    // g_pUpdateFwWnd.
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 protected:
@@ -89,10 +90,11 @@ private:
     DuiLib::CControlUI* mUpdateTips = nullptr;
 };
 
-// The window while its modal loop runs, else null.
+// The window that is open (from its opening until its destruction or the end of its
+// loop, whichever comes first), else null.
 extern CUpdateFwWnd* g_pUpdateFwWnd;
 
 // Opens the window over hParent for device (path: see SetImagePath) and runs it modally:
-// 0 from its buttons, 1 when the manager's connection closed it. Sets g_pUpdateFwWnd for
-// the length of the loop.
+// 0 from its buttons, 1 when the manager's connection closed it. g_pUpdateFwWnd names it
+// meanwhile, and never names a window opened after it.
 int ShowUpdateFwWnd(HWND hParent, DspDevice* device, const std::wstring& path);

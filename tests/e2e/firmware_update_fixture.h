@@ -174,9 +174,21 @@ private:
     DuiLib::CControlUI* mTips = nullptr;
 };
 
-// The program's sink, which also notes what the forced update window returned.
+// The program's sink, which also notes the boxes' texts and what the update windows
+// returned.
 class RecordingSink : public CProgramMessageSink {
 public:
+    int MessageBoxWithButtons(HWND owner, const wchar_t* title, const wchar_t* text, const wchar_t* const labels[3],
+                              int count) override {
+        boxes.push_back(text ? text : L"");
+        return CProgramMessageSink::MessageBoxWithButtons(owner, title, text, labels, count);
+    }
+    // The firmware update windows the main window opens (not the tests' own).
+    int ShowUpdateFwWnd(HWND owner, DspDevice* device) override {
+        const int result = CProgramMessageSink::ShowUpdateFwWnd(owner, device);
+        updateResults.push_back(result);
+        return result;
+    }
     int ShowForceUpdateWnd(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath) override {
         ++forceWindows;
         lastForceResult = CProgramMessageSink::ShowForceUpdateWnd(owner, device, mcuPath, flashPath);
@@ -191,6 +203,8 @@ public:
     int forceWindows = 0;
     int lastForceResult = -1;
     std::function<void()> beforeContinue;
+    std::vector<std::wstring> boxes;
+    std::vector<int> updateResults;
 };
 
 class FirmwareTest : public MainWindowTest {
@@ -248,6 +262,7 @@ protected:
                 mNoticeQueue->notices.pop_front();
             }
             ++(pluggedIn ? mArrivals : mRemovals);
+            if (!mNoticesReachTheManager) continue;
             if (pluggedIn)
                 Manager().DevicePlugin();
             else
@@ -413,8 +428,11 @@ protected:
     };
     std::shared_ptr<NoticeQueue> mNoticeQueue = std::make_shared<NoticeQueue>();
     NoticeReceiver mNoticeReceiver;
+    // The processor's arrivals and removals so far, counted when they reach the user-interface
+    // thread; a test that drives the device itself keeps them from the manager.
     int mArrivals = 0;
     int mRemovals = 0;
+    bool mNoticesReachTheManager = true;
     std::string mTmpRoot;
     std::string mPreviousTmp;
     bool mHadTmp = false;

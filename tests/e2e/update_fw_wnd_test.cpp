@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 
+#include "manager/manager_notices.h"
 #include "tests/e2e/firmware_update_fixture.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -60,10 +61,11 @@ protected:
 
     // Opens the window, chooses path in the file dialog (nothing chosen when empty), clicks
     // "update_btn", calls during() at each tick of the transfer, and records the outcome at
-    // the first final text (or after a moment when nothing is expected to run). A failed
-    // update is left with "cancel_btn"; a successful one ends with the reconnection.
+    // the first final text (or after a moment when nothing is expected to run) once settled()
+    // holds too (what the processor's plugging brings about). A failed update is left with
+    // "cancel_btn"; a successful one ends with the reconnection.
     Outcome Run(const std::wstring& path, const std::function<void(DuiLib::WindowImplBase&)>& during = {},
-                bool expectRun = true) {
+                bool expectRun = true, const std::function<bool()>& settled = {}) {
         Outcome out;
         platform::SetFileDialogAnswer([path](const platform::FileDialogRequest&) { return path; });
         UserScript script;
@@ -88,6 +90,7 @@ protected:
                   [&] {
                       DuiLib::WindowImplBase* w = Window(L"UpdateFwWnd");
                       if (!w) return true;  // gone before its update ended
+                      if (settled && !settled()) return false;
                       return expectRun ? Final(Raw(*w, L"update_tips")) : clicked.elapsed() > 300;
                   },
                   [&] {
@@ -215,20 +218,19 @@ TEST_F(UpdateFwWndTest, UpdatesEndInTheImageAndTheReconnectionClosesTheWindow) {
 }
 
 // The processor goes away in the middle: "${update_fail}", the controls back, the image
-// incomplete; the removal notice closed the device although the transfer held it.
+// incomplete; the removal notice closed the device although the transfer held it, and told
+// the user. The failure and the removal come in either order: the outcome waits for both.
 TEST_F(UpdateFwWndTest, UnplugMidTransferFailsTheUpdate) {
     const std::wstring path = WriteImage("VL42.10_FLASH_UPG.bin", test_images::kKindFlash, 3000, 5);
-    bool unplugged = false;
-    const Outcome o = Run(path, [&](DuiLib::WindowImplBase& w) {
-        if (!unplugged && Value(w, L"progress") >= 20) {
-            mSim.UnplugNow();
-            unplugged = true;
-        }
-    });
-    EXPECT_TRUE(unplugged);
+    // The enter command (the processor restarts into its boot loader), the start, then 18 of
+    // the 60 blocks: counted by the processor, however fast the transfer runs.
+    mSim.UnplugAfterReports(20);
+    const Outcome o = Run(path, {}, true, [&] { return mSink.boxes.size() == 1 && !Window(L"MsgWnd"); });
+    EXPECT_EQ(mRemovals, 2) << "the restart into the boot loader (ignored while the update held the device), the unplug";
+    EXPECT_EQ(mSink.boxes, std::vector<std::wstring>{L"${device_plugout}"});
     EXPECT_EQ(o.tips, L"${update_fail}");
     EXPECT_TRUE(AllEnabled(o));
-    EXPECT_GE(o.progress, 20);
+    EXPECT_GT(o.progress, 0);
     EXPECT_LT(o.progress, 100);
     EXPECT_EQ(o.result, 0);
     EXPECT_NE(mSim.UpdateStatus(), sim::LoaderStatus::Finished);
@@ -236,8 +238,11 @@ TEST_F(UpdateFwWndTest, UnplugMidTransferFailsTheUpdate) {
     EXPECT_EQ(Device().sys_upg_status.load(), UPG_IDLE);
 }
 
-// A bar left full by one update starts from 0 with the next.
+// A bar left full by one update starts from 0 with the next. The processor's leaving and
+// return do not reach the main window here (that story is the test below): the test closes
+// the dead link and opens the device again itself, so the window it drives stays open.
 TEST_F(UpdateFwWndTest, ANewUpdateStartsTheBarAtZero) {
+    mNoticesReachTheManager = false;
     // In its boot loader the processor takes the image without a restart; it leaves the bus
     // after the last block, before the finish.
     mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Boot; });
@@ -257,11 +262,12 @@ TEST_F(UpdateFwWndTest, ANewUpdateStartsTheBarAtZero) {
                   mSim.UnplugAfterReports(4);
                   ClickIn(w, L"update_btn");
               })
-        .Then("a full bar and a failure",
-              [] { return TipsIs(L"UpdateFwWnd", L"${update_fail}"); },
+        .Then("a full bar, a failure and the processor gone",
+              [&] { return TipsIs(L"UpdateFwWnd", L"${update_fail}") && mRemovals == 1; },
               [&] {
                   DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
                   bars.push_back(Value(w, L"progress"));
+                  Device().CloseHIDDevice(false);
                   mSim.Replug();
                   Device().OpenHIDDevice();
                   platform::SetFileDialogAnswer([&](const platform::FileDialogRequest&) { return bad; });
@@ -269,10 +275,175 @@ TEST_F(UpdateFwWndTest, ANewUpdateStartsTheBarAtZero) {
                   ClickIn(w, L"update_btn");
                   bars.push_back(Value(w, L"progress"));
               })
-        .Then("the refusal", [] { return TipsIs(L"UpdateFwWnd", L"${load_fw_fail}"); },
+        .Then("the refusal, the processor back",
+              [&] { return TipsIs(L"UpdateFwWnd", L"${load_fw_fail}") && mArrivals == 1; },
               [&] { ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn"); });
     EXPECT_EQ(Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); }), 0);
     EXPECT_EQ(bars, (std::vector<int>{100, 0}));
+    EXPECT_TRUE(Device().IsOpen()) << "no connection and no removal touched the device";
+    EXPECT_TRUE(mSink.boxes.empty());
+    EXPECT_TRUE(mSink.updateResults.empty());
+}
+
+// The processor in its boot loader leaves in the middle of a transfer and comes back while
+// the window is open: the removal closes the link and tells the user, the arrival connects,
+// and the connection closes the window with 1. Only once that window's loop has returned do
+// the boot loader's notice "${device_status_unnormal}" and a new window open; the new
+// window's update flashes the image, and the reconnection after the processor's restart
+// closes it with 1 and reads the device back. Every box and window is accounted for: none
+// opened inside the loop of a closed one, none left.
+TEST_F(UpdateFwWndTest, ABootLoaderPluggedBackInGetsANewWindowWhoseUpdateFlashesIt) {
+    mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Boot; });
+    Device().mcu_is_normal_mode.store(0);
+    constexpr std::size_t kBytes = 3000;  // 60 blocks
+    const std::wstring path = WriteImage("VL42.10_FLASH_UPG.bin", test_images::kKindFlash, kBytes, 23);
+    platform::SetFileDialogAnswer([&](const platform::FileDialogRequest&) { return path; });
+    std::vector<int> firstResult;  // the first window's, from the test's own opener
+    HWND first = nullptr, second = nullptr;
+    int failedAt = -1;
+    bool firstGoneAtNotice = false, firstReturnedAtNotice = false;
+    bool noticeGoneAtSecond = false, secondIsNamed = false;
+    UserScript script;
+    script
+        .Then("the window", [] { return Window(L"UpdateFwWnd") != nullptr; },
+              [&] {
+                  DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
+                  first = w.GetHWND();
+                  ClickIn(w, L"file_btn");
+                  mSim.UnplugAfterReports(20);  // the enter and start commands, then blocks
+                  ClickIn(w, L"update_btn");
+              })
+        .Then("the failure, and the removal's notice answered",
+              [&] {
+                  return TipsIs(L"UpdateFwWnd", L"${update_fail}") && mSink.boxes.size() == 1 && !Window(L"MsgWnd");
+              },
+              [&] {
+                  failedAt = Value(*Window(L"UpdateFwWnd"), L"progress");
+                  mSim.Replug();
+              })
+        .Then("the boot loader's notice",
+              [] { return Window(L"MsgWnd") && Raw(*Window(L"MsgWnd"), L"MessageText") == L"${device_status_unnormal}"; },
+              [&] {
+                  firstGoneAtNotice = !IsWindow(first) && !g_pUpdateFwWnd;
+                  firstReturnedAtNotice = firstResult.size() == 1;
+                  ClickIn(*Window(L"MsgWnd"), L"confirm_btn");
+              })
+        .Then("the new window", [] { return Window(L"UpdateFwWnd") != nullptr; },
+              [&] {
+                  DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
+                  second = w.GetHWND();
+                  noticeGoneAtSecond = !Window(L"MsgWnd");
+                  secondIsNamed = g_pUpdateFwWnd && g_pUpdateFwWnd->GetHWND() == second;
+                  // The restart after the image lasts until the test plugs the processor in.
+                  mSim.SetRestartMs(kLongWaitMs);
+                  ClickIn(w, L"file_btn");
+                  ClickIn(w, L"update_btn");
+              })
+        .Then("the image in, and the restart's notice answered",
+              [&] {
+                  return TipsIs(L"UpdateFwWnd", L"${update_ok}") && mSink.boxes.size() == 3 && !Window(L"MsgWnd");
+              },
+              [&] { mSim.Replug(); });
+    const bool readBack = Play(script, [&] {
+        firstResult.push_back(ShowUpdateFwWnd(Hwnd(), &Device(), L""));
+        // The rest happens over the main window, until the reconnection has read the device back.
+        return tktest::WaitUntil(
+            [&] {
+                return script.Done() && !mSink.updateResults.empty() && !Window(L"UpdateFwWnd") &&
+                       !Window(L"MsgWnd") && !Window(L"LoadingWnd") && Device().mQueueMode.load() == 1;
+            },
+            kLongWaitMs);
+    });
+    EXPECT_TRUE(readBack);
+    EXPECT_EQ(firstResult, std::vector<int>{1}) << "the connection closed the first window";
+    EXPECT_GT(failedAt, 0);
+    EXPECT_LT(failedAt, 100);
+    EXPECT_TRUE(firstGoneAtNotice);
+    EXPECT_TRUE(firstReturnedAtNotice) << "the notice opened inside the closed window's loop";
+    EXPECT_TRUE(noticeGoneAtSecond);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(secondIsNamed) << "g_pUpdateFwWnd names the window that is open";
+    EXPECT_EQ(mSink.updateResults, std::vector<int>{1}) << "the reconnection closed the new window";
+    const std::vector<std::wstring> boxes = {L"${device_plugout}", L"${device_status_unnormal}", L"${device_plugout}"};
+    EXPECT_EQ(mSink.boxes, boxes);
+    EXPECT_EQ(script.PlugOutBoxes(), 2);
+    EXPECT_EQ(mRemovals, 2);
+    EXPECT_EQ(mArrivals, 2);
+    EXPECT_EQ(mSim.UpdateStatus(), sim::LoaderStatus::Finished) << mSim.UpdateFailure();
+    EXPECT_TRUE(HoldsImage(test_images::MakeData(kBytes, 23)));
+    EXPECT_EQ(Device().mcu_is_normal_mode.load(), 1);
+    EXPECT_EQ(Live().model, 62) << "read back";
+    EXPECT_EQ(g_pUpdateFwWnd, nullptr);
+}
+
+// What the main window is asked to open while the loop of an update window that has just
+// closed still runs (the connection's loading window, the boot loader's notice) opens only
+// once that window's opener has returned; a loading window called off before then is never
+// shown, and nothing is left waiting.
+TEST_F(UpdateFwWndTest, WindowsAskedForInAClosedWindowsLoopOpenOnceItsOpenerHasReturned) {
+    struct Case {
+        const char* name;
+        std::vector<UINT> posts;  // to the main window, while the update window closes
+        const wchar_t* opens;     // the class of the window that opens then, or null
+        bool loadingWaits;        // a loading window waits meanwhile
+    };
+    const Case cases[] = {
+        {"the loading window", {WM_SHOW_LOADING}, L"LoadingWnd", true},
+        {"the loading window called off", {WM_SHOW_LOADING, WM_CLOSE_LOADING}, nullptr, false},
+        {"the boot loader's notice", {WM_DEVICE_STATUS_ABNORMAL}, L"MsgWnd", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mSink.boxes.clear();
+        mSink.updateResults.clear();
+        const std::wstring opens = c.opens ? c.opens : L"";
+        std::vector<int> results;
+        bool openedInside = true, waited = false, openerReturnedFirst = false, marked = false;
+        UserScript script;
+        script.Then("the window", [] { return Window(L"UpdateFwWnd") != nullptr; },
+                    [&] {
+                        ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn");
+                        for (UINT m : c.posts) ::PostMessage(Hwnd(), m, 0, 0);
+                        smallwnd::Pump(30);  // inside the window's loop, which has been told to end
+                        openedInside = Window(L"UpdateFwWnd") || Window(L"LoadingWnd") || Window(L"MsgWnd");
+                        waited = mWnd->IsLoadingPutOff();
+                    });
+        if (c.opens) {
+            script.Then("what opens", [&] { return Window(opens.c_str()) != nullptr; },
+                        [&] {
+                            openerReturnedFirst = results.size() == 1;
+                            if (opens == L"LoadingWnd")
+                                ::PostMessage(Hwnd(), WM_CLOSE_LOADING, 0, 0);
+                            else
+                                ClickIn(*Window(L"MsgWnd"), L"confirm_btn");
+                        });
+        }
+        if (opens == L"MsgWnd") {
+            script.Then("the new update window", [] { return Window(L"UpdateFwWnd") && !Window(L"MsgWnd"); },
+                        [] { ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn"); });
+        }
+        const bool settled = Play(script, [&] {
+            results.push_back(ShowUpdateFwWnd(Hwnd(), &Device(), L""));
+            // Work put off until the loop returned was queued then; this comes after it.
+            QMetaObject::invokeMethod(qApp, [&] { marked = true; }, Qt::QueuedConnection);
+            return tktest::WaitUntil(
+                [&] {
+                    return marked && script.Done() && !Window(L"UpdateFwWnd") && !Window(L"LoadingWnd") &&
+                           !Window(L"MsgWnd") && !mWnd->IsBusy();
+                },
+                kLongWaitMs);
+        });
+        EXPECT_TRUE(settled);
+        EXPECT_EQ(results, std::vector<int>{0});
+        EXPECT_FALSE(openedInside);
+        EXPECT_EQ(waited, c.loadingWaits);
+        EXPECT_EQ(openerReturnedFirst, c.opens != nullptr);
+        EXPECT_FALSE(mWnd->IsLoadingPutOff());
+        EXPECT_EQ(mWnd->GetLoadingWnd(), nullptr);
+        const bool notice = opens == L"MsgWnd";
+        EXPECT_EQ(mSink.boxes, notice ? std::vector<std::wstring>{L"${device_status_unnormal}"} : std::vector<std::wstring>{});
+        EXPECT_EQ(mSink.updateResults, notice ? std::vector<int>{0} : std::vector<int>{});
+    }
 }
 
 // The chooser: the two image names in the current directory, its file shown, focused and

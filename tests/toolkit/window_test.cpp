@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QMouseEvent>
 
@@ -351,6 +353,48 @@ TEST_F(WindowTest, ACloseRequestThatWasRefusedIsNotTheModalResult) {
         d.Close(2);
         EXPECT_EQ(d.ShowModal(), 2u);
     }
+}
+
+// A dialog destroyed inside its own loop: the loop returns only once the handling in hand
+// has, and a dialog opened meanwhile runs inside it. Work put off there runs once the
+// destroyed dialog's ShowModal has returned to its caller; inside a dialog that is open
+// (also one above the destroyed dialog's loop), and with no modal loop at all, it runs at
+// once.
+TEST_F(WindowTest, WorkPutOffInADestroyedDialogsLoopWaitsUntilItsShowModalHasReturned) {
+    RecordingWnd* owner = Open();
+    std::vector<std::string> order;
+    bool inClosedLoop = false, inClosedLoopInsideTheInner = true, inClosedLoopWhenPutOffRan = true;
+    RunAfterClosedModalLoops([&] { order.push_back("at once"); });
+    Dialog outer, inner;
+    ASSERT_NE(outer.Create(owner->GetHWND(), L"outer", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+    outer.step = [&] {
+        outer.DestroyWindow();
+        inClosedLoop = InClosedModalLoop();
+        RunAfterClosedModalLoops([&] {
+            order.push_back("put off");
+            inClosedLoopWhenPutOffRan = InClosedModalLoop();
+        });
+        ASSERT_NE(inner.Create(owner->GetHWND(), L"inner", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+        inner.step = [&] {
+            inClosedLoopInsideTheInner = InClosedModalLoop();
+            RunAfterClosedModalLoops([&] { order.push_back("inside the open inner dialog"); });
+            inner.Close(2);
+        };
+        ::PostMessage(inner.GetHWND(), WM_USER, 0, 0);
+        EXPECT_EQ(inner.ShowModal(), 2u);
+        order.push_back("inner returned");
+    };
+    ::PostMessage(outer.GetHWND(), WM_USER, 0, 0);
+    EXPECT_EQ(outer.ShowModal(), 0u);
+    order.push_back("outer returned");
+    EXPECT_TRUE(tktest::WaitUntil([&] { return order.size() == 5; }));
+    const std::vector<std::string> expected = {"at once", "inside the open inner dialog", "inner returned",
+                                               "outer returned", "put off"};
+    EXPECT_EQ(order, expected);
+    EXPECT_TRUE(inClosedLoop);
+    EXPECT_FALSE(inClosedLoopInsideTheInner);
+    EXPECT_FALSE(inClosedLoopWhenPutOffRan);
+    EXPECT_FALSE(InClosedModalLoop());
 }
 
 TEST_F(WindowTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop) {
