@@ -69,6 +69,10 @@ constexpr std::uint8_t DSP_SUB_CS_AUTO = 0x3D;           // a 52-byte block (set
 constexpr std::uint8_t DSP_SUB_COMPRESSOR = 0x3E;        // per output
 constexpr std::uint8_t DSP_SUB_LAST = DSP_SUB_COMPRESSOR;
 
+// DSP_SUB_FILTER's filter byte: which half of an output's crossover the command sets.
+constexpr std::uint8_t kLowPass = 1;
+constexpr std::uint8_t kHighPass = 2;
+
 // Group 1, the room calibration.
 constexpr std::uint8_t IRC_SUB_STATUS = 0x13;       // start, stop, apply, cancel; the status reply
 constexpr std::uint8_t IRC_SUB_DISTANCE = 0x14;
@@ -170,6 +174,10 @@ constexpr UINT WM_SCENE_DELETE_ACK = WM_USER + 214;
 constexpr UINT WM_DEVICE_STATUS_ABNORMAL = WM_USER + 215;
 constexpr UINT WM_IRC_VALUE = WM_USER + 217;
 constexpr UINT WM_KTV_VALUE = WM_USER + 222;
+
+// The model number the VL42.10 reports in its handshake; the only model whose
+// configuration this program reads back and writes to files.
+constexpr int kSupportedModel = 62;
 
 // The processor's USB identity.
 constexpr unsigned short VL42_VENDOR_ID = 0x0483;

@@ -43,7 +43,7 @@ void Show(DuiLib::CControlUI* control, bool visible = true) {
 }  // namespace
 
 EqualizerManager::EqualizerManager() {
-    mDevice.SetModelConfig(62, kOutputCount, kRoutingInputs, 0, false);
+    mDevice.SetModelConfig(kSupportedModel, kOutputCount, kRoutingInputs, 0, false);
     InitOutputItemMap();
 }
 

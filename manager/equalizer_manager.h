@@ -71,8 +71,6 @@ class IEqualizerView;
 
 class EqualizerManager {
 public:
-    static constexpr int kSceneCount = 10;
-    static constexpr int kSceneNameUnits = 8;  // UTF-16 units of a scene name slot
     static constexpr int kRoutingInputs = 6;   // routing options per output
     static constexpr int kSpeakerCount = 24;   // speaker buttons 1 to 24, one per role
     static constexpr int kInputSourceItem = 5; // the high-level source, selected by Init

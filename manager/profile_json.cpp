@@ -14,6 +14,7 @@
 
 #include "device/base64.h"
 #include "device/debug_log.h"
+#include "device/dsp_protocol.h"
 #include "manager/message_sink.h"
 #include "platform/codepage.h"
 #include "platform/file_util.h"
