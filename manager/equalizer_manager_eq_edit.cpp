@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "device/debug_log.h"
+#include "manager/control_helpers.h"
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "manager/equalizer_view.h"
@@ -25,16 +26,6 @@
 namespace {
 
 bool Near(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
-
-std::wstring TextOf(const DuiLib::CControlUI* control) { return control ? control->GetText() : std::wstring(); }
-
-void SetText(DuiLib::CControlUI* control, const std::wstring& text) {
-    if (control) control->SetText(text.c_str());
-}
-
-void Select(DuiLib::CSButtonUI* button, bool on) {
-    if (button) button->Selected(on);
-}
 
 }  // namespace
 
