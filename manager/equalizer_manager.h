@@ -645,6 +645,11 @@ private:
     int NewBypassState(int ch, int band, bool gainIsZero); // R3
     void StoreBypassState(int ch, int state);              // R4 for one output
     void StoreBand(int ch, int partner, int band, int freq, float q, float gain);
+    // Where a band edit comes from: a row (edit, slider, step, the custom equaliser) or a
+    // drag of the curve's band point. The two differ in when a gain counts as off and in
+    // the order of the band and bypass commands (see ApplyBandEdit's body).
+    enum class BandEditFrom { kRow, kCurve };
+    bool ApplyBandEdit(BandEditFrom from, int band, int freqHz, float q, float gainDb, bool evenUnchanged);
     // The frequency a band's edit shows, falling back to the stored one when unreadable.
     int RowFrequency(int ch, int band) const;
     float RowQ(int ch, int band) const;
