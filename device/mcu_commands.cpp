@@ -75,7 +75,7 @@ bool DspDevice::SetSceneName(std::uint8_t scene, const char* name, std::uint8_t 
     }
     // The name need not be terminated: log at most its len bytes, up to a NUL.
     const std::size_t shown = len > 0 ? ::strnlen(name, len) : 0;
-    const std::wstring wide = platform::AnsiToWide(std::string_view(name ? name : "", shown));
+    const std::wstring wide = platform::AnsiToWideText(std::string_view(name ? name : "", shown));
     LogPrintfW(L"SetSceneName scene(%d), len(%d), (name)%ls\n", scene, len, wide.c_str());
     std::uint8_t p[2 + kMaxSceneNameLen] = {};
     p[0] = scene;
