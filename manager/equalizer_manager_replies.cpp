@@ -15,6 +15,7 @@
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "manager/message_sink.h"
+#include "manager/output_types.h"
 #include "platform/codepage.h"
 #include "toolkit/combo_ui.h"
 #include "toolkit/edit_ui.h"

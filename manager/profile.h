@@ -12,7 +12,6 @@ constexpr int kNarrowBandCount = 11;
 constexpr int kSourceCount = 7;       // input sources 0 to 6
 constexpr int kMixInputCount = 8;     // input channels of the mixer tables
 constexpr int kCurvePoints = 512;     // points of a response curve
-constexpr int kRoleCount = 25;        // speaker roles 0 to 24
 constexpr int kSceneCount = 10;       // stored device scenes 1 to 10
 constexpr int kSceneNameUnits = 8;    // UTF-16 units of a scene name slot (16 bytes)
 
