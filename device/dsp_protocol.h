@@ -2,6 +2,21 @@
 // firmware-update states, and the window messages through which decoded replies reach the
 // windows. Shared by the device link, its command builders and reply decoders, and the
 // windows that receive the replies.
+//
+// A new device parameter touches, in order:
+//   1. here: its sub-command (and any value names);
+//   2. device/dsp_device.h and the group's command file (dsp_commands.cpp, mcu_commands.cpp,
+//      irc_commands.cpp): its setter and getter, with a case in tests/device's command table;
+//   3. its reply: the record (dsp_records.h or a sibling), its row in reply_records.h and
+//      the decoder (dsp_replies.cpp or a sibling), tested in tests/device;
+//   4. the virtual processor: the state (sim/processor_state.h) and the answer
+//      (sim/processor_dsp.cpp or processor_model.cpp), so every test can drive it;
+//   5. the model: its field in manager/profile.h and its place in manager/profile_json.cpp's
+//      files (writer and checked reader), tested in tests/manager;
+//   6. the manager: the read-back and scene-upload request tables and the reply handler
+//      (equalizer_manager_replies.cpp);
+//   7. the control: its binding and handler in the manager and its route in the main
+//      window's notifications, tested in tests/manager_ui and tests/e2e.
 #pragma once
 
 #include <cstdint>
