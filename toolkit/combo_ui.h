@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "toolkit/list_ui.h"
+#include "toolkit/popup_wnd.h"
 
 namespace DuiLib {
 
