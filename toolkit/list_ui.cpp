@@ -10,6 +10,23 @@ IListItemUI* AsListItem(CControlUI* control) {
     return static_cast<IListItemUI*>(control->GetInterface(L"ListItem"));
 }
 
+int ReindexListItems(const std::vector<CControlUI*>& items, IListOwnerUI* owner) {
+    int i = 0;
+    int selected = -1;
+    for (CControlUI* c : items) {
+        IListItemUI* item = AsListItem(c);
+        if (!item) continue;
+        item->SetOwner(owner);
+        item->SetIndex(i);
+        if (item->IsSelected()) {
+            if (selected < 0) selected = i;
+            else item->SetSelectedState(false);
+        }
+        ++i;
+    }
+    return selected;
+}
+
 // ---- shared element behaviour ----
 
 void CListElementCore::PaintBackground(CControlUI* self, HDC hDC) const {
@@ -330,21 +347,7 @@ CListHeaderUI* CListUI::GetHeader() const {
     return nullptr;
 }
 
-void CListUI::Reindex() {
-    int i = 0;
-    m_iCurSel = -1;
-    for (CControlUI* c : m_items) {
-        IListItemUI* item = AsListItem(c);
-        if (!item) continue;
-        item->SetOwner(this);
-        item->SetIndex(i);
-        if (item->IsSelected()) {
-            if (m_iCurSel < 0) m_iCurSel = i;
-            else item->SetSelectedState(false);
-        }
-        ++i;
-    }
-}
+void CListUI::Reindex() { m_iCurSel = ReindexListItems(m_items, this); }
 
 bool CListUI::AddAt(CControlUI* control, int index) {
     if (!control) return false;

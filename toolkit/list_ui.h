@@ -74,6 +74,11 @@ protected:
 // The item interface of a control, or null when it is no list element.
 IListItemUI* AsListItem(CControlUI* control);
 
+// Gives the list elements among items (others are passed over) owner and their indexes in
+// order; the first one selected keeps its look, the others lose it. Returns the index of
+// that first one, or -1.
+int ReindexListItems(const std::vector<CControlUI*>& items, IListOwnerUI* owner);
+
 // Shared painting and input of the two element kinds.
 class CListElementCore {
 public:
