@@ -17,9 +17,15 @@
 // A builder is a few lines over the protected helpers below, e.g.
 //
 //     bool DspDevice::Mute_Ctrl(std::uint8_t mute, bool immediate) {
-//         Payload p = MakePayload(1);
-//         p[0] = mute;
-//         return Submit(MCMD_DSP, DSP_SUB_MUTE, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+//         return SubmitByte(MCMD_DSP, DSP_SUB_MUTE, mute, immediate);  // a one-byte setter
+//     }
+//
+//     bool DspDevice::CH_Lock_Ctrl(std::uint8_t scene, std::uint8_t lock, bool immediate) {
+//         Payload p = MakePayload(2);
+//         p[0] = scene;
+//         p[1] = lock;
+//         return Submit(MCMD_DSP, DSP_SUB_CH_LOCK, OP_SET, std::move(p), 2, immediate,
+//                       READ_TIMEOUT_DEFAULT);
 //     }
 //
 //     bool DspDevice::Hand_Connect() {
@@ -436,6 +442,8 @@ protected:
     // Enqueue (returning false).
     bool Submit(std::uint8_t group, std::uint8_t subcmd, std::uint8_t optype, Payload payload, std::uint8_t len,
                 bool immediate, DWORD timeoutMs);
+    // Submit of a setter whose payload is the one byte value (OP_SET, the default time-out).
+    bool SubmitByte(std::uint8_t group, std::uint8_t subcmd, std::uint8_t value, bool immediate);
 
     // The link lock, for code that uses the ring or the parser outside ReadHIDData (the
     // update engine). Callers other than the worker go first: the worker lets a waiting
