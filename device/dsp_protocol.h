@@ -13,8 +13,8 @@
 //      (sim/processor_dsp.cpp or processor_model.cpp), so every test can drive it;
 //   5. the model: its field in manager/profile.h and its place in manager/profile_json.cpp's
 //      files (writer and checked reader), tested in tests/manager;
-//   6. the manager: the read-back and scene-upload request tables and the reply handler
-//      (equalizer_manager_replies.cpp);
+//   6. the manager: the read-back and scene-upload request tables (manager/device_session.cpp)
+//      and the reply handler (equalizer_manager_replies.cpp);
 //   7. the control: its binding and handler in the manager and its route in the main
 //      window's notifications, tested in tests/manager_ui and tests/e2e.
 #pragma once
