@@ -124,7 +124,7 @@ std::int32_t LogPrintfA(const char* format, ...) {
 
 void AnsiToWide(const char* src, wchar_t* dst, std::size_t capacity) {
     if (!dst || capacity == 0) return;
-    std::wstring wide = platform::AnsiToWide(src ? std::string_view(src) : std::string_view());
+    std::wstring wide = platform::AnsiToWideText(src ? std::string_view(src) : std::string_view());
     std::size_t n = wide.size() < capacity - 1 ? wide.size() : capacity - 1;
     std::wmemcpy(dst, wide.data(), n);
     dst[n] = L'\0';

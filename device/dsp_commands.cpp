@@ -90,10 +90,8 @@ bool DspDevice::Get_Source_Config() {
 }
 
 bool DspDevice::Source_Switch_Ctrl(std::uint8_t source, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = source;
     LogPrintfW(L"Source_Switch_Ctrl: source(0x%x)\n", source);
-    return Submit(MCMD_DSP, DSP_SUB_SOURCE, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    return SubmitByte(MCMD_DSP, DSP_SUB_SOURCE, source, immediate);
 }
 
 bool DspDevice::Get_Source() {
@@ -102,10 +100,8 @@ bool DspDevice::Get_Source() {
 }
 
 bool DspDevice::Main_Volume_Ctrl(float value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = Byte(Trunc(value));
     LogPrintfW(L"Main_Volume_Ctrl gain:(%.1f)\n", static_cast<double>(value));
-    return Submit(MCMD_DSP, DSP_SUB_MAIN_VOLUME, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    return SubmitByte(MCMD_DSP, DSP_SUB_MAIN_VOLUME, Byte(Trunc(value)), immediate);
 }
 
 bool DspDevice::Get_Main_Volume() {
@@ -114,9 +110,7 @@ bool DspDevice::Get_Main_Volume() {
 }
 
 bool DspDevice::Subwoofer_Volume_Ctrl(std::uint8_t value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = value;
-    return Submit(MCMD_DSP, DSP_SUB_SUBWOOFER_VOLUME, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    return SubmitByte(MCMD_DSP, DSP_SUB_SUBWOOFER_VOLUME, value, immediate);
 }
 
 bool DspDevice::Get_Subwoofer_Volume() {
@@ -125,9 +119,7 @@ bool DspDevice::Get_Subwoofer_Volume() {
 }
 
 bool DspDevice::Mute_Ctrl(std::uint8_t mute, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = mute;
-    return Submit(MCMD_DSP, DSP_SUB_MUTE, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    return SubmitByte(MCMD_DSP, DSP_SUB_MUTE, mute, immediate);
 }
 
 bool DspDevice::Get_Mute() {
@@ -469,9 +461,7 @@ bool DspDevice::Get_Sel_Remote_CH() {
 }
 
 bool DspDevice::Set_Cmd_33(std::uint8_t value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = value;
-    return Submit(MCMD_DSP, DSP_SUB_CMD_33, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    return SubmitByte(MCMD_DSP, DSP_SUB_CMD_33, value, immediate);
 }
 
 bool DspDevice::Solo_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
@@ -487,9 +477,7 @@ bool DspDevice::Get_Ch_Solo(std::uint8_t scene, std::uint8_t source, std::uint8_
 }
 
 bool DspDevice::Speaker_Config_Ctrl(std::uint8_t value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = value;
-    return Submit(MCMD_DSP, DSP_SUB_SPEAKER_CONFIG, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    return SubmitByte(MCMD_DSP, DSP_SUB_SPEAKER_CONFIG, value, immediate);
 }
 
 bool DspDevice::Get_Speaker_Config() {

@@ -394,6 +394,12 @@ bool DspDevice::Submit(std::uint8_t group, std::uint8_t subcmd, std::uint8_t opt
     return false;
 }
 
+bool DspDevice::SubmitByte(std::uint8_t group, std::uint8_t subcmd, std::uint8_t value, bool immediate) {
+    Payload p = MakePayload(1);
+    p[0] = value;
+    return Submit(group, subcmd, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+}
+
 // --- worker ---
 
 void DspDevice::LogQueuedCommand(const McuCmd& cmd) {

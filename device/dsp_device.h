@@ -17,18 +17,27 @@
 // A builder is a few lines over the protected helpers below, e.g.
 //
 //     bool DspDevice::Mute_Ctrl(std::uint8_t mute, bool immediate) {
-//         Payload p = MakePayload(1);
-//         p[0] = mute;
-//         return Submit(MCMD_DSP, 0x04, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+//         return SubmitByte(MCMD_DSP, DSP_SUB_MUTE, mute, immediate);  // a one-byte setter
+//     }
+//
+//     bool DspDevice::CH_Lock_Ctrl(std::uint8_t scene, std::uint8_t lock, bool immediate) {
+//         Payload p = MakePayload(2);
+//         p[0] = scene;
+//         p[1] = lock;
+//         return Submit(MCMD_DSP, DSP_SUB_CH_LOCK, OP_SET, std::move(p), 2, immediate,
+//                       READ_TIMEOUT_DEFAULT);
 //     }
 //
 //     bool DspDevice::Hand_Connect() {
 //         LogPrintfW(L"Hand_Connect\n");
-//         return SendImmediate(MCMD_MCU, 0x08, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT);
+//         return SendImmediate(MCMD_MCU, MCU_SUB_HANDSHAKE, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT);
 //     }
 //
 // Builders live in dsp_commands.cpp (and further files of command sets), decoders in
-// dsp_replies.cpp.
+// dsp_replies.cpp. The groups, sub-commands (DSP_SUB_..., SCENE_SUB_..., MCU_SUB_...,
+// KTV_SUB_..., IRC_SUB_...), update states (UPG_...) and results (UPG_RESULT_...,
+// UPG_STEP_...) are named in device/dsp_protocol.h, whose head lists the places a new
+// device parameter touches.
 //
 // Threads: one request and its reply are in flight at a time. One lock (the link lock)
 // covers a send together with the read of its reply, for the worker and for direct callers
@@ -133,26 +142,28 @@ public:
     void DisableCmdQueue() { mQueueMode.store(0); }
 
     // --- firmware update ---
-    // Image parsers (firmware_image.cpp). Each takes the file's full path and returns 0 the
-    // image is loaded, 1 the file cannot be opened, 2 it is not a valid image (size, kind,
-    // model or checksum), 3 no device is open. A refused image leaves no buffer behind.
+    // Image parsers (firmware_image.cpp). Each takes the file's full path and returns
+    // UPG_RESULT_OK (the image is loaded), UPG_RESULT_NO_FILE (the file cannot be opened),
+    // UPG_RESULT_BAD_IMAGE (size, kind, model or checksum) or UPG_RESULT_NO_DEVICE (no
+    // device is open). A refused image leaves no buffer behind.
     std::int32_t MCUUpgParsingFile(const wchar_t* path);    // MCU image, update state UPG_ENTER
     std::int32_t MCUUpgBLParsingFile(const wchar_t* path);  // boot-loader image, UPG_ENTER
     std::int32_t ReadMcuImageFile(const wchar_t* path);     // into mMcuImage (kind must be 1)
     std::int32_t FlashUpgParsingFile(const wchar_t* path);  // DSP-flash image, UPG_START
     std::int32_t UpgFwParsingFile(const wchar_t* path);     // merged file; no path reaches it
     // The update engine (upgrade.cpp), driven by one worker thread while queued mode is
-    // off. UpgradeStart: 0 the update has started, 1 the file cannot be opened, 2 not a
-    // valid image (name or contents), 3 no device (before or after the reconnect), 4 the
-    // device did not acknowledge update mode or refused (or never answered) the start.
+    // off. UpgradeStart: UPG_RESULT_OK (the update has started), UPG_RESULT_NO_FILE,
+    // UPG_RESULT_BAD_IMAGE (name or contents), UPG_RESULT_NO_DEVICE (before or after the
+    // reconnect) or UPG_RESULT_NOT_READY (the device did not acknowledge update mode, or
+    // refused or never answered the start).
     // Every failed start leaves the state idle and no image buffer behind.
     std::int32_t UpgradeStart(const wchar_t* path);
     // One piece of work: send one block, pause, or read one acknowledgement (waiting at
-    // most until the block's acknowledgement time-out). 0 to 100 the progress, 101 done
-    // (the finish command was written), 255 failed. The image buffers are freed at 101
-    // and 255.
+    // most until the block's acknowledgement time-out). 0 to 100 the progress,
+    // UPG_STEP_DONE (the finish command was written) or UPG_STEP_FAILED; the image buffers
+    // are freed at either.
     std::uint8_t UpgradeStep();
-    std::int32_t StartMcuUpgrade();         // 0 started, 4 refused or not acknowledged
+    std::int32_t StartMcuUpgrade();         // UPG_RESULT_OK, or UPG_RESULT_NOT_READY
     std::int32_t StartBootloaderUpgrade();  // the same; a refusal leaves the state UPG_FAIL
     std::int32_t StartFlashUpgrade();
     std::uint8_t UpgradeProgress() const;   // 0 to 100 for the image in hand
@@ -164,31 +175,15 @@ public:
     static constexpr DWORD kUpgReopenPauseMs = 500;
     static constexpr DWORD kUpgIdleStepMs = 10;       // a step with nothing to do sleeps this long
 
-private:
-    bool UpgSendEnterMode(bool bootloader);  // true unless the device answered NOT_READY
-    std::int32_t UpgSendStart(std::uint8_t group, std::uint8_t subcmd, const std::uint8_t* header);
-    // Reads reports until done() holds, the device answered NOT_READY to (group, subcmd),
-    // or timeoutMs of program time have passed since start. False on NOT_READY.
-    template <class Done>
-    bool UpgAwait(std::uint8_t group, std::uint8_t subcmd, DWORD start, DWORD timeoutMs, Done done);
-    bool UpgReportHasAck(std::uint8_t group, std::uint8_t subcmd, std::uint8_t& code) const;
-    void UpgReleaseImages();
-    void UpgResetReceive();  // empties the ring and restarts the parser
-    std::uint8_t UpgStepSendBlock();
-    std::uint8_t UpgStepReadAck();
-    std::uint8_t UpgFail();  // state UPG_FAIL, step 3; returns the progress
-
-public:
-
     // --- commands (dsp_commands.cpp) ---
     // Tells the device that the PC arrives (1) or leaves (0). No reply is read.
     void PC_Connect(std::uint8_t on);
 
     // --- DSP commands ---
-    // Group 1, the audio parameters (dsp_commands.cpp). scene: 0 the live configuration,
-    // 1 to 10 a stored scene; source: the input source 0 to 6; channels are 0-based
-    // outputs. A range ch_x..ch_y is inclusive and its value array holds entry i for
-    // channel ch_x + i; when ch_y is below ch_x only the four header bytes go. A range,
+    // Group 1 (MCMD_DSP), the audio parameters (dsp_commands.cpp). scene: 0 the live
+    // configuration, 1 to 10 a stored scene; source: the input source 0 to 6; channels
+    // are 0-based outputs. A range ch_x..ch_y is inclusive and its value array holds
+    // entry i for channel ch_x + i; when ch_y is below ch_x only the four header bytes go. A range,
     // pair or list whose payload would pass 40 bytes is refused: logged, nothing sent.
     // Setters with `immediate` send and read the acknowledgement at once, or go to the
     // queue (dropped while queued mode is off). They return Submit's result: true when an
@@ -204,7 +199,7 @@ public:
     bool Get_Subwoofer_Volume();
     bool Mute_Ctrl(std::uint8_t mute, bool immediate);
     bool Get_Mute();
-    // iFilter: 2 high-pass, 1 low-pass. slope: the filter order, 0 off.
+    // iFilter: kHighPass or kLowPass. slope: the filter order, 0 off.
     bool Filter_Ctrl(std::uint8_t scene, std::uint8_t source, std::uint8_t ch, std::uint8_t iFilter,
                      std::uint16_t freq, std::uint8_t slope, std::uint8_t type, bool immediate);
     bool Get_Filter(std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y);
@@ -289,15 +284,6 @@ public:
     static constexpr std::size_t kCsAutoBlockSize = 52;
     static constexpr std::size_t kMaxRangePayload = 40;  // range, pair and list commands
 
-private:
-    // The shared forms of the DSP range and pair setters (dsp_commands.cpp).
-    bool SendByteRange(std::uint8_t subcmd, const wchar_t* name, const wchar_t* line, bool fromZero,
-                       std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
-                       const std::uint8_t* values, bool immediate);
-    bool SendPairs(std::uint8_t subcmd, const wchar_t* name, std::uint8_t scene, std::uint8_t link,
-                   std::uint8_t count, const std::uint8_t* pairs, bool immediate);
-
-public:
     // --- end of DSP commands ---
 
     // --- scene, system, karaoke and calibration commands ---
@@ -307,7 +293,7 @@ public:
     // `immediate` (syncMode for the calibration) last. Arguments that would not fit one
     // command report are refused with a log line and nothing is sent.
 
-    // Group 2: scenes (1 to 10) and the DSP-flash update.
+    // Group 2 (MCMD_SCENE): scenes (1 to 10) and the DSP-flash update.
     bool Flash_Upg_Start_Ctrl(std::uint8_t h0, std::uint8_t h1, std::uint8_t h2, std::uint8_t h3);
     bool Flash_Upg_Data_Ctrl(std::uint32_t offset, const std::uint8_t* data, std::uint8_t count);  // <= 50, no read
     bool SaveScene(std::uint8_t scene, std::uint8_t immediately);
@@ -321,7 +307,7 @@ public:
     bool Get_Current_Scene();
     bool Get_Scene_Valid();
 
-    // Group 3: the microcontroller. Hand_Connect's reply sets mcu_is_normal_mode and mModel.
+    // Group 3 (MCMD_MCU): the microcontroller. Hand_Connect's reply sets mcu_is_normal_mode and mModel.
     bool MCU_Enter_Upg_Mode();
     bool MCU_Upg_Start_Ctrl(std::uint8_t h0, std::uint8_t h1, std::uint8_t h2, std::uint8_t h3);
     bool Hand_Connect();
@@ -339,7 +325,7 @@ public:
     bool MCU_BL_Enter_Upg_Mode();
     bool MCU_BL_Upg_Start_Ctrl(std::uint8_t h0, std::uint8_t h1, std::uint8_t h2, std::uint8_t h3);
 
-    // Group 7: karaoke effects. Bass and treble gains are signed bytes.
+    // Group 7 (MCMD_KTV): karaoke effects. Bass and treble gains are signed bytes.
     void KTV_Mic_Vol_Ctrl(std::uint8_t value, bool immediate);
     void KTV_Music_Vol_Ctrl(std::uint8_t value, bool immediate);
     void KTV_Howling_Ctrl(std::uint8_t value, bool immediate);
@@ -361,8 +347,9 @@ public:
     bool Get_KTV_Bass_Gain();
     bool Get_KTV_Treble_Gain();
 
-    // Group 1, room calibration: on 1 start, 0 stop, 2 apply, 3 cancel; ircch a bit mask of
-    // outputs. Channels are outputs, bands 0 to 10, spectrum points 0 to 120.
+    // Group 1, room calibration (IRC_SUB_...): on 1 start, 0 stop, 2 apply, 3 cancel;
+    // ircch a bit mask of outputs. Channels are outputs, bands 0 to 10, spectrum points 0
+    // to 120.
     void IRC_Ctrl(std::uint8_t on, std::uint16_t ircch, std::uint8_t irc_eqmode, bool syncMode);
     bool IRC_Get();
     bool IRC_Get_Distance(std::uint8_t ch, std::uint8_t ch_end);
@@ -455,6 +442,8 @@ protected:
     // Enqueue (returning false).
     bool Submit(std::uint8_t group, std::uint8_t subcmd, std::uint8_t optype, Payload payload, std::uint8_t len,
                 bool immediate, DWORD timeoutMs);
+    // Submit of a setter whose payload is the one byte value (OP_SET, the default time-out).
+    bool SubmitByte(std::uint8_t group, std::uint8_t subcmd, std::uint8_t value, bool immediate);
 
     // The link lock, for code that uses the ring or the parser outside ReadHIDData (the
     // update engine). Callers other than the worker go first: the worker lets a waiting
@@ -489,6 +478,27 @@ private:
     // for every group-1 frame and stops when it returns true (the frame was a calibration
     // reply, decoded or dropped).
     bool OnIrcResponse(std::uint8_t len, const std::uint8_t* body);
+
+    // --- the update engine's steps (upgrade.cpp) ---
+    bool UpgSendEnterMode(bool bootloader);  // true unless the device answered NOT_READY
+    std::int32_t UpgSendStart(std::uint8_t group, std::uint8_t subcmd, const std::uint8_t* header);
+    // Reads reports until done() holds, the device answered NOT_READY to (group, subcmd),
+    // or timeoutMs of program time have passed since start. False on NOT_READY.
+    template <class Done>
+    bool UpgAwait(std::uint8_t group, std::uint8_t subcmd, DWORD start, DWORD timeoutMs, Done done);
+    bool UpgReportHasAck(std::uint8_t group, std::uint8_t subcmd, std::uint8_t& code) const;
+    void UpgReleaseImages();
+    void UpgResetReceive();  // empties the ring and restarts the parser
+    std::uint8_t UpgStepSendBlock();
+    std::uint8_t UpgStepReadAck();
+    std::uint8_t UpgFail();  // state UPG_FAIL, step 3; returns the progress
+
+    // The shared forms of the DSP range and pair setters (dsp_commands.cpp).
+    bool SendByteRange(std::uint8_t subcmd, const wchar_t* name, const wchar_t* line, bool fromZero,
+                       std::uint8_t scene, std::uint8_t source, std::uint8_t ch_x, std::uint8_t ch_y,
+                       const std::uint8_t* values, bool immediate);
+    bool SendPairs(std::uint8_t subcmd, const wchar_t* name, std::uint8_t scene, std::uint8_t link,
+                   std::uint8_t count, const std::uint8_t* pairs, bool immediate);
 
     // --- the link's own state ---
     std::atomic<std::uint8_t> mThreadRun{1};  // the worker loops while non-zero

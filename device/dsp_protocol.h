@@ -2,6 +2,21 @@
 // firmware-update states, and the window messages through which decoded replies reach the
 // windows. Shared by the device link, its command builders and reply decoders, and the
 // windows that receive the replies.
+//
+// A new device parameter touches, in order:
+//   1. here: its sub-command (and any value names);
+//   2. device/dsp_device.h and the group's command file (dsp_commands.cpp, mcu_commands.cpp,
+//      irc_commands.cpp): its setter and getter, with a case in tests/device's command table;
+//   3. its reply: the record (dsp_records.h or a sibling), its row in reply_records.h and
+//      the decoder (dsp_replies.cpp or a sibling), tested in tests/device;
+//   4. the virtual processor: the state (sim/processor_state.h) and the answer
+//      (sim/processor_dsp.cpp or processor_model.cpp), so every test can drive it;
+//   5. the model: its field in manager/profile.h and its place in manager/profile_json.cpp's
+//      files (writer and checked reader), tested in tests/manager;
+//   6. the manager: the read-back and scene-upload request tables (manager/device_session.cpp)
+//      and the reply handler (equalizer_manager_replies.cpp);
+//   7. the control: its binding and handler in the manager and its route in the main
+//      window's notifications, tested in tests/manager_ui and tests/e2e.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +83,10 @@ constexpr std::uint8_t DSP_SUB_CMD_3C = 0x3C;
 constexpr std::uint8_t DSP_SUB_CS_AUTO = 0x3D;           // a 52-byte block (set only)
 constexpr std::uint8_t DSP_SUB_COMPRESSOR = 0x3E;        // per output
 constexpr std::uint8_t DSP_SUB_LAST = DSP_SUB_COMPRESSOR;
+
+// DSP_SUB_FILTER's filter byte: which half of an output's crossover the command sets.
+constexpr std::uint8_t kLowPass = 1;
+constexpr std::uint8_t kHighPass = 2;
 
 // Group 1, the room calibration.
 constexpr std::uint8_t IRC_SUB_STATUS = 0x13;       // start, stop, apply, cancel; the status reply
@@ -170,6 +189,10 @@ constexpr UINT WM_SCENE_DELETE_ACK = WM_USER + 214;
 constexpr UINT WM_DEVICE_STATUS_ABNORMAL = WM_USER + 215;
 constexpr UINT WM_IRC_VALUE = WM_USER + 217;
 constexpr UINT WM_KTV_VALUE = WM_USER + 222;
+
+// The model number the VL42.10 reports in its handshake; the only model whose
+// configuration this program reads back and writes to files.
+constexpr int kSupportedModel = 62;
 
 // The processor's USB identity.
 constexpr unsigned short VL42_VENDOR_ID = 0x0483;

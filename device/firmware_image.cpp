@@ -26,7 +26,7 @@ std::wstring FileNameOf(const std::wstring& path) {
 
 std::string WideToAnsiString(const wchar_t* text) {
     if (!text) return {};
-    return platform::WideToAnsi(text);
+    return platform::WideToAnsiText(text);
 }
 
 std::string UpperAnsi(const std::string& text) {

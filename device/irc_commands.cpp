@@ -159,16 +159,12 @@ bool DspDevice::IRC_Get_RTA() {
 
 void DspDevice::IRC_Set_Test_Mic(std::uint8_t on, bool syncMode) {
     LogPrintfW(L"IRC_Set_Test_Mic: on(%d)\n", on);
-    Payload p = MakePayload(1);
-    p[0] = on;
-    Submit(MCMD_DSP, IRC_SUB_TEST_MIC, OP_SET, std::move(p), 1, syncMode, READ_TIMEOUT_DEFAULT);
+    SubmitByte(MCMD_DSP, IRC_SUB_TEST_MIC, on, syncMode);
 }
 
 void DspDevice::IRC_Sel_Test_Module(std::uint8_t module, bool syncMode) {
     LogPrintfW(L"IRC_Sel_Test_Module: Module(0x%x), syncMode(%d)\n", module, syncMode ? 1 : 0);
-    Payload p = MakePayload(1);
-    p[0] = module;
-    Submit(MCMD_DSP, IRC_SUB_TEST_MODULE, OP_SET, std::move(p), 1, syncMode, READ_TIMEOUT_DEFAULT);
+    SubmitByte(MCMD_DSP, IRC_SUB_TEST_MODULE, module, syncMode);
 }
 
 // --- input channels ---
@@ -283,9 +279,7 @@ bool DspDevice::Get_Input_Mix_CH_Trim(std::uint8_t scene, std::uint8_t source, s
 
 void DspDevice::Input_Ch_Threshold_Ctrl(std::int8_t threshold, bool immediate) {
     LogPrintfW(L"Input_Ch_Threshold_Ctrl:threshold(%d)\n", threshold);
-    Payload p = MakePayload(1);
-    p[0] = static_cast<std::uint8_t>(threshold);
-    Submit(MCMD_DSP, DSP_SUB_INPUT_THRESHOLD, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    SubmitByte(MCMD_DSP, DSP_SUB_INPUT_THRESHOLD, static_cast<std::uint8_t>(threshold), immediate);
 }
 
 bool DspDevice::Get_Input_Threshold(std::uint8_t scene, std::uint8_t source, bool immediate) {

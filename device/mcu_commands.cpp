@@ -75,7 +75,7 @@ bool DspDevice::SetSceneName(std::uint8_t scene, const char* name, std::uint8_t 
     }
     // The name need not be terminated: log at most its len bytes, up to a NUL.
     const std::size_t shown = len > 0 ? ::strnlen(name, len) : 0;
-    const std::wstring wide = platform::AnsiToWide(std::string_view(name ? name : "", shown));
+    const std::wstring wide = platform::AnsiToWideText(std::string_view(name ? name : "", shown));
     LogPrintfW(L"SetSceneName scene(%d), len(%d), (name)%ls\n", scene, len, wide.c_str());
     std::uint8_t p[2 + kMaxSceneNameLen] = {};
     p[0] = scene;
@@ -214,27 +214,19 @@ bool DspDevice::MCU_BL_Upg_Start_Ctrl(std::uint8_t h0, std::uint8_t h1, std::uin
 // --- group 7: karaoke ---
 
 void DspDevice::KTV_Mic_Vol_Ctrl(std::uint8_t value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = value;
-    Submit(MCMD_KTV, KTV_SUB_MIC_VOL, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    SubmitByte(MCMD_KTV, KTV_SUB_MIC_VOL, value, immediate);
 }
 
 void DspDevice::KTV_Music_Vol_Ctrl(std::uint8_t value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = value;
-    Submit(MCMD_KTV, KTV_SUB_MUSIC_VOL, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    SubmitByte(MCMD_KTV, KTV_SUB_MUSIC_VOL, value, immediate);
 }
 
 void DspDevice::KTV_Howling_Ctrl(std::uint8_t value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = value;
-    Submit(MCMD_KTV, KTV_SUB_HOWLING, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    SubmitByte(MCMD_KTV, KTV_SUB_HOWLING, value, immediate);
 }
 
 void DspDevice::KTV_Echo_Level_Ctrl(std::uint8_t value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = value;
-    Submit(MCMD_KTV, KTV_SUB_ECHO_LEVEL, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    SubmitByte(MCMD_KTV, KTV_SUB_ECHO_LEVEL, value, immediate);
 }
 
 void DspDevice::KTV_Echo_Delay_Ctrl(std::uint16_t delay, bool immediate) {
@@ -244,33 +236,23 @@ void DspDevice::KTV_Echo_Delay_Ctrl(std::uint16_t delay, bool immediate) {
 }
 
 void DspDevice::KTV_Reverb_Level_Ctrl(std::uint8_t value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = value;
-    Submit(MCMD_KTV, KTV_SUB_REVERB_LEVEL, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    SubmitByte(MCMD_KTV, KTV_SUB_REVERB_LEVEL, value, immediate);
 }
 
 void DspDevice::KTV_Reverb_Time_Ctrl(std::uint8_t value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = value;
-    Submit(MCMD_KTV, KTV_SUB_REVERB_TIME, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    SubmitByte(MCMD_KTV, KTV_SUB_REVERB_TIME, value, immediate);
 }
 
 void DspDevice::KTV_Voice_Changer_Ctrl(std::uint8_t value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = value;
-    Submit(MCMD_KTV, KTV_SUB_VOICE_CHANGER, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    SubmitByte(MCMD_KTV, KTV_SUB_VOICE_CHANGER, value, immediate);
 }
 
 void DspDevice::KTV_Bass_Gain_Ctrl(std::uint8_t value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = value;
-    Submit(MCMD_KTV, KTV_SUB_BASS_GAIN, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    SubmitByte(MCMD_KTV, KTV_SUB_BASS_GAIN, value, immediate);
 }
 
 void DspDevice::KTV_Treble_Gain_Ctrl(std::uint8_t value, bool immediate) {
-    Payload p = MakePayload(1);
-    p[0] = value;
-    Submit(MCMD_KTV, KTV_SUB_TREBLE_GAIN, OP_SET, std::move(p), 1, immediate, READ_TIMEOUT_DEFAULT);
+    SubmitByte(MCMD_KTV, KTV_SUB_TREBLE_GAIN, value, immediate);
 }
 
 bool DspDevice::Get_KTV_Mic_Vol() {

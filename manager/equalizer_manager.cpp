@@ -1,4 +1,5 @@
 // Construction, destruction and the binding of the main window's controls.
+#include "manager/control_helpers.h"
 #include "manager/equalizer_manager.h"
 
 #include <string>
@@ -27,23 +28,16 @@ constexpr const wchar_t* kSourceItems[kSourceCount] = {
 };
 constexpr int kAuxSource = 3;
 
-// The controls of one kind, by the name's printf form and index.
-std::wstring Indexed(const wchar_t* format, int index) { return FormatText(format, index); }
-
 // Binds a control by name as a T; null when the layout lacks it or it is of another kind.
 template <class T>
 T* Bind(DuiLib::CPaintManagerUI* pm, const std::wstring& name) {
     return pm->FindControlAs<T>(name);
 }
 
-void Show(DuiLib::CControlUI* control, bool visible = true) {
-    if (control) control->SetVisible(visible);
-}
-
 }  // namespace
 
 EqualizerManager::EqualizerManager() {
-    mDevice.SetModelConfig(62, kOutputCount, kRoutingInputs, 0, false);
+    mDevice.SetModelConfig(kSupportedModel, kOutputCount, kRoutingInputs, 0, false);
     InitOutputItemMap();
 }
 

@@ -71,8 +71,6 @@ class IEqualizerView;
 
 class EqualizerManager {
 public:
-    static constexpr int kSceneCount = 10;
-    static constexpr int kSceneNameUnits = 8;  // UTF-16 units of a scene name slot
     static constexpr int kRoutingInputs = 6;   // routing options per output
     static constexpr int kSpeakerCount = 24;   // speaker buttons 1 to 24, one per role
     static constexpr int kInputSourceItem = 5; // the high-level source, selected by Init
@@ -647,6 +645,11 @@ private:
     int NewBypassState(int ch, int band, bool gainIsZero); // R3
     void StoreBypassState(int ch, int state);              // R4 for one output
     void StoreBand(int ch, int partner, int band, int freq, float q, float gain);
+    // Where a band edit comes from: a row (edit, slider, step, the custom equaliser) or a
+    // drag of the curve's band point. The two differ in when a gain counts as off and in
+    // the order of the band and bypass commands (see ApplyBandEdit's body).
+    enum class BandEditFrom { kRow, kCurve };
+    bool ApplyBandEdit(BandEditFrom from, int band, int freqHz, float q, float gainDb, bool evenUnchanged);
     // The frequency a band's edit shows, falling back to the stored one when unreadable.
     int RowFrequency(int ch, int band) const;
     float RowQ(int ch, int band) const;

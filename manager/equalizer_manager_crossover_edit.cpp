@@ -41,7 +41,7 @@ void EqualizerManager::SendFilter(int ch, bool highPass) {
     const int slope = highPass ? x.getHPSlope() : x.getLPSlope();
     const int type = highPass ? x.getHPType() : x.getLPType();
     mDevice.Filter_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(ch),
-                        highPass ? 2 : 1, static_cast<std::uint16_t>(fs), static_cast<std::uint8_t>(slope),
+                        highPass ? kHighPass : kLowPass, static_cast<std::uint16_t>(fs), static_cast<std::uint8_t>(slope),
                         static_cast<std::uint8_t>(type), false);
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "device/debug_log.h"
+#include "manager/control_helpers.h"
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "manager/equalizer_view.h"
@@ -25,16 +26,6 @@
 namespace {
 
 bool Near(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
-
-std::wstring TextOf(const DuiLib::CControlUI* control) { return control ? control->GetText() : std::wstring(); }
-
-void SetText(DuiLib::CControlUI* control, const std::wstring& text) {
-    if (control) control->SetText(text.c_str());
-}
-
-void Select(DuiLib::CSButtonUI* button, bool on) {
-    if (button) button->Selected(on);
-}
 
 }  // namespace
 
@@ -177,59 +168,29 @@ void EqualizerManager::EqualizerCallback(int index, int cmd) {
             if (!data) return;
             const EqBand& moved = data[index];
             if (!std::isfinite(moved.gain) || !std::isfinite(moved.q)) return;
-            const float gain = moved.gain;
             const float q = moved.q < kMinQ ? kMinQ : (moved.q > kMaxQ ? kMaxQ : moved.q);
             const int freq = moved.freq < kMinFreqHz ? kMinFreqHz : (moved.freq > kMaxFreqHz ? kMaxFreqHz : moved.freq);
             // A hover selects a band and reports it unchanged; so does a press and release
-            // in place.
-            if (IsShownBand(cur, index, freq, q, gain)) return;
-            LeaveBypass(cur, partner);
-            StoreBand(cur, partner, index, freq, q, gain);
-            const int state = NewBypassState(cur, index, gain == 0.0f);
-            SendBand(cur, index, gain);
-            StoreBypassState(cur, state);
-            if (partner >= 0 && index < BandCount(partner)) {
-                SendBand(partner, index, gain);
-                StoreBypassState(partner, state);
-            }
-            UpdateEqEdit(cur);
-            UpdateEqualizer(index);
+            // in place: the edit then does nothing.
+            ApplyBandEdit(BandEditFrom::kCurve, index, freq, q, moved.gain, false);
             return;
         }
-        case 1: {
-            crossover.setHPFs(mEqualizer->GetHpFreq());
-            const int fs = crossover.getHPFs();
-            OutputDebugStringW(FormatText(L"EqualizerCallback mHpFreq(%d)\n", fs).c_str());
-            SetText(mHpFreq, FormatText(L"%dHz", fs));
-            mDevice.Filter_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(cur), 2,
-                                static_cast<std::uint16_t>(fs), static_cast<std::uint8_t>(crossover.getHPSlope()),
-                                static_cast<std::uint8_t>(crossover.getHPType()), false);
-            if (partner >= 0) {
-                FreqDivider& other = mProfile.channels[partner].crossover;
-                other.setHPFs(fs);
-                mDevice.Filter_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0,
-                                    static_cast<std::uint8_t>(partner), 2, static_cast<std::uint16_t>(other.getHPFs()),
-                                    static_cast<std::uint8_t>(other.getHPSlope()),
-                                    static_cast<std::uint8_t>(other.getHPType()), false);
-            }
-            UpdateEqualizer(-1);
-            return;
-        }
+        case 1:
         case 2: {
-            crossover.setLPFs(mEqualizer->GetLpFreq());
-            const int fs = crossover.getLPFs();
-            OutputDebugStringW(FormatText(L"EqualizerCallback mLpFreq(%d)\n", fs).c_str());
-            SetText(mLpFreq, FormatText(L"%dHz", fs));
-            mDevice.Filter_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(cur), 1,
-                                static_cast<std::uint16_t>(fs), static_cast<std::uint8_t>(crossover.getLPSlope()),
-                                static_cast<std::uint8_t>(crossover.getLPType()), false);
+            const bool highPass = cmd == 1;
+            if (highPass) crossover.setHPFs(mEqualizer->GetHpFreq());
+            else crossover.setLPFs(mEqualizer->GetLpFreq());
+            const int fs = highPass ? crossover.getHPFs() : crossover.getLPFs();
+            OutputDebugStringW(
+                FormatText(highPass ? L"EqualizerCallback mHpFreq(%d)\n" : L"EqualizerCallback mLpFreq(%d)\n", fs)
+                    .c_str());
+            SetText(highPass ? mHpFreq : mLpFreq, FormatText(L"%dHz", fs));
+            SendFilter(cur, highPass);
             if (partner >= 0) {
                 FreqDivider& other = mProfile.channels[partner].crossover;
-                other.setLPFs(fs);
-                mDevice.Filter_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0,
-                                    static_cast<std::uint8_t>(partner), 1, static_cast<std::uint16_t>(other.getLPFs()),
-                                    static_cast<std::uint8_t>(other.getLPSlope()),
-                                    static_cast<std::uint8_t>(other.getLPType()), false);
+                if (highPass) other.setHPFs(fs);
+                else other.setLPFs(fs);
+                SendFilter(partner, highPass);
             }
             UpdateEqualizer(-1);
             return;
@@ -281,8 +242,13 @@ void EqualizerManager::SetChEqSlider(int band) {
     ApplyBandEdit(band, freq, q, gain);
 }
 
-// The shared rules of a band edit with the values already taken from the row or the curve.
 bool EqualizerManager::ApplyBandEdit(int band, int freqHz, float q, float gainDb, bool evenUnchanged) {
+    return ApplyBandEdit(BandEditFrom::kRow, band, freqHz, q, gainDb, evenUnchanged);
+}
+
+// The shared rules of a band edit with the values already taken from the row or the curve.
+bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, float q, float gainDb,
+                                     bool evenUnchanged) {
     const int cur = CurrentChannel();
     if (band < 0 || band >= BandCount(cur)) return false;
     if (!std::isfinite(q) || !std::isfinite(gainDb)) return false;
@@ -290,6 +256,24 @@ bool EqualizerManager::ApplyBandEdit(int band, int freqHz, float q, float gainDb
     const int partner = LinkedPartner(cur);
     LeaveBypass(cur, partner);
     StoreBand(cur, partner, band, freqHz, q, gainDb);
+    if (from == BandEditFrom::kCurve) {
+        // A drag counts a band as off only at exactly 0 dB, and sends each output's band
+        // with its bypass byte right after it (the partner's pair after the output's): the
+        // processor has been driven so by every drag, and the eq-edit tests hold that order
+        // beside the rows' one below.
+        const int state = NewBypassState(cur, band, gainDb == 0.0f);
+        SendBand(cur, band, gainDb);
+        StoreBypassState(cur, state);
+        if (partner >= 0 && band < BandCount(partner)) {
+            SendBand(partner, band, gainDb);
+            StoreBypassState(partner, state);
+        }
+        UpdateEqEdit(cur);
+        UpdateEqualizer(band);
+        return true;
+    }
+    // A row counts a gain within 0.001 dB as off and sends both bypass bytes before the
+    // bands.
     Select(mPtEnable[band], true);
     const int state = NewBypassState(cur, band, std::fabs(gainDb) <= 0.001f);
     StoreBypassState(cur, state);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "device/debug_log.h"
+#include "manager/control_helpers.h"
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "manager/manager_notices.h"
@@ -48,18 +49,6 @@ platform::FileDialogRequest FileRequest(HWND owner, bool whole, bool save) {
     r.initialDirectory = CurrentDirectory();
     if (save) r.defaultExtension = whole ? L"wpf" : L"spf";
     return r;
-}
-
-void SetText(DuiLib::CControlUI* control, const std::wstring& text) {
-    if (control) control->SetText(text.c_str());
-}
-
-void SelectQuietly(DuiLib::COptionUI* option, bool on) {
-    if (option) option->Selected(on, true);
-}
-
-void Select(DuiLib::CSButtonUI* button, bool on) {
-    if (button) button->Selected(on);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The input source and the routing options that show it.
 #include "device/debug_log.h"
+#include "manager/control_helpers.h"
 #include "manager/equalizer_manager.h"
 #include "manager/output_types.h"
 #include "toolkit/combo_ui.h"
@@ -10,10 +11,6 @@ namespace {
 
 // The device's code of source 0 (optical); the others follow in order.
 constexpr int kFirstSourceCode = 0x51;
-
-void SelectQuietly(DuiLib::COptionUI* option, bool on) {
-    if (option) option->Selected(on, true);
-}
 
 void Offer(DuiLib::COptionUI* option, bool on, bool setEnabled) {
     if (!option) return;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/debug_log.h"
+#include "manager/control_helpers.h"
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "toolkit/combo_ui.h"
@@ -56,10 +57,6 @@ int DelayMicros(double ms) {
     const double us = ms * 1000.0;
     if (!(us > 0.0)) return 0;
     return us >= kMaxDelayMicros ? kMaxDelayMicros : static_cast<int>(us);
-}
-
-void Show(DuiLib::CControlUI* control, bool visible) {
-    if (control) control->SetVisible(visible);
 }
 
 }  // namespace

@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::int8_t kNoiseGateOpenDb = -60;
 constexpr std::int8_t kNoiseGateClosedDb = -100;
-constexpr std::uint8_t kLowPass = 1;
-constexpr std::uint8_t kHighPass = 2;
 
 bool ValidOutput(int ch) { return ch >= 0 && ch < kOutputCount; }
 

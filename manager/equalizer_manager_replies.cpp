@@ -11,9 +11,11 @@
 
 #include "device/debug_log.h"
 #include "device/reply_records.h"
+#include "manager/control_helpers.h"
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "manager/message_sink.h"
+#include "manager/output_types.h"
 #include "platform/codepage.h"
 #include "toolkit/combo_ui.h"
 #include "toolkit/edit_ui.h"
@@ -39,16 +41,6 @@ float Held(float value, float lo, float hi) {
     return value > hi ? hi : value;
 }
 int Held(int value, int lo, int hi) { return value < lo ? lo : value > hi ? hi : value; }
-
-void SelectQuietly(DuiLib::COptionUI* option, bool on) {
-    if (option) option->Selected(on, true);
-}
-void Select(DuiLib::CSButtonUI* button, bool on) {
-    if (button) button->Selected(on);
-}
-void SetText(DuiLib::CControlUI* control, const std::wstring& text) {
-    if (control) control->SetText(text.c_str());
-}
 
 void DropRecord(const wchar_t* what, int code, int scene, int ch) {
     LogPrintfW(L"reply 0x%02x dropped: %ls (scene %d, channel %d)\n", code, what, scene, ch);

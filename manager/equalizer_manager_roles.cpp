@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "device/debug_log.h"
+#include "manager/control_helpers.h"
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "manager/equalizer_view.h"
@@ -38,10 +39,6 @@ constexpr int kCopyRightToLeft = 2;
 constexpr std::uint8_t kLockScene = 0;
 
 bool ValidOutput(int ch) { return ch >= 0 && ch < kOutputCount; }
-
-void Select(DuiLib::CSButtonUI* button, bool on) {
-    if (button) button->Selected(on);
-}
 
 }  // namespace
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool ValidScene(int scene) { return scene >= 1 && scene <= EqualizerManager::kSceneCount; }
+bool ValidScene(int scene) { return scene >= 1 && scene <= kSceneCount; }
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+constexpr int kRoleCount = 25;  // speaker roles 0 to 24
+
 // One row of the output menu's vocabulary. Group rows have an empty channel label.
 struct OutputItemRow {
     const wchar_t* itemName;      // the menu item's control name

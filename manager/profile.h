@@ -12,7 +12,8 @@ constexpr int kNarrowBandCount = 11;
 constexpr int kSourceCount = 7;       // input sources 0 to 6
 constexpr int kMixInputCount = 8;     // input channels of the mixer tables
 constexpr int kCurvePoints = 512;     // points of a response curve
-constexpr int kRoleCount = 25;        // speaker roles 0 to 24
+constexpr int kSceneCount = 10;       // stored device scenes 1 to 10
+constexpr int kSceneNameUnits = 8;    // UTF-16 units of a scene name slot (16 bytes)
 
 // ISO third-octave band centres in Hz; the 31.5 Hz band is stored as 31. Default band
 // frequencies: all 31 for outputs 1 to 6, the first 11 for outputs 7 and 8.

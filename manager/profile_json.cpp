@@ -1,7 +1,6 @@
 #include "manager/profile_json.h"
 
 #include <cjson/cJSON.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -14,6 +13,7 @@
 
 #include "device/base64.h"
 #include "device/debug_log.h"
+#include "device/dsp_protocol.h"
 #include "manager/message_sink.h"
 #include "platform/codepage.h"
 #include "platform/file_util.h"
@@ -373,24 +373,12 @@ void DecodeName(const std::uint8_t bytes[kNameBytes], char16_t units[kSceneNameU
 
 char* ReadFileToBuffer(const wchar_t* path) {
     if (!path) return nullptr;
-    FILE* file = std::fopen(platform::WideToUtf8(path).c_str(), "rb");
-    if (!file) return nullptr;
-    char* buffer = nullptr;
-    struct stat info{};
-    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
-        std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-            const std::size_t length = static_cast<std::size_t>(size);
-            buffer = static_cast<char*>(std::malloc(length + 1));
-            if (buffer && std::fread(buffer, 1, length, file) != length) {
-                std::free(buffer);
-                buffer = nullptr;
-            }
-            if (buffer) buffer[length] = '\0';
-        }
-    }
-    std::fclose(file);
+    std::string bytes;
+    if (!platform::ReadWholeFile(platform::WideToUtf8(path), bytes, true)) return nullptr;
+    char* buffer = static_cast<char*>(std::malloc(bytes.size() + 1));
+    if (!buffer) return nullptr;
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    buffer[bytes.size()] = '\0';
     return buffer;
 }
 

@@ -19,10 +19,6 @@
 
 struct cJSON;
 
-constexpr int kSceneCount = 10;       // device scenes 1 to 10
-constexpr int kSceneNameUnits = 8;    // UTF-16 units of a name slot (16 bytes)
-constexpr int kSupportedModel = 62;
-
 // The whole file at path with a NUL after it, or null when it cannot be opened, is not a
 // regular file or cannot be read in full. The caller frees it with std::free.
 char* ReadFileToBuffer(const wchar_t* path);

@@ -116,13 +116,13 @@ char32_t nextUtf16(std::u16string_view s, std::size_t& i) {
 
 }  // namespace
 
-std::string WideToAnsi(std::wstring_view text) {
+std::string WideToAnsiText(std::wstring_view text) {
     std::string out;
     for (wchar_t c : text) out += ansiOf(static_cast<char32_t>(c));
     return out;
 }
 
-std::wstring AnsiToWide(std::string_view text) {
+std::wstring AnsiToWideText(std::string_view text) {
     std::wstring out;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t i = 0;

@@ -12,8 +12,8 @@ namespace platform {
 
 // Whole-text conversions. A character the target cannot hold becomes '?'; an invalid
 // input byte sequence becomes U+FFFD (wide) and is skipped.
-std::string WideToAnsi(std::wstring_view text);
-std::wstring AnsiToWide(std::string_view text);
+std::string WideToAnsiText(std::wstring_view text);
+std::wstring AnsiToWideText(std::string_view text);
 
 // Converts src into at most capBytes bytes of CP936 at dst, whole characters only; no
 // terminator is added. Returns the number of bytes written. Characters CP936 lacks are

@@ -13,9 +13,14 @@
 
 namespace platform {
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
+bool ReadWholeFile(const std::string& path, std::string& out, bool regularOnly) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
+    struct stat info {};
+    if (regularOnly && (::fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode))) {
+        std::fclose(f);
+        return false;
+    }
     out.clear();
     char buf[65536];
     std::size_t n;

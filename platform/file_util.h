@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// Reads the whole file into out. Returns false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& out);
+// Reads the whole file into out. Returns false when it cannot be opened or read, and with
+// regularOnly also when it is no regular file (a directory, a device, a pipe).
+bool ReadWholeFile(const std::string& path, std::string& out, bool regularOnly = false);
 
 // Writes bytes to a temporary file in the target's directory, checks every write and the
 // close, then renames it over the target. When path is a symbolic link the target is the

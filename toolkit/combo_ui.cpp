@@ -63,21 +63,7 @@ UINT CComboUI::GetControlFlags() const {
     return UIFLAG_SETCURSOR | (IsKeyboardEnabled() ? UIFLAG_TABSTOP : 0);
 }
 
-void CComboUI::Reindex() {
-    int i = 0;
-    m_iCurSel = -1;
-    for (CControlUI* c : m_items) {
-        IListItemUI* item = AsListItem(c);
-        if (!item) continue;
-        item->SetOwner(this);
-        item->SetIndex(i);
-        if (item->IsSelected()) {
-            if (m_iCurSel < 0) m_iCurSel = i;
-            else item->SetSelectedState(false);
-        }
-        ++i;
-    }
-}
+void CComboUI::Reindex() { m_iCurSel = ReindexListItems(m_items, this); }
 
 bool CComboUI::AddAt(CControlUI* control, int index) {
     if (!AsListItem(control)) {
@@ -257,16 +243,8 @@ void CComboUI::DoEvent(TEventUI& event) {
             }
             break;
         case UIEVENT_MOUSEENTER:
-            if (IsEnabled()) {
-                m_uButtonState |= UISTATE_HOT;
-                Invalidate();
-            }
-            return;
         case UIEVENT_MOUSELEAVE:
-            if ((m_uButtonState & UISTATE_HOT) != 0) {
-                m_uButtonState &= ~UISTATE_HOT;
-                Invalidate();
-            }
+            TrackHotState(*this, m_uButtonState, event);
             return;
         default:
             break;

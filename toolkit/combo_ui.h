@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "toolkit/list_ui.h"
+#include "toolkit/popup_wnd.h"
 
 namespace DuiLib {
 
@@ -51,6 +52,8 @@ public:
 
     TListInfoUI* GetListInfo() override { return &m_info; }
     int GetCurSel() const override { return m_iCurSel; }
+    // UISTATE_HOT while the pointer is over the closed box, as a button's state.
+    UINT GetButtonState() const { return m_uButtonState; }
     // Selects item index (-1 clears); "itemselect" only when the index changes. False for
     // an index out of range or a disabled item; a hidden item is selected.
     bool SelectItem(int index, bool takeFocus = false) override;

@@ -639,4 +639,22 @@ int CControlUI::Scale(int v) const { return m_pManager ? m_pManager->GetDPIObj()
 
 RECT CControlUI::ScaleRect(RECT rc) const { return m_pManager ? m_pManager->GetDPIObj()->Scale(rc) : rc; }
 
+bool TrackHotState(CControlUI& control, UINT& state, const TEventUI& event) {
+    if (event.Type == UIEVENT_MOUSEENTER) {
+        if (control.IsEnabled()) {
+            state |= UISTATE_HOT;
+            control.Invalidate();
+        }
+        return true;
+    }
+    if (event.Type == UIEVENT_MOUSELEAVE) {
+        if ((state & UISTATE_HOT) != 0) {
+            state &= ~UISTATE_HOT;
+            control.Invalidate();
+        }
+        return true;
+    }
+    return false;
+}
+
 }  // namespace DuiLib

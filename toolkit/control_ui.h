@@ -319,4 +319,9 @@ CControlUI::Setter SizeSetter(std::function<void(SIZE)> f);
 CControlUI::Setter TextSetter(std::function<void(LPCTSTR)> f);
 std::wstring BoolText(bool v);
 
+// The hot flag of a control that lights up under the pointer: set in state on
+// UIEVENT_MOUSEENTER when control is enabled, cleared on UIEVENT_MOUSELEAVE; control is
+// repainted when it sets or clears. False for any other event (the caller goes on with it).
+bool TrackHotState(CControlUI& control, UINT& state, const TEventUI& event);
+
 }  // namespace DuiLib

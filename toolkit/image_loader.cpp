@@ -24,15 +24,15 @@ CImageLoader& CImageLoader::Shared() {
 }
 
 void CImageLoader::SetReader(Reader reader) {
-    mReader = std::move(reader);
-    mCache.clear();
+    m_reader = std::move(reader);
+    m_cache.clear();
 }
 
-void CImageLoader::Clear() { mCache.clear(); }
+void CImageLoader::Clear() { m_cache.clear(); }
 
 bool CImageLoader::Read(const std::wstring& path, std::string& bytes) const {
     bytes.clear();
-    if (mReader) return mReader(path, bytes);
+    if (m_reader) return m_reader(path, bytes);
     return CResourceManager::GetInstance()->ReadFile(path, bytes);
 }
 
@@ -72,8 +72,8 @@ const QImage* CImageLoader::GetImage(const std::wstring& name, int scalePercent,
     if (name.empty()) return nullptr;
     if (scalePercent <= 0) scalePercent = 100;
     auto key = std::make_tuple(name, scalePercent, mask);
-    auto it = mCache.find(key);
-    if (it != mCache.end()) return it->second.found ? &it->second.image : nullptr;
+    auto it = m_cache.find(key);
+    if (it != m_cache.end()) return it->second.found ? &it->second.image : nullptr;
 
     std::wstring path = CResourceManager::GetInstance()->GetImagePath(name);
     if (path.empty()) path = name;
@@ -93,7 +93,7 @@ const QImage* CImageLoader::GetImage(const std::wstring& name, int scalePercent,
         DuiTrace("image %s not found\n", QString::fromStdWString(path).toStdString().c_str());
     }
     if (entry.found && mask != 0) ApplyMask(entry.image, mask);
-    auto [pos, inserted] = mCache.emplace(key, std::move(entry));
+    auto [pos, inserted] = m_cache.emplace(key, std::move(entry));
     (void)inserted;
     return pos->second.found ? &pos->second.image : nullptr;
 }

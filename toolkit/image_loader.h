@@ -49,17 +49,17 @@ public:
     static std::wstring ScaledFileName(const std::wstring& name, int scalePercent);
 
     void Clear();
-    std::size_t CachedCount() const { return mCache.size(); }
+    std::size_t CachedCount() const { return m_cache.size(); }
 
 private:
     bool Read(const std::wstring& path, std::string& bytes) const;
 
-    Reader mReader;
+    Reader m_reader;
     struct Entry {
         bool found = false;
         QImage image;
     };
-    std::map<std::tuple<std::wstring, int, DWORD>, Entry> mCache;
+    std::map<std::tuple<std::wstring, int, DWORD>, Entry> m_cache;
 };
 
 }  // namespace DuiLib

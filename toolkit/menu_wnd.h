@@ -37,6 +37,7 @@
 #include <string>
 
 #include "toolkit/list_ui.h"
+#include "toolkit/popup_wnd.h"
 
 // The menu-click message (see above); the windows that open menus use this one.
 constexpr UINT WM_MENU_CLICK = WM_USER + 3;

@@ -4,8 +4,8 @@
 // tooltips), runs control timers, keeps the layout's fonts and default attributes and the
 // window's DPI, and sends notifications synchronously to the window (INotifyUI).
 //
-// Application level (static): the instance and resource set-up, the skin archive, the
-// message loop and the end of the toolkit.
+// Application level (static, paint_manager_app.cpp): the instance and resource set-up,
+// the skin archive, the message loop and the end of the toolkit.
 //
 //     DuiLib::CPaintManagerUI::SetInstance(nullptr);            // creates the QApplication
 //     DuiLib::CPaintManagerUI::SetResourcePath(dir);

@@ -270,15 +270,15 @@ void CResourceManager::Reset() {
     mQueryInterface = nullptr;
     mImageTable.clear();
     mXmlTable.clear();
-    mExpectedFormats.clear();
-    for (const FormatKey& f : kProgramFormats) mExpectedFormats[f.key] = f.conversions;
+    m_expectedFormats.clear();
+    for (const FormatKey& f : kProgramFormats) m_expectedFormats[f.key] = f.conversions;
 }
 
-void CResourceManager::SetFileReader(FileReader reader) { mFileReader = std::move(reader); }
+void CResourceManager::SetFileReader(FileReader reader) { m_fileReader = std::move(reader); }
 
 bool CResourceManager::ReadFile(const std::wstring& path, std::string& bytes) const {
     bytes.clear();
-    return mFileReader && mFileReader(path, bytes);
+    return m_fileReader && m_fileReader(path, bytes);
 }
 
 bool CResourceManager::ReadDocument(const std::wstring& xmlOrFile, std::string& bytes) const {
@@ -336,12 +336,12 @@ std::wstring CResourceManager::GetXmlPath(const std::wstring& id) const {
 }
 
 void CResourceManager::ExpectFormat(const std::wstring& key, const std::wstring& conversions) {
-    mExpectedFormats[key] = conversions;
+    m_expectedFormats[key] = conversions;
 }
 
 bool CResourceManager::AcceptText(const std::wstring& key, const std::wstring& value) const {
-    auto it = mExpectedFormats.find(key);
-    if (it == mExpectedFormats.end()) return true;
+    auto it = m_expectedFormats.find(key);
+    if (it == m_expectedFormats.end()) return true;
     std::wstring conv;
     bool parsed = ParseFormatConversions(value, conv);
     if (parsed && conv == it->second) return true;

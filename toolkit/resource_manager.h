@@ -37,25 +37,25 @@ protected:
 class CFormatArg {
 public:
     enum class Kind { Integer, Real, String };
-    CFormatArg(int v) : mKind(Kind::Integer), mInt(v) {}
-    CFormatArg(unsigned v) : mKind(Kind::Integer), mInt(v) {}
-    CFormatArg(long v) : mKind(Kind::Integer), mInt(v) {}
-    CFormatArg(unsigned long v) : mKind(Kind::Integer), mInt(static_cast<long long>(v)) {}
-    CFormatArg(long long v) : mKind(Kind::Integer), mInt(v) {}
-    CFormatArg(double v) : mKind(Kind::Real), mReal(v) {}
-    CFormatArg(const wchar_t* v) : mKind(Kind::String), mStr(v ? v : L"") {}
-    CFormatArg(const std::wstring& v) : mKind(Kind::String), mStr(v) {}
+    CFormatArg(int v) : m_kind(Kind::Integer), m_int(v) {}
+    CFormatArg(unsigned v) : m_kind(Kind::Integer), m_int(v) {}
+    CFormatArg(long v) : m_kind(Kind::Integer), m_int(v) {}
+    CFormatArg(unsigned long v) : m_kind(Kind::Integer), m_int(static_cast<long long>(v)) {}
+    CFormatArg(long long v) : m_kind(Kind::Integer), m_int(v) {}
+    CFormatArg(double v) : m_kind(Kind::Real), m_real(v) {}
+    CFormatArg(const wchar_t* v) : m_kind(Kind::String), m_str(v ? v : L"") {}
+    CFormatArg(const std::wstring& v) : m_kind(Kind::String), m_str(v) {}
 
-    Kind GetKind() const { return mKind; }
-    long long GetInt() const { return mInt; }
-    double GetReal() const { return mReal; }
-    const std::wstring& GetString() const { return mStr; }
+    Kind GetKind() const { return m_kind; }
+    long long GetInt() const { return m_int; }
+    double GetReal() const { return m_real; }
+    const std::wstring& GetString() const { return m_str; }
 
 private:
-    Kind mKind;
-    long long mInt = 0;
-    double mReal = 0.0;
-    std::wstring mStr;
+    Kind m_kind;
+    long long m_int = 0;
+    double m_real = 0.0;
+    std::wstring m_str;
 };
 
 // The conversions of a printf-style format in order, one letter each: 'd' for an integer
@@ -166,8 +166,8 @@ private:
     IQueryControlText* mQueryInterface = nullptr;
     std::map<std::wstring, std::wstring> mImageTable;
     std::map<std::wstring, std::wstring> mXmlTable;
-    std::map<std::wstring, std::wstring> mExpectedFormats;
-    FileReader mFileReader;
+    std::map<std::wstring, std::wstring> m_expectedFormats;
+    FileReader m_fileReader;
 };
 
 }  // namespace DuiLib

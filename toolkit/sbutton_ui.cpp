@@ -18,7 +18,7 @@ CSButtonUI::CSButtonUI() {
                               if (this->*member == v) return;
                               this->*member = v;
                               // An image given by name replaces what the state image gave.
-                              mStateImagesDerived = false;
+                              m_stateImagesDerived = false;
                               Invalidate();
                           }));
     };
@@ -72,11 +72,11 @@ void CSButtonUI::SetSelectedStateImage(LPCTSTR image) {
     std::wstring v = image ? image : L"";
     if (v == mSelectedStateImage) return;
     mSelectedStateImage = v;
-    if (mStateImagesDerived) {
+    if (m_stateImagesDerived) {
         mSelectedImage.clear();
         mSelectedHotImage.clear();
         mSelectedPushedImage.clear();
-        mStateImagesDerived = false;
+        m_stateImagesDerived = false;
     }
     Invalidate();
 }
@@ -84,11 +84,11 @@ void CSButtonUI::SetSelectedStateImage(LPCTSTR image) {
 void CSButtonUI::SetSelectedStateCount(int count) {
     if (count == mSelectedStateCount) return;
     mSelectedStateCount = count;
-    if (mStateImagesDerived) {
+    if (m_stateImagesDerived) {
         mSelectedImage.clear();
         mSelectedHotImage.clear();
         mSelectedPushedImage.clear();
-        mStateImagesDerived = false;
+        m_stateImagesDerived = false;
     }
     Invalidate();
 }
@@ -116,7 +116,7 @@ bool CSButtonUI::DeriveStateImages() {
         mSelectedPushedImage = part(1);
     }
     if (mSelectedStateCount > 2) mSelectedPushedImage = part(2);
-    mStateImagesDerived = true;
+    m_stateImagesDerived = true;
     return true;
 }
 

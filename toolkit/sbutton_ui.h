@@ -64,7 +64,7 @@ private:
     int mSelectedStateCount = 0;
     std::wstring mSelectedStateImage;
     // The three images above came from the state image (and are redone when it changes).
-    bool mStateImagesDerived = false;
+    bool m_stateImagesDerived = false;
 };
 
 }  // namespace DuiLib

@@ -145,36 +145,36 @@ bool CSkinArchive::Open(const void* data, std::size_t size, const std::string& p
         zip_discard(za);
         return false;
     }
-    std::lock_guard lock(mMutex);
-    mZip = za;
+    std::lock_guard lock(m_mutex);
+    m_zip = za;
     return true;
 }
 
 void CSkinArchive::Close() {
-    std::lock_guard lock(mMutex);
-    if (mZip) {
-        zip_discard(mZip);
-        mZip = nullptr;
+    std::lock_guard lock(m_mutex);
+    if (m_zip) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
     }
 }
 
 bool CSkinArchive::IsOpen() const {
-    std::lock_guard lock(mMutex);
-    return mZip != nullptr;
+    std::lock_guard lock(m_mutex);
+    return m_zip != nullptr;
 }
 
 long long CSkinArchive::FindIndex(const std::string& normalized) const {
-    if (!mZip || normalized.empty() || normalized.back() == '/') return -1;
-    zip_int64_t idx = zip_name_locate(mZip, normalized.c_str(), 0);
+    if (!m_zip || normalized.empty() || normalized.back() == '/') return -1;
+    zip_int64_t idx = zip_name_locate(m_zip, normalized.c_str(), 0);
     return idx;
 }
 
 bool CSkinArchive::ReadEntry(std::string_view path, std::string& out) const {
     out.clear();
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(m_mutex);
     long long idx = FindIndex(NormalizePath(path));
     if (idx < 0) return false;
-    return ReadIndex(mZip, static_cast<zip_uint64_t>(idx), out);
+    return ReadIndex(m_zip, static_cast<zip_uint64_t>(idx), out);
 }
 
 bool CSkinArchive::ReadEntry(std::wstring_view path, std::string& out) const {
@@ -182,17 +182,17 @@ bool CSkinArchive::ReadEntry(std::wstring_view path, std::string& out) const {
 }
 
 bool CSkinArchive::HasEntry(std::string_view path) const {
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(m_mutex);
     return FindIndex(NormalizePath(path)) >= 0;
 }
 
 std::vector<std::string> CSkinArchive::EntryNames() const {
     std::vector<std::string> names;
-    std::lock_guard lock(mMutex);
-    if (!mZip) return names;
-    zip_int64_t count = zip_get_num_entries(mZip, 0);
+    std::lock_guard lock(m_mutex);
+    if (!m_zip) return names;
+    zip_int64_t count = zip_get_num_entries(m_zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* n = zip_get_name(mZip, static_cast<zip_uint64_t>(i), 0);
+        const char* n = zip_get_name(m_zip, static_cast<zip_uint64_t>(i), 0);
         if (n && !IsFolderName(n)) names.emplace_back(n);
     }
     return names;

@@ -57,8 +57,8 @@ public:
 private:
     long long FindIndex(const std::string& normalized) const;  // -1 when absent
 
-    mutable std::mutex mMutex;  // libzip handles are not safe for concurrent use
-    zip* mZip = nullptr;
+    mutable std::mutex m_mutex;  // libzip handles are not safe for concurrent use
+    zip* m_zip = nullptr;
 };
 
 }  // namespace DuiLib

@@ -2,7 +2,7 @@
 
 #include "device/debug_log.h"
 #include "manager/profile.h"
-#include "ui/web_page.h"
+#include "ui/maker_web_address.h"
 
 using namespace DuiLib;
 

@@ -1,3 +1,4 @@
+#include "manager/control_helpers.h"
 #include "ui/cs_auto_wnd.h"
 
 #include <algorithm>
@@ -32,12 +33,6 @@ constexpr ChoiceInfo kChoiceInfo[CsAutoBlock::kChoiceCount] = {
 };
 // What the restore sets: mode 0, front, surround and subwoofer 5.
 constexpr std::uint8_t kRestoredChoice[CsAutoBlock::kChoiceCount] = {0, 5, 5, 5};
-
-std::wstring Indexed(const wchar_t* format, int n) {
-    wchar_t name[32];
-    std::swprintf(name, 32, format, n);
-    return name;
-}
 
 // The number at the end of a name that begins with prefix; -1 when there is none or it is
 // not below count.

@@ -1,3 +1,4 @@
+#include "manager/control_helpers.h"
 #include "ui/custom_eq_wnd.h"
 
 #include <algorithm>
@@ -20,12 +21,6 @@ using namespace DuiLib;
 
 namespace {
 
-std::wstring Indexed(const wchar_t* format, int i) {
-    wchar_t name[32];
-    std::swprintf(name, 32, format, i);
-    return name;
-}
-
 const std::array<double, kCurvePoints>& CurveGrid() {
     static const std::array<double, kCurvePoints> grid = [] {
         std::array<double, kCurvePoints> g{};
@@ -42,10 +37,6 @@ bool IsDrawable(const EqBand& band) {
 }
 
 bool Near(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
-
-void SetText(CControlUI* control, const std::wstring& text) {
-    if (control) control->SetText(text.c_str());
-}
 
 }  // namespace
 

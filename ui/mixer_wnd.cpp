@@ -1,3 +1,4 @@
+#include "manager/control_helpers.h"
 #include "ui/mixer_wnd.h"
 
 #include <cstdint>
@@ -23,18 +24,6 @@ constexpr int kLevelOn = 100;  // a path switched on at level 0 gets this
 constexpr const wchar_t* kSourceNames[kSourceCount] = {L"${source_opt}", L"${source_coax}", L"${source_bt}",
                                                         L"${source_aux}", L"${source_low}", L"${source_hi}",
                                                         L"${source_dmp}"};
-
-std::wstring Indexed(const wchar_t* format, int a) {
-    wchar_t name[64];
-    std::swprintf(name, 64, format, a);
-    return name;
-}
-
-std::wstring Indexed(const wchar_t* format, int a, int b) {
-    wchar_t name[64];
-    std::swprintf(name, 64, format, a, b);
-    return name;
-}
 
 // A cell's output and input from a name "<prefix><output>_<input>" (both decimal, nothing
 // after them); false for any other name.

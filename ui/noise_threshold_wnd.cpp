@@ -1,3 +1,4 @@
+#include "manager/control_helpers.h"
 #include "ui/noise_threshold_wnd.h"
 
 #include <algorithm>
@@ -19,12 +20,6 @@
 using namespace DuiLib;
 
 namespace {
-
-std::wstring Indexed(const wchar_t* format, int i) {
-    wchar_t name[32];
-    std::swprintf(name, 32, format, i);
-    return name;
-}
 
 constexpr const wchar_t* kOffKey = L"${off}";
 

@@ -41,7 +41,7 @@ public:
 
 public:
     enum Mode { kLoad = 0, kSaveAs = 1, kDelete = 2 };
-    static constexpr int kRows = EqualizerManager::kSceneCount;
+    static constexpr int kRows = kSceneCount;
 
     CSceneWnd() : CProgramWnd(Lifetime::OwnedByOpener) {}
     // Closes a loading window of its own that is still open.

@@ -8,9 +8,6 @@ using namespace DuiLib;
 namespace e2e {
 namespace {
 
-constexpr std::uint8_t kHighPass = 2;
-constexpr std::uint8_t kLowPass = 1;
-
 // The filter command of one half: scene, source, output, filter, type, frequency, slope.
 Cmd Filter(int ch, std::uint8_t filter, int freq, int slope, int type) {
     return Cmd{DSP_SUB_FILTER,

@@ -557,6 +557,9 @@ TEST_F(ProgramTest, ABandIndexBeyondTheCurrentOutputsBandsIsOnlyLogged) {
     RunWith(Connected, [&] {
         CMainWnd* wnd = MainWnd();
         TypeInto(L"eq_gain_20", QStringLiteral("5"), Qt::Key_Tab);  // committed for output 1
+        // The commit's band goes out through the queue: it must have reached the processor
+        // before the recording is cleared, or it would count as a step's frame.
+        ASSERT_TRUE(tktest::WaitUntil([] { return Sim().State().live.outputs[0].bands[20].gain18Tenths == 230; }, 4000));
         Click(L"eq_gain_20");
         QWidget* native = QApplication::focusWidget();
         ASSERT_NE(native, nullptr);

@@ -29,12 +29,12 @@ void CheckWideToAnsiBounded(const std::wstring& wide, std::size_t cap) {
     const std::wstring upToNul = wide.substr(0, wide.find(L'\0'));
     std::size_t whole = 0;
     for (wchar_t c : upToNul) {
-        const std::string bytes = platform::WideToAnsi(std::wstring(1, c));
+        const std::string bytes = platform::WideToAnsiText(std::wstring(1, c));
         if (whole + bytes.size() > cap) break;
         whole += bytes.size();
     }
     Check(n == whole);
-    const std::string all = platform::WideToAnsi(upToNul);
+    const std::string all = platform::WideToAnsiText(upToNul);
     Check(all.compare(0, n, dst.get(), n) == 0);
 }
 
@@ -43,7 +43,7 @@ void CheckUtf16ToAnsiBounded(const std::u16string& units, std::size_t cap) {
     const std::size_t n = platform::Utf16ToAnsiBounded(units, dst.get(), cap);
     Check(n <= cap);
     const std::u16string upToNul = units.substr(0, units.find(u'\0'));
-    const std::string all = platform::WideToAnsi(platform::Utf16ToWide(upToNul));
+    const std::string all = platform::WideToAnsiText(platform::Utf16ToWide(upToNul));
     Check(all.compare(0, n, dst.get(), n) == 0);
 }
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes = in.ConsumeRemainingBytesAsString();
 
     // Bytes as CP936, as UTF-8, as UTF-16 units and as raw wide characters.
-    const std::wstring fromAnsi = platform::AnsiToWide(bytes);
+    const std::wstring fromAnsi = platform::AnsiToWideText(bytes);
     const std::wstring fromUtf8 = platform::Utf8ToWide(bytes);
     std::u16string units(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i)
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::wstring* const texts[] = {&fromAnsi, &fromUtf8, &raw};
     for (const std::wstring* w : texts) {
-        platform::WideToAnsi(*w);
+        platform::WideToAnsiText(*w);
         CheckWideToAnsiBounded(*w, cap);
     }
     CheckUtf16ToAnsiBounded(units, cap);

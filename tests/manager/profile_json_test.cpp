@@ -789,6 +789,9 @@ TEST_F(ProfileFiles, ReadFileToBufferGivesTheBytesAndANul) {
     EXPECT_EQ(ReadFileToBuffer(PathOf("missing").c_str()), nullptr);
     EXPECT_EQ(ReadFileToBuffer(PathOf("").c_str()), nullptr);
     EXPECT_EQ(ReadFileToBuffer(nullptr), nullptr);
+    // Only a regular file is read: a directory or a device (one that never ends) is not.
+    EXPECT_EQ(ReadFileToBuffer(fs::path(dir).wstring().c_str()), nullptr);
+    EXPECT_EQ(ReadFileToBuffer(L"/dev/zero"), nullptr);
 }
 
 TEST_F(ProfileFiles, ReadersLogTheirOutcome) {

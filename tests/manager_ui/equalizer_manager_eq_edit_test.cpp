@@ -334,6 +334,48 @@ TEST_F(EqEdit, CommandOrderOnABypassedLinkedOutput) {
         << Describe(sent);
 }
 
+// The last band taken to 0 dB bypasses the output. A drag counts only exactly 0 dB; a typed
+// gain counts anything within 0.001 dB. The drag sends each output's band before its bypass
+// byte; a typed gain sends the bypass bytes first (see CommandOrderOnABypassedLinkedOutput).
+TEST_F(EqEdit, ADragIsFlatOnlyAtExactlyZeroATypedGainWithinAThousandth) {
+    struct Case {
+        const char* what;
+        bool drag;
+        float gain;
+        const char* typed;
+        std::uint8_t bypass;
+    } cases[] = {
+        {"drag to 0.0005 dB", true, 0.0005f, nullptr, 0},
+        {"drag to 0 dB", true, 0.0f, nullptr, 1},
+        {"typed 0.0005 dB", false, 0.0005f, "0.0005", 1},
+        {"typed 0.002 dB", false, 0.002f, "0.002", 0},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 31; ++i) Band(0, i).gain = 0.0f;
+        Band(0, 10) = EqBand(3.0f, kQ, 200, 1);
+        P().channels[0].bypass = 0;
+        Show(0);
+        Sent();
+        if (c.drag) {
+            EqBand bands[31];
+            for (int i = 0; i < 31; ++i) bands[i] = Band(0, i);
+            bands[10].gain = c.gain;
+            Curve()->SetEqData(bands, 31, 10);
+            mgr->EqualizerCallback(10, 0);
+        } else {
+            TypeAndLeave(Edit(L"eq_gain_%d", 10), c.typed);
+        }
+        EXPECT_FLOAT_EQ(Band(0, 10).gain, c.gain) << c.what;
+        EXPECT_EQ(P().channels[0].bypass, c.bypass) << c.what;
+        const std::vector<Cmd> sent = Sent();
+        std::vector<Cmd> want{Eq(0, 10, 200, kQ, c.gain)};
+        if (c.bypass) want.insert(c.drag ? want.end() : want.begin(), Bypass(0, 1));
+        EXPECT_EQ(sent, want) << c.what << Describe(sent);
+        EXPECT_EQ(PtEnable(10)->IsSelected(), c.bypass == 0) << c.what;
+        EXPECT_EQ(C(L"btn_bypass")->GetRawText(), c.bypass ? L"${restore_eq}" : L"${bypass_eq}") << c.what;
+    }
+}
+
 // A parametric drag that moves only the frequency of a band of a bypassed output is an edit
 // too: the hidden gains go, and the output, flat, stays bypassed (they do not come back).
 TEST_F(EqEdit, AFrequencyDragOnABypassedOutputDropsTheHiddenGains) {

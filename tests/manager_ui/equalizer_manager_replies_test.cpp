@@ -297,7 +297,7 @@ TEST_F(RepliesTest, SceneRecordsChangeOnlyTheirScene) {
     };
     for (const Case& c : cases) {
         std::vector<std::vector<double>> others;
-        for (int k = 1; k <= EqualizerManager::kSceneCount; ++k)
+        for (int k = 1; k <= kSceneCount; ++k)
             others.push_back(k == s ? std::vector<double>() : Fingerprint(*mgr->GetSceneProfile(k)));
         const auto live = Fingerprint(P());
         const auto scene = Fingerprint(*mgr->GetSceneProfile(s));
@@ -305,7 +305,7 @@ TEST_F(RepliesTest, SceneRecordsChangeOnlyTheirScene) {
         Dsp(c.code, c.record());
         EXPECT_NE(Fingerprint(*mgr->GetSceneProfile(s)), scene) << c.what << ": the scene is unchanged";
         EXPECT_EQ(Fingerprint(P()), live) << c.what;
-        for (int k = 1; k <= EqualizerManager::kSceneCount; ++k)
+        for (int k = 1; k <= kSceneCount; ++k)
             if (k != s) {
                 EXPECT_EQ(Fingerprint(*mgr->GetSceneProfile(k)), others[k - 1]) << c.what << " scene " << k;
             }
@@ -597,8 +597,8 @@ TEST_F(RepliesTest, SceneNamesKeepWholeCharactersInEightUnits) {
         const char16_t* slot = mgr->GetSceneName(c.index);
         ASSERT_NE(slot, nullptr);
         std::u16string want = c.name;
-        want.resize(EqualizerManager::kSceneNameUnits, u'\0');
-        EXPECT_EQ(std::u16string(slot, EqualizerManager::kSceneNameUnits), want) << c.what;
+        want.resize(kSceneNameUnits, u'\0');
+        EXPECT_EQ(std::u16string(slot, kSceneNameUnits), want) << c.what;
     }
     // Slots outside 0 to 9 change nothing.
     SceneNameRecord outside{};
@@ -607,7 +607,7 @@ TEST_F(RepliesTest, SceneNamesKeepWholeCharactersInEightUnits) {
     mgr->ReadSenceValueCallback(SCENE_SUB_NAME, Heap(outside));
     outside.index = 10;
     mgr->ReadSenceValueCallback(SCENE_SUB_NAME, Heap(outside));
-    for (int i = 0; i < EqualizerManager::kSceneCount; ++i) EXPECT_NE(mgr->GetSceneName(i)[0], u'x');
+    for (int i = 0; i < kSceneCount; ++i) EXPECT_NE(mgr->GetSceneName(i)[0], u'x');
     EXPECT_EQ(mgr->GetSceneName(10), nullptr);
 }
 

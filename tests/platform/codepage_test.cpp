@@ -8,9 +8,9 @@ namespace {
 const std::string kChineseAnsi = "\xD6\xD0\xCE\xC4\xC3\xFB\xB3\xC6";
 
 TEST(Codepage, ChineseRoundTripsThroughCp936) {
-    EXPECT_EQ(platform::WideToAnsi(L"中文名称"), kChineseAnsi);
-    EXPECT_EQ(platform::AnsiToWide(kChineseAnsi), L"中文名称");
-    EXPECT_EQ(platform::WideToAnsi(L"Scene 1"), "Scene 1");
+    EXPECT_EQ(platform::WideToAnsiText(L"中文名称"), kChineseAnsi);
+    EXPECT_EQ(platform::AnsiToWideText(kChineseAnsi), L"中文名称");
+    EXPECT_EQ(platform::WideToAnsiText(L"Scene 1"), "Scene 1");
 }
 
 TEST(Codepage, BoundedConversionKeepsWholeCharacters) {
@@ -30,7 +30,7 @@ TEST(Codepage, BoundedConversionKeepsWholeCharacters) {
     for (const auto& c : cases) {
         std::size_t n = platform::WideToAnsiBounded(c.text, buf, c.cap);
         EXPECT_EQ(n, c.expected) << "cap " << c.cap;
-        std::wstring back = platform::AnsiToWide(std::string(buf, n));
+        std::wstring back = platform::AnsiToWideText(std::string(buf, n));
         EXPECT_EQ(back, std::wstring(c.text).substr(0, back.size())) << "a prefix of whole characters";
     }
 }
@@ -54,7 +54,7 @@ TEST(Codepage, Utf16ToAnsiBounded) {
 }
 
 TEST(Codepage, CharactersOutsideCp936BecomeQuestionMarks) {
-    EXPECT_EQ(platform::WideToAnsi(L"a\U0001F600b"), "a?b");
+    EXPECT_EQ(platform::WideToAnsiText(L"a\U0001F600b"), "a?b");
 }
 
 TEST(Codepage, Utf8AndUtf16RoundTrip) {

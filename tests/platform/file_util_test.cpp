@@ -41,6 +41,22 @@ TEST_F(FileUtil, PrivateTempDirIsOwnerOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST_F(FileUtil, WholeReadsTakeEveryByteAndARegularOnlyReadRefusesOthers) {
+    const std::string path = dir + "/raw.bin";
+    const std::string bytes = std::string("a\0b\r\n", 5) + std::string(70000, 'x');  // over one read block
+    ASSERT_TRUE(platform::WriteFileReplacing(path, bytes));
+    for (bool regularOnly : {false, true}) {
+        std::string text = "old";
+        EXPECT_TRUE(platform::ReadWholeFile(path, text, regularOnly)) << regularOnly;
+        EXPECT_EQ(text, bytes) << regularOnly;
+        EXPECT_FALSE(platform::ReadWholeFile(dir + "/missing", text, regularOnly)) << regularOnly;
+    }
+    std::string text;
+    EXPECT_FALSE(platform::ReadWholeFile(dir, text, true));
+    EXPECT_FALSE(platform::ReadWholeFile("/dev/zero", text, true));  // never ends: not read at all
+    EXPECT_FALSE(platform::ReadWholeFile(dir, text));                // a directory cannot be read
+}
+
 TEST_F(FileUtil, ReplacingWriteLeavesOnlyTheTargetWithUserPermissions) {
     std::string path = dir + "/scene.spf";
     mode_t old = ::umask(022);

@@ -8,5 +8,6 @@ vl42_test(toolkit_core_tests
     ${CMAKE_CURRENT_LIST_DIR}/builder_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/observer_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_thread_calls_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/control_helpers_test.cpp
   LIBS vl42_toolkit vl42_platform Qt6::Test Qt6::Widgets
   LABELS ui)

@@ -467,6 +467,33 @@ void MoveTo(HWND h, QPoint pt) {
     QCoreApplication::sendEvent(w, &move);
 }
 
+// Buttons and combo boxes light up under the pointer and go dark when it leaves; a
+// disabled one stays dark.
+TEST_F(WindowTest, HoverLightsButtonsAndComboBoxesThatAreEnabled) {
+    RecordingWnd* w = Open(LR"(<Window size="400,100"><HorizontalLayout>
+        <Button name="btn" width="80"/><Combo name="combo" width="80"/>
+        <Button name="off_btn" width="80" enabled="false"/><Combo name="off_combo" width="80" enabled="false"/>
+        <Label name="plain" width="80"/></HorizontalLayout></Window>)");
+    HWND h = w->GetHWND();
+    w->GetPaintManager().UpdateLayout();
+    struct Case {
+        const wchar_t* name;
+        bool lights;
+    } cases[] = {{L"btn", true}, {L"combo", true}, {L"off_btn", false}, {L"off_combo", false}};
+    for (const Case& c : cases) {
+        CControlUI* control = w->Find(c.name);
+        ASSERT_NE(control, nullptr) << c.name;
+        auto state = [&] {
+            if (auto* combo = dynamic_cast<CComboUI*>(control)) return combo->GetButtonState();
+            return static_cast<CButtonUI*>(control)->GetButtonState();
+        };
+        MoveTo(h, tktest::Center(control));
+        EXPECT_EQ((state() & UISTATE_HOT) != 0, c.lights) << c.name;
+        MoveTo(h, tktest::Center(w->Find(L"plain")));
+        EXPECT_EQ(state() & UISTATE_HOT, 0u) << c.name;
+    }
+}
+
 TEST_F(WindowTest, HoverMakesAButtonHotAndShowsItsCursor) {
     RecordingWnd* w = Open(LR"(<Window size="200,100"><HorizontalLayout>
         <Button name="hand_btn" width="80" cursor="hand"/><Label name="plain" width="80"/></HorizontalLayout></Window>)");

@@ -8,8 +8,8 @@
 #include "manager/profile.h"
 #include "ui/about_wnd.h"
 #include "ui/loading_wnd.h"
+#include "ui/maker_web_address.h"
 #include "ui/msg_checkbox_wnd.h"
-#include "ui/web_page.h"
 
 using namespace DuiLib;
 using smallwnd::DriveModal;

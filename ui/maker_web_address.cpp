@@ -1,4 +1,4 @@
-#include "ui/web_page.h"
+#include "ui/maker_web_address.h"
 
 #include "platform/codepage.h"
 
