@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/firmware_update_fixture.h"
+#include "tests/support/failures.h"
 #include "ui/msg_wnd.h"
 
 namespace e2e {
@@ -19,24 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The failures fn reports, caught (the test itself does not fail by them).
-std::vector<std::string> FailuresOf(const std::function<void()>& fn) {
-    testing::TestPartResultArray results;
-    {
-        testing::ScopedFakeTestPartResultReporter reporter(
-            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-        fn();
-    }
-    std::vector<std::string> out;
-    for (int i = 0; i < results.size(); ++i) out.emplace_back(results.GetTestPartResult(i).message());
-    return out;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n---\n";
-    return out;
-}
+using testsupport::FailuresOf;
+using testsupport::Joined;
 
 class FirmwareScriptTest : public FirmwareTest {
 protected:

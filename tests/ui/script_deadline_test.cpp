@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/deadline.h"
+#include "tests/support/failures.h"
 #include "tests/ui/modal_script.h"
 #include "tests/ui/small_wnd_support.h"
 #include "ui/msg_checkbox_wnd.h"
@@ -23,24 +24,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The failures fn reports, caught (the test itself does not fail by them).
-std::vector<std::string> FailuresOf(const std::function<void()>& fn) {
-    testing::TestPartResultArray results;
-    {
-        testing::ScopedFakeTestPartResultReporter reporter(
-            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-        fn();
-    }
-    std::vector<std::string> out;
-    for (int i = 0; i < results.size(); ++i) out.emplace_back(results.GetTestPartResult(i).message());
-    return out;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n---\n";
-    return out;
-}
+using testsupport::FailuresOf;
+using testsupport::Joined;
 
 bool AnyOpen(const wchar_t* cls) {
     for (HWND h : DuiLib::detail::AllWindows()) {
