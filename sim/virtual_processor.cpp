@@ -74,6 +74,8 @@ struct VirtualProcessor::Impl {
     bool corruptNext = false;
     std::vector<std::uint8_t> prefixNext;
     int unplugAfter = -1;
+    int holdAfter = -1;
+    bool holding = false;   // a write waits for Release()
     DWORD usbIntervalMs = 0;
 
     std::deque<InputReport> input;
@@ -327,7 +329,7 @@ int VirtualProcessor::SetNonblocking(hid::Device* dev, int nonblock) {
 int VirtualProcessor::Write(hid::Device* dev, const unsigned char* data, std::size_t length) {
     DWORD interval = 0;
     {
-        std::lock_guard<std::mutex> lock(mImpl->mutex);
+        std::unique_lock<std::mutex> lock(mImpl->mutex);
         Impl& d = *mImpl;
         auto* h = d.Find(dev);
         if (!h) return -1;
@@ -350,6 +352,14 @@ int VirtualProcessor::Write(hid::Device* dev, const unsigned char* data, std::si
         if (d.unplugAfter > 0 && --d.unplugAfter == 0) {
             d.unplugAfter = -1;
             d.Unplug();
+        }
+        if (d.holdAfter > 0 && --d.holdAfter == 0) {
+            d.holdAfter = -1;
+            d.holding = true;
+            d.Notify();
+            d.changed.wait(lock, [&] { return !d.holding || !h->live; });
+            d.holding = false;
+            d.Notify();
         }
         interval = d.usbIntervalMs;
     }
@@ -488,6 +498,23 @@ void VirtualProcessor::UnplugAfterReports(int count) {
     }
 }
 
+void VirtualProcessor::HoldAfterReports(int count) {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    mImpl->holdAfter = count > 0 ? count : -1;
+}
+
+void VirtualProcessor::Release() {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    mImpl->holdAfter = -1;
+    mImpl->holding = false;
+    mImpl->Notify();
+}
+
+bool VirtualProcessor::Holding() const {
+    std::lock_guard<std::mutex> lock(mImpl->mutex);
+    return mImpl->holding;
+}
+
 void VirtualProcessor::Replug() {
     std::lock_guard<std::mutex> lock(mImpl->mutex);
     if (!mImpl->plugged) mImpl->Notice(true);
@@ -512,6 +539,9 @@ void VirtualProcessor::ClearFaults() {
     d.corruptNext = false;
     d.prefixNext.clear();
     d.unplugAfter = -1;
+    d.holdAfter = -1;
+    d.holding = false;
+    d.Notify();
     d.model.SetNotReady(0);
 }
 

@@ -64,6 +64,12 @@ public:
                                                 // readable at once (body = sub-command, op type, values)
     void UnplugNow();                           // the open handle fails from now on; Open fails
     void UnplugAfterReports(int count);         // unplug after `count` more output reports
+    // The `count`-th output report from now is taken and answered, but its write does not
+    // return until Release() (or its handle fails): the program's sender waits there, with
+    // the reply ready, for as long as a test needs. Holding() tells that a write waits now.
+    void HoldAfterReports(int count);
+    void Release();
+    bool Holding() const;
     void Replug();                              // the device can be opened again
     void ReplyNotReady(int count);              // the next `count` acknowledgements say NOT_READY
     void ClearFaults();

@@ -271,7 +271,9 @@ protected:
     }
 
     void TearDown() override {
-        // The tear-down hook, before the device link goes.
+        // A sender a failed test left held in the processor goes on; then the tear-down
+        // hook, before the device link goes.
+        mSim.Release();
         JoinUpdateWorkers();
         mSim.SetPlugListener({});
         {

@@ -57,6 +57,9 @@ protected:
         // Called at every tick with the window while the sequence runs; true ends it with a
         // click on "cancel_btn" at the next chance (the buttons enabled).
         std::function<bool(CForceUpdateWnd&, Run&)> during;
+        // Called with the window before each continuation of the sequence (a step that ended
+        // in a restart goes on to the next one).
+        std::function<void(CForceUpdateWnd&)> beforeContinue;
         std::wstring endKey = L"${update_finish}";  // the key that ends the sequence
     };
 
@@ -92,7 +95,10 @@ protected:
                       run.mcuShown = Raw(w, L"mcu_file");
                       run.flashShown = Raw(w, L"flash_file");
                       log.Attach(w);
-                      mSink.beforeContinue = [&] { log.Flush(); };
+                      mSink.beforeContinue = [&] {
+                          log.Flush();
+                          if (plan.beforeContinue && g_pForceUpdateWnd) plan.beforeContinue(*g_pForceUpdateWnd);
+                      };
                       if (plan.factoryBox) ClickIn(w, L"check_box_facotry");
                       ClickIn(w, L"update_btn");
                   })
@@ -197,22 +203,28 @@ TEST_F(ForceUpdateTest, TheWholeSequence) {
         Plan plan;
         plan.factoryBox = c.box;
         bool injected = false;
+        int flashBarAtInjection = -1;
+        std::size_t resetsAtInjection = 99;
         if (c.refuseReset) {
             plan.endKey = L"${factory_default_fail}";
-            // While the processor restarts after its DSP-flash image (closed, not yet back): the
-            // next acknowledgement is the factory reset's. A longer restart leaves time to act.
-            mSim.SetRestartMs(6000);
-            plan.during = [&](CForceUpdateWnd& w, Run&) {
-                if (!injected && Value(w, L"flash_progress") == 100 && !Device().IsOpen()) {
+            // When the processor is back from its restart after the DSP-flash image, before
+            // the sequence goes on: the next acknowledgement is the factory reset's. The
+            // sequence waits for this, however late the window sees the image's end.
+            plan.beforeContinue = [&](CForceUpdateWnd& w) {
+                if (!injected && Raw(w, L"update_tips") == L"${update_reboot_flash}") {
+                    flashBarAtInjection = Value(w, L"flash_progress");
+                    resetsAtInjection = FramesOf(MCMD_MCU, MCU_SUB_FACTORY_DEFAULT);
                     mSim.ReplyNotReady(1);
                     injected = true;
                 }
-                return false;
             };
         }
         const Run run = Play(plan);
-        mSim.SetRestartMs(2000);
         EXPECT_EQ(injected, c.refuseReset);
+        if (c.refuseReset) {
+            EXPECT_EQ(flashBarAtInjection, 100) << "armed after the DSP-flash image";
+            EXPECT_EQ(resetsAtInjection, 0u) << "armed before the factory reset";
+        }
         EXPECT_EQ(run.question, Question());
         EXPECT_EQ(run.keys, c.keys);
         EXPECT_FALSE(run.progress.empty());
@@ -450,20 +462,29 @@ TEST_F(ForceUpdateTest, NoPlaceForTheImagesIsErrorFive) {
 
 // Alt+F4 while an image goes is refused; idle, it ends the program's loop.
 TEST_F(ForceUpdateTest, SystemCloseIsRefusedWhileAStepRuns) {
-    bool tried = false, quitMidStep = true;
+    bool armed = false, tried = false, quitMidStep = true;
+    std::size_t blocksAtTry = 0;
     Plan plan;
     plan.during = [&](CForceUpdateWnd& w, Run&) {
-        if (!tried && Value(w, L"mcu_progress") >= 10) {
+        if (!armed) {
+            // Before the click: the sender waits in the processor in the middle of the MCU
+            // image until Alt+F4 has been tried.
+            mSim.HoldAfterReports(kReportsIntoTheMcuImage);
+            armed = true;
+        } else if (!tried && mSim.Holding()) {
             tried = true;
-            mSim.DelayNextReply(6000);
+            blocksAtTry = McuBlocksReceived();
             SystemClose(w);
             smallwnd::Pump(20);
             quitMidStep = DuiLib::detail::QuitPending();
+            mSim.Release();
         }
         return false;
     };
     const Run run = Play(plan);
     EXPECT_TRUE(tried);
+    EXPECT_GT(blocksAtTry, 0u) << "tried mid-image";
+    EXPECT_LT(blocksAtTry, McuBlocks()) << "tried mid-image";
     EXPECT_FALSE(quitMidStep);
     EXPECT_EQ(mSink.lastForceResult, 1) << "the sequence went on to its end";
     EXPECT_TRUE(WaitForReadBack());

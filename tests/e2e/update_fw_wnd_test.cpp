@@ -180,10 +180,16 @@ TEST_F(UpdateFwWndTest, UpdatesEndInTheImageAndTheReconnectionClosesTheWindow) {
         mSim.ClearRecording();
         const std::wstring path = WriteImage(c.file, c.kind, c.bytes, ++seed);
         bool injected = false;
+        std::size_t blocksAtInjection = 0;
+        // The enter and start commands and eight blocks: the sender then waits in the
+        // processor (the block answered) until the refusal of the next one is armed.
+        if (c.notReadyOnABlock) mSim.HoldAfterReports(10);
         const Outcome o = Run(path, [&](DuiLib::WindowImplBase& w) {
-            if (c.notReadyOnABlock && !injected && Value(w, L"progress") > 0) {
+            if (c.notReadyOnABlock && !injected && mSim.Holding()) {
+                blocksAtInjection = mSim.UpdateBlocks().size();
                 mSim.ReplyNotReady(1);
                 injected = true;
+                mSim.Release();
             }
             EXPECT_FALSE(Enabled(w, L"update_btn")) << "the controls are off while the image goes";
             EXPECT_NE(Raw(w, L"update_tips"), L"101%");
@@ -211,6 +217,10 @@ TEST_F(UpdateFwWndTest, UpdatesEndInTheImageAndTheReconnectionClosesTheWindow) {
         std::set<std::uint32_t> offsets;
         for (const auto& b : mSim.UpdateBlocks()) EXPECT_TRUE(offsets.insert(b.offset).second) << "block sent twice";
         EXPECT_EQ(injected, c.notReadyOnABlock);
+        if (c.notReadyOnABlock) {
+            EXPECT_GT(blocksAtInjection, 0u) << "armed mid-transfer";
+            EXPECT_LT(blocksAtInjection, mSim.UpdateBlocks().size()) << "armed mid-transfer";
+        }
         EXPECT_TRUE(WaitForReadBack()) << "read back after the reconnection";
         EXPECT_GT(FramesOf(MCMD_MCU, MCU_SUB_HANDSHAKE), 0u);
         EXPECT_EQ(Device().sys_upg_status.load(), UPG_IDLE);
@@ -540,12 +550,15 @@ TEST_F(UpdateFwWndTest, SystemCloseAndArrivalMidTransferChangeNothing) {
     const std::wstring path = WriteImage("VL42.10_FLASH_UPG.bin", test_images::kKindFlash, 4000, 15);
     bool tried = false;
     bool quit = true, stillOpen = false, deviceOpen = false;
-    std::size_t handshakesBefore = 0, handshakesAfter = 0;
+    std::size_t handshakesBefore = 0, handshakesAfter = 0, blocksAtTry = 0;
+    // The enter and start commands and eight of the 80 blocks: the sender then waits in the
+    // processor until the tries are over, so they surely meet the transfer under way.
+    mSim.HoldAfterReports(10);
     const Outcome o = Run(path, [&](DuiLib::WindowImplBase& w) {
-        if (tried || Value(w, L"progress") < 10) return;
+        if (tried || !mSim.Holding()) return;
         tried = true;
+        blocksAtTry = mSim.UpdateBlocks().size();
         handshakesBefore = FramesOf(MCMD_MCU, MCU_SUB_HANDSHAKE);
-        mSim.DelayNextReply(6000);  // the block in hand waits: the worker is surely busy
         SystemClose(w);
         Manager().DevicePlugin();
         Manager().Connect(false);
@@ -555,8 +568,11 @@ TEST_F(UpdateFwWndTest, SystemCloseAndArrivalMidTransferChangeNothing) {
         stillOpen = Window(L"UpdateFwWnd") != nullptr;
         deviceOpen = Device().IsOpen();
         handshakesAfter = FramesOf(MCMD_MCU, MCU_SUB_HANDSHAKE);
+        mSim.Release();
     });
     EXPECT_TRUE(tried);
+    EXPECT_GT(blocksAtTry, 0u) << "tried mid-transfer";
+    EXPECT_LT(blocksAtTry, mSim.UpdateBlocks().size()) << "tried mid-transfer";
     EXPECT_FALSE(quit) << "Alt+F4 mid-transfer must not end the program";
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(deviceOpen);
@@ -599,13 +615,19 @@ TEST_F(UpdateFwWndTest, SystemCloseWhenIdleEndsTheLoop) {
 TEST_F(UpdateFwWndTest, AWindowGoneMidTransferLeavesItsWorkerToTheTearDown) {
     const std::wstring path = WriteImage("VL42.10_FLASH_UPG.bin", test_images::kKindFlash, 4000, 19);
     bool destroyed = false;
+    std::size_t blocksAtDestroy = 0;
+    // The enter and start commands and eight blocks: the worker then waits in the device
+    // link until the window has gone.
+    mSim.HoldAfterReports(10);
     const Outcome o = Run(path, [&](DuiLib::WindowImplBase& w) {
-        if (destroyed || Value(w, L"progress") < 10) return;
+        if (destroyed || !mSim.Holding()) return;
         destroyed = true;
-        mSim.DelayNextReply(3000);
+        blocksAtDestroy = mSim.UpdateBlocks().size();
         w.DestroyWindow();
+        mSim.Release();
     });
     EXPECT_TRUE(destroyed);
+    EXPECT_GT(blocksAtDestroy, 0u) << "gone mid-transfer";
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(g_pUpdateFwWnd, nullptr);
     JoinUpdateWorkers();
