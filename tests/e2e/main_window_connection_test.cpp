@@ -603,6 +603,59 @@ TEST_F(ConnectionTest, AnArrivalWhileConnectedChangesNothing) {
     EXPECT_TRUE(Received().empty()) << Describe(Received());
 }
 
+// A window of this program titled as the "${tips}" notice: it records the results it is
+// asked to close with and stays open.
+class TipsWnd : public WindowImplBase {
+public:
+    std::vector<WPARAM> closes;
+
+protected:
+    LPCTSTR GetWindowClassName() const override { return L"TipsWnd"; }
+    std::wstring GetSkinFile() override { return LR"(<Window size="120,60"><VerticalLayout/></Window>)"; }
+    LRESULT OnClose(UINT, WPARAM wParam, LPARAM, bool& bHandled) override {
+        closes.push_back(wParam);
+        bHandled = true;
+        return 0;
+    }
+};
+
+// An open "${tips}" window ends with 0 when the processor's notice comes and when the main
+// window closes; another device's notice leaves it, and so do both for a window of another
+// title.
+TEST_F(ConnectionTest, AnOpenTipsWindowEndsWithZeroAtTheProcessorsNoticeAndAtTheClose) {
+    const std::wstring tips = Shown(L"${tips}");
+    ASSERT_FALSE(tips.empty());
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"the processor unplugged",
+         [] {
+             platform::PostHidDeviceNotice(false, L"HID#VID_1234&PID_0001#/sys/another/device");
+             platform::PostHidDeviceNotice(false, SimPath());
+         }},
+        {"the main window closed", [&] { ::SendMessage(Hwnd(), WM_CLOSE, 0, 0); }},  // last: the window goes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TipsWnd box, other;
+        ASSERT_NE(box.Create(nullptr, tips.c_str(), WS_POPUP, 0), nullptr);
+        ASSERT_NE(other.Create(nullptr, L"Another title", WS_POPUP, 0), nullptr);
+        box.ShowWindow(true, false);
+        other.ShowWindow(true, false);
+        c.end();
+        EXPECT_TRUE(tktest::WaitUntil([&] { return !box.closes.empty(); }, kWaitMs));
+        smallwnd::Pump(20);
+        EXPECT_EQ(box.closes, (std::vector<WPARAM>{0}));
+        EXPECT_TRUE(other.closes.empty());
+        box.DestroyWindow();
+        other.DestroyWindow();
+        smallwnd::Pump(20);
+    }
+    EXPECT_FALSE(IsWindow(Hwnd()));
+}
+
 TEST_F(ConnectionTest, DuringAFirmwareUpdateNoticesOnlyLog) {
     ASSERT_TRUE(ConnectThroughButton(kWaitMs));
     for (std::int32_t state : {UPG_ENTER, UPG_START}) {
