@@ -211,9 +211,12 @@ private:
     // this one closed; when the copy cannot start, the lock retaken and the device
     // reconnected.
     void Restart();
-    // Ends open notices before a plug notice is handled: the "${tips}" window and the
-    // topmost "msgwnd" box close with 0.
+    // Ends open notices before a plug notice is handled: the "${tips}" window (EndTipsWindow)
+    // and the topmost "msgwnd" box close with 0.
     void CloseOpenNotices();
+    // Ends this program's window titled with the "${tips}" text, if one is open (never this
+    // window itself), with 0.
+    void EndTipsWindow();
     // Ends the notice registrations.
     void EndNoticeRegistrations();
     // A window opened inside the modal loop of a window that has gone (a firmware update

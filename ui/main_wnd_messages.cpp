@@ -141,12 +141,7 @@ bool CMainWnd::OnCloseRequest() {
         return false;
     }
     mEqualizerManager.Disconnect();
-    const std::wstring tips = DuiLib::CResourceManager::GetInstance()->GetText(L"${tips}");
-    HWND box = FindWindowW(nullptr, tips.c_str());
-    DWORD boxProcess = 0, ownProcess = 0;
-    GetWindowThreadProcessId(box, &boxProcess);
-    GetWindowThreadProcessId(GetHWND(), &ownProcess);
-    if (box && box != GetHWND() && boxProcess == ownProcess) EndDialog(box, 0);
+    EndTipsWindow();
     if (mProgramWindow) PostQuitMessage(0);
     return true;
 }
@@ -196,18 +191,23 @@ bool CMainWnd::IsProcessorPath(const std::wstring& path) {
            path.find(vendor) != std::wstring::npos;
 }
 
-void CMainWnd::CloseOpenNotices() {
-    DWORD ownProcess = 0;
-    GetWindowThreadProcessId(GetHWND(), &ownProcess);
+void CMainWnd::EndTipsWindow() {
     const std::wstring tips = DuiLib::CResourceManager::GetInstance()->GetText(L"${tips}");
-    HWND tipsWnd = FindWindowW(nullptr, tips.c_str());
-    DWORD process = 0;
-    GetWindowThreadProcessId(tipsWnd, &process);
-    if (tipsWnd && tipsWnd != GetHWND() && process == ownProcess) EndDialog(tipsWnd, 0);
+    HWND box = FindWindowW(nullptr, tips.c_str());
+    DWORD boxProcess = 0, ownProcess = 0;
+    GetWindowThreadProcessId(box, &boxProcess);
+    GetWindowThreadProcessId(GetHWND(), &ownProcess);
+    if (box && box != GetHWND() && boxProcess == ownProcess) EndDialog(box, 0);
+}
+
+void CMainWnd::CloseOpenNotices() {
+    EndTipsWindow();
     // Titles compare without regard to case: the message boxes, the about and the noise
     // threshold windows ("msgwnd").
+    DWORD ownProcess = 0;
+    GetWindowThreadProcessId(GetHWND(), &ownProcess);
     HWND box = FindWindowW(nullptr, L"MsgWnd");
-    process = 0;
+    DWORD process = 0;
     GetWindowThreadProcessId(box, &process);
     if (box && process == ownProcess) ::PostMessage(box, WM_CLOSE, 0, 0);
 }
