@@ -586,4 +586,60 @@ TEST_F(ProgramTest, ABandIndexBeyondTheCurrentOutputsBandsIsOnlyLogged) {
     EXPECT_EQ(bytes.find(edit), bytes.rfind(edit)) << "once, for output 1 only";
 }
 
+// Every control whose index counts an output or a band, in each notification that checks it:
+// an index outside the range (an output 0 to 7, a band of output 1's 31) reaches the manager
+// no more; the window only logs it.
+TEST_F(ProgramTest, AnIndexOutsideItsRangeIsOnlyLogged) {
+    struct Case {
+        const wchar_t* control;
+        const wchar_t* type;
+        int index;  // the control's user data meanwhile
+        int last;   // the range's last index
+    };
+    const Case cases[] = {
+        {L"ch_show_2", L"selectchanged", 8, 7},
+        {L"ch_mute_2", L"selectchanged", -1, 7},
+        {L"ch_phase_2", L"selectchanged", 8, 7},
+        {L"option_ch_in3_1", L"selectchanged", 8, 7},
+        {L"slider_ch_volume_0", L"valuechanged", 8, 7},
+        {L"slider_ch_delay_0", L"movevaluechanged", 8, 7},
+        {L"edit_ch_volume_5", L"valuechangedup", 8, 7},
+        {L"edit_ch_delay_5", L"return", 9, 7},
+        {L"edit_ch_delay_5", L"setfocus", 8, 7},
+        {L"eq_slider_3", L"valuechanged", 31, 30},
+        {L"eq_freq_3", L"setfocus", 31, 30},
+        {L"eq_q_3", L"killfocus", 31, 30},
+        {L"eq_gain_3", L"valuechangeddown", -1, 30},
+        {L"ch_enable_1", L"click", 8, 7},
+        {L"pt_enable_4", L"click", 31, 30},
+        {L"ch_output_btn_2", L"click", 8, 7},
+    };
+    link_test::LogCapture log;
+    RunWith(MainIdle, [&] {
+        CMainWnd* wnd = MainWnd();
+        for (const Case& c : cases) {
+            CControlUI* control = Control(c.control);
+            ASSERT_NE(control, nullptr) << QString::fromWCharArray(c.control).toStdString();
+            const std::wstring data = control->GetUserData();
+            control->SetUserData(std::to_wstring(c.index).c_str());
+            TNotifyUI msg;
+            msg.sType = c.type;
+            msg.pSender = control;
+            wnd->Notify(msg);
+            control->SetUserData(data.c_str());
+        }
+        Click(L"closebtn");
+    });
+    // The wide lines are looked for as their bytes (see the test above).
+    const std::string bytes = log.Bytes();
+    for (const Case& c : cases) {
+        const std::string line = "on " + QString::fromWCharArray(c.control).toStdString() + ": index " +
+                                 std::to_string(c.index) + " outside 0 to " + std::to_string(c.last) + ", ignored\n";
+        std::string wide;
+        for (char ch : line) wide += {ch, '\0'};
+        EXPECT_NE(bytes.find(wide), std::string::npos) << line;
+        EXPECT_EQ(bytes.find(wide), bytes.rfind(wide)) << "once: " << line;
+    }
+}
+
 }  // namespace
