@@ -8,14 +8,16 @@
 //
 // How notifications reach the manager
 // -----------------------------------
-// Notify looks each notification up in one table of rows {types, name, match, handler}
-// (main_wnd_notify.cpp), clicks in OnBtnClick's table of rows {name, match, handler}: the
-// first row whose type list holds the notification's type (for a click, any row) and whose
-// name matches the sender (begins with, equals, or equals ignoring case) runs its handler
-// with the sender's index, which is the sender's user data read as a
-// decimal number (the layouts give every repeated control its index). A notification
-// that no row takes goes to the window base (the title-bar buttons). Adding a control of
-// the manager is one row.
+// Notify looks each notification up in one table of rows {types, name, match, kind,
+// handler} (main_wnd_notify.cpp), clicks in OnBtnClick's table of rows {name, match, kind,
+// handler}: the first row whose type list holds the notification's type (for a click, any
+// row) and whose name matches the sender (begins with, equals, or equals ignoring case) runs
+// its handler with the sender's index, which is the sender's user data read as a decimal
+// number (the layouts give every repeated control its index). The row's kind says what
+// that index counts (a band of the current output, an output, or nothing checked); an
+// index outside its range is only logged. The arrow keys' rows, in their order, are the
+// ring of edits the focus moves along. A notification that no row takes goes to the
+// window base (the title-bar buttons). Adding a control of the manager is one row.
 //
 // How messages reach the manager
 // ------------------------------
@@ -132,8 +134,9 @@ public:
     void Notify(DuiLib::TNotifyUI& msg) override;
     // The click handler: Notify hands it every click but the minimise button's (before the
     // window base's click handling). It looks the sender's name up in the table of click
-    // rows {name, match, handler}; the first matching row runs with the sender's index. A
-    // null sender, or one no row names, does nothing.
+    // rows {name, match, kind, handler}; the first matching row runs with the sender's
+    // index (an index outside its kind's range is only logged). A null sender, or one no
+    // row names, does nothing.
     void OnBtnClick(DuiLib::CControlUI* sender);
 
     // Moves the keyboard focus to the control named name (nothing when there is none).
