@@ -8,6 +8,7 @@
 #include "link_test_support.h"
 #include "platform/clock.h"
 #include "sim/virtual_processor.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -15,16 +16,6 @@ using link_test::TestDevice;
 
 constexpr double kSpeed = 50.0;
 constexpr DWORD kLongWaitMs = 60000;
-
-template <class Pred>
-bool waitUntil(Pred pred, DWORD programMs) {
-    const DWORD t0 = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - t0 > programMs) return false;
-        Sleep(5);
-    }
-    return true;
-}
 
 class SimLink : public ::testing::Test {
 protected:
@@ -147,7 +138,7 @@ TEST_F(SimLink, QueuedCommandsReachTheDeviceInOrder) {
         p[3] = ch;
         device->Enqueue(MCMD_DSP, DSP_SUB_MUTE_CH, OP_SET, std::move(p), 5);
     }
-    ASSERT_TRUE(waitUntil([&] { return vp.RepliesSent() >= 20; }, kLongWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return vp.RepliesSent() >= 20; }, kLongWaitMs));
     auto frames = vp.ReceivedFrames();
     ASSERT_EQ(frames.size(), 20u);
     for (std::uint8_t ch = 0; ch < 20; ++ch) {
@@ -155,7 +146,7 @@ TEST_F(SimLink, QueuedCommandsReachTheDeviceInOrder) {
         ASSERT_EQ(frames[ch].payload.size(), 5u);
         EXPECT_EQ(frames[ch].payload[2], ch);
     }
-    EXPECT_TRUE(waitUntil([&] { return dispatched() == 20; }, kLongWaitMs));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return dispatched() == 20; }, kLongWaitMs));
 }
 
 TEST_F(SimLink, QueuedModeOffSendsNothing) {
@@ -163,8 +154,13 @@ TEST_F(SimLink, QueuedModeOffSendsNothing) {
     for (int i = 0; i < 3; ++i)
         device->Submit(MCMD_DSP, DSP_SUB_MUTE, OP_SET, TestDevice::MakePayload(1), 1, false, 500);
     device->EnableCmdQueue();
-    Sleep(200);
-    EXPECT_TRUE(vp.ReceivedFrames().empty());
+    // A command queued now goes after anything the three had left in the queue: once it
+    // has arrived, so would have they.
+    device->Enqueue(MCMD_DSP, DSP_SUB_MUTE_CH, OP_SET, TestDevice::MakePayload(5), 5);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return vp.RepliesSent() >= 1; }, kLongWaitMs));
+    const auto frames = vp.ReceivedFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].subCommand, DSP_SUB_MUTE_CH);
 }
 
 TEST_F(SimLink, UnplugDuringARequestEndsItWithoutWaiting) {
@@ -192,7 +188,7 @@ TEST_F(SimLink, CloseFromAnotherThreadLetsTheReadRunToItsTimeOut) {
         result = handshake();
         readTook = GetTickCount() - t0;
     });
-    ASSERT_TRUE(waitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
     device->CloseHIDDevice(true);
     requester.join();
     EXPECT_FALSE(result);
@@ -211,7 +207,7 @@ TEST_F(SimLink, DestroyingTheDeviceWhileTheWorkerWaitsJoinsWithinOneTimeOut) {
     vp.DropNextReplies(10);
     device->EnableCmdQueue();
     for (int i = 0; i < 3; ++i) device->Enqueue(MCMD_DSP, DSP_SUB_MUTE, OP_SET, TestDevice::MakePayload(1), 1);
-    ASSERT_TRUE(waitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
     device.reset();  // the worker ends its read, frees the other two and stops
     // The one read's time-out, not the three commands': the reads that ran out, not the
     // time taken (a loaded machine adds to that).

@@ -14,6 +14,7 @@
 #include "mcu_test_support.h"
 #include "platform/clock.h"
 #include "sim/virtual_processor.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -22,16 +23,6 @@ using mcu_test::Bytes;
 using mcu_test::TakeRecord;
 
 constexpr DWORD kLongWaitMs = 60000;
-
-template <class Pred>
-bool waitUntil(Pred pred, DWORD programMs) {
-    const DWORD t0 = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - t0 > programMs) return false;
-        Sleep(5);
-    }
-    return true;
-}
 
 class SimRoundTrip : public ::testing::Test {
 protected:
@@ -254,7 +245,7 @@ TEST_F(SimRoundTrip, QueuedSettersReachTheProcessorThroughTheWorker) {
     device->KTV_Mic_Vol_Ctrl(21, false);
     device->Set_Power_Off_Time(700, false);
     device->Input_Ch_Threshold_Ctrl(-100, false);
-    ASSERT_TRUE(waitUntil([&] { return vp.RepliesSent() >= 3; }, kLongWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return vp.RepliesSent() >= 3; }, kLongWaitMs));
     EXPECT_EQ(state().karaoke.micVolume, 21);
     EXPECT_EQ(state().powerOffDelayMs, 700);
     EXPECT_EQ(state().inputThreshold, -100);

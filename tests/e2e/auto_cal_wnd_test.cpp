@@ -135,14 +135,14 @@ protected:
         return c ? c->GetRawText() : L"<missing>";
     }
     static std::wstring Tips(WindowImplBase& w) { return Raw(w, L"tips"); }
-    static bool Wait(const std::function<bool()>& pred, DWORD ms = kRunMs) { return tktest::WaitUntil(pred, ms); }
+    static bool Wait(const std::function<bool()>& pred, DWORD ms = kRunMs) { return testsupport::WaitUntil(pred, ms); }
 
     // Starts a run and waits until its worker has ended.
     static void RunToEnd(WindowImplBase& w, CAutoCalWnd& cal) {
         Click(w, L"start_auto_cal");
         ASSERT_TRUE(cal.IsWorkerRunning());
         ASSERT_TRUE(Wait([&] { return !cal.IsWorkerRunning(); }));
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     // Leaves only output 1 ticked (a short run).
     static void OnlyFirstOutput(WindowImplBase& w) {
@@ -435,7 +435,7 @@ TEST_F(AutoCalTest, AFailedRunNamesItsReasonAndLeavesNothingToApply) {
             EXPECT_TRUE(w.GetPaintManager().FindControl(L"start_auto_cal")->IsEnabled());
             EXPECT_TRUE(w.GetPaintManager().FindControl(L"closebtn")->IsEnabled());
             const std::size_t polls = StatusPolls();
-            smallwnd::Pump(100);
+            testsupport::Pump(100);
             EXPECT_EQ(StatusPolls(), polls) << "the worker stopped polling";
             Click(w, L"irc_save_data");
             EXPECT_EQ(Tips(w), L"${irc_start_tips}");
@@ -465,7 +465,7 @@ TEST_F(AutoCalTest, StartingWithoutAnyStepWarnsAndSendsNothing) {
             });
         EXPECT_TRUE(warned);
         EXPECT_FALSE(cal.IsWorkerRunning());
-        smallwnd::Pump(50);
+        testsupport::Pump(50);
         EXPECT_TRUE(Frames(MCMD_DSP, IRC_SUB_TEST_MODULE).empty());
         EXPECT_TRUE(Frames(MCMD_DSP, IRC_SUB_STATUS).empty());
         EXPECT_EQ(Tips(w), L"${irc_start_tips}");
@@ -501,7 +501,7 @@ TEST_F(AutoCalTest, StoppingMidRunJoinsTheWorkerAndFreesLaterRecords) {
         ASSERT_TRUE(::PostMessage(w.GetHWND(), WM_IRC_VALUE, IRC_SUB_EQ, reinterpret_cast<LPARAM>(band)));
         ASSERT_TRUE(::PostMessage(w.GetHWND(), WM_IRC_VALUE, IRC_SUB_DISTANCE, reinterpret_cast<LPARAM>(distance)));
         ASSERT_TRUE(::PostMessage(w.GetHWND(), WM_IRC_VALUE, IRC_RET_TEST_DONE, 100));
-        smallwnd::Pump(100);
+        testsupport::Pump(100);
         EXPECT_EQ(chart->GetSpectrumCurve(0).gain[5], firstGain);
         EXPECT_FALSE(w.GetPaintManager().FindControl(L"ch_1: ")->IsVisible());
         EXPECT_EQ(Tips(w), L"${irc_stoped}");
@@ -617,7 +617,7 @@ TEST_F(AutoCalTest, TheSystemCloseStopsTheDeviceDiscardsAndEndsTheProgram) {
     EXPECT_EQ(smallwnd::FindWindowOfClass(L"AutoCalWnd"), nullptr);
     EXPECT_EQ(Device().mIrcWnd.load(), nullptr);
     const std::size_t polls = StatusPolls();
-    smallwnd::Pump(50);
+    testsupport::Pump(50);
     EXPECT_EQ(StatusPolls(), polls);
     detail::ClearQuit();
 }
@@ -652,7 +652,7 @@ TEST_F(AutoCalTest, RecordsOutOfRangeAreFreedUnreadAndDistancesShowWhereTheLayou
         // Carried but not shown: trims, speaker sizes, phases, levels, noise levels.
         for (WPARAM sub : {IRC_SUB_TRIM, IRC_SUB_SPK_SIZE, IRC_SUB_SPK_PHASE, IRC_SUB_SPK_LEVEL, IRC_SUB_NOISE_LEVEL})
             post(sub, distance(0, 1.0f));
-        smallwnd::Pump(50);
+        testsupport::Pump(50);
         EXPECT_EQ(std::vector<double>(eqBefore.gain, eqBefore.gain + kCurvePoints),
                   std::vector<double>(chart->GetEqCurve(0).gain, chart->GetEqCurve(0).gain + kCurvePoints));
         EXPECT_EQ(std::vector<double>(spectrumBefore.gain, spectrumBefore.gain + kIrcSpectrumPoints),
@@ -663,7 +663,7 @@ TEST_F(AutoCalTest, RecordsOutOfRangeAreFreedUnreadAndDistancesShowWhereTheLayou
         post(IRC_SUB_DISTANCE, distance(2, 3.25f));
         post(IRC_SUB_EQ, new IrcEqRecord{0, 10, 1000, 2.0f, 6.0f});
         post(IRC_SUB_SPECTRUM, new IrcSpectrumRecord{1, 120, 19999.7f, 3.5f});
-        smallwnd::Pump(50);
+        testsupport::Pump(50);
         CControlUI* label = w.GetPaintManager().FindControl(L"ch_2: ");
         ASSERT_NE(label, nullptr);
         EXPECT_TRUE(label->IsVisible());
@@ -681,11 +681,11 @@ TEST_F(AutoCalTest, RecordsOutOfRangeAreFreedUnreadAndDistancesShowWhereTheLayou
                         {WM_IRC_COMPLETED, L"${irc_completed}"}};
         for (const auto& o : outcomes) {
             ASSERT_TRUE(::PostMessage(w.GetHWND(), o.msg, 0, 0));
-            smallwnd::Pump(20);
+            testsupport::Pump(20);
             EXPECT_EQ(Tips(w), o.tips);
         }
         ASSERT_TRUE(::PostMessage(w.GetHWND(), WM_IRC_PROGRESS, 42, 0));
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
         EXPECT_EQ(w.GetPaintManager().FindControlAs<CProgressUI>(L"progress")->GetValue(), 42);
 
         // Records still queued when the window goes reach the discard handler, which frees

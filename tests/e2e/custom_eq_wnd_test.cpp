@@ -264,7 +264,7 @@ TEST_F(CustomEqTest, DraggingAPointOfTheCurve) {
         for (int step = 1; step <= 4; ++step)
             QTest::mouseMove(widget, QPoint(from.x, from.y + (targetY - from.y) * step / 4));
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(from.x, targetY));
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
         EXPECT_GT(Stored(7).gain, 3.0f);
         EXPECT_EQ(DText(L"eq_gain_7"), QString::asprintf("%.1f", Stored(7).gain).toStdWString());
         const std::vector<Cmd> eq = Only(Sent(), DSP_SUB_EQ);

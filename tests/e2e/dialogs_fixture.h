@@ -61,7 +61,7 @@ protected:
         DuiLib::CControlUI* c = D(name);
         ASSERT_NE(c, nullptr);
         tktest::ClickControl(DHwnd(), c);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     QWidget* DNative(const std::wstring& name) {
         auto* edit = D<DuiLib::CEditUI>(name);
@@ -77,7 +77,7 @@ protected:
         QTest::keyClick(focus, Qt::Key_Backspace);
         QTest::keyClicks(focus, text);
         QTest::keyClick(focus, end);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     // A key in an edit (clicked first when it is not being typed in).
     void KeyD(const std::wstring& edit, Qt::Key key) {
@@ -88,7 +88,7 @@ protected:
         }
         ASSERT_NE(focus, nullptr) << "no native edit on " << Narrow(edit);
         QTest::keyClick(focus, key);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     // A key that reaches the dialog's window itself (no edit has the focus).
     void KeyToWindow(Qt::Key key) {
@@ -96,7 +96,7 @@ protected:
         QWidget* w = tktest::WidgetOf(DHwnd());
         ASSERT_NE(w, nullptr);
         QTest::keyClick(w, key);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     // One wheel notch over a control.
     void WheelD(const std::wstring& name, bool up) {
@@ -106,7 +106,7 @@ protected:
         QWidget* w = tktest::WidgetOf(DHwnd());
         QTest::mouseMove(w, tktest::Center(c));
         tktest::WheelAt(w, tktest::Center(c), up);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     // Drags a horizontal slider's thumb to the fraction of its track.
     void DragSlider(const std::wstring& name, double fraction) {
@@ -122,7 +122,7 @@ protected:
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
         for (int s = 1; s <= 5; ++s) QTest::mouseMove(widget, QPoint(from.x() + (to.x() - from.x()) * s / 5, from.y()));
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
 
     // Saves a picture of the dialog as name (in this build folder).
@@ -141,7 +141,7 @@ protected:
             return f.group == MCMD_DSP && f.subCommand == DSP_SUB_REMOTE_CH && f.payload.size() == 2 &&
                    f.payload[0] == (kMarker >> 8) && f.payload[1] == (kMarker & 0xFF);
         };
-        const bool arrived = tktest::WaitUntil(
+        const bool arrived = testsupport::WaitUntil(
             [&] {
                 for (const sim::ReceivedFrame& f : mSim.ReceivedFrames())
                     if (isMarker(f)) return true;

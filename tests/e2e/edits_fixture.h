@@ -68,7 +68,7 @@ protected:
             return f.group == MCMD_DSP && f.subCommand == DSP_SUB_REMOTE_CH && f.payload.size() == 2 &&
                    f.payload[0] == (kMarker >> 8) && f.payload[1] == (kMarker & 0xFF);
         };
-        const bool arrived = tktest::WaitUntil(
+        const bool arrived = testsupport::WaitUntil(
             [&] {
                 for (const sim::ReceivedFrame& f : mSim.ReceivedFrames())
                     if (isMarker(f)) return true;
@@ -107,7 +107,7 @@ protected:
         }
         ASSERT_NE(focus, nullptr) << "no native edit open on " << Narrow(edit);
         QTest::keyClick(focus, key);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     // The native line edit open over an edit control, or null.
     QWidget* NativeEdit(const std::wstring& name) {
@@ -125,7 +125,7 @@ protected:
         QTest::keyClick(focus, Qt::Key_Backspace);
         QTest::keyClicks(focus, text);
         QTest::keyClick(focus, end);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     // Opens a list and clicks its item index in the drop-down.
     void Choose(const std::wstring& comboName, int index) {
@@ -139,7 +139,7 @@ protected:
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->IsVisible()) << "item " << index << " is hidden";
         tktest::ClickAt(drop->GetHWND(), tktest::Center(item));
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
         if (combo->GetDropWindow()) combo->CloseDropDown();
         // The main window is the active one again, as after a real drop-down.
         QWidget* main = tktest::WidgetOf(Hwnd());
@@ -169,7 +169,7 @@ protected:
                 for (const wchar_t* name : clicks) {
                     ASSERT_TRUE(IsWindow(w.GetHWND())) << "closed before " << Narrow(name);
                     tktest::ClickControl(w.GetHWND(), pm.FindControl(name));
-                    smallwnd::Pump(20);
+                    testsupport::Pump(20);
                 }
             },
             [&] {
@@ -196,7 +196,7 @@ protected:
         });
         poll.start(5);
         act();
-        smallwnd::Pump(30);
+        testsupport::Pump(30);
         EXPECT_FALSE(opened) << "a box was shown";
     }
 

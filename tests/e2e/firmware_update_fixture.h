@@ -393,7 +393,7 @@ protected:
     // Waits (running the event loop) until the read-back after a connection has ended with
     // queued mode on.
     bool WaitForReadBack(std::source_location where = std::source_location::current()) {
-        return tktest::WaitUntil(
+        return testsupport::WaitUntil(
             "the read-back after a connection",
             [&] { return Device().IsOpen() && Device().mQueueMode.load() == 1 && !Window(L"LoadingWnd"); }, kLongWaitMs,
             where);

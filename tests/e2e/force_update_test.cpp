@@ -35,7 +35,7 @@ protected:
             s.mainVolume = kNotFactoryVolume;
         });
         ASSERT_TRUE(Device().Hand_Connect());
-        ASSERT_TRUE(tktest::WaitUntil([&] { return Live().slaveVersion == 3; }, kLongWaitMs));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Live().slaveVersion == 3; }, kLongWaitMs));
         mSim.ClearRecording();
     }
 
@@ -196,7 +196,7 @@ TEST_F(ForceUpdateTest, TheWholeSequence) {
                 s.mainVolume = kNotFactoryVolume;
             });
             ASSERT_TRUE(Device().Hand_Connect());
-            ASSERT_TRUE(tktest::WaitUntil([&] { return Live().slaveVersion == 3; }, kLongWaitMs));
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return Live().slaveVersion == 3; }, kLongWaitMs));
         }
         mSim.ClearRecording();
         mSink.lastForceResult = -1;
@@ -262,7 +262,7 @@ TEST_F(ForceUpdateTest, TheProcessorBackBeforeTheResetsReportStillEndsTheSequenc
             if (uMsg == kMarker) markerSeen = true;
             if (uMsg != WM_DEVICE_REBOOT || held) return 0;
             held = true;
-            returned = tktest::WaitUntil(mBack, kLongWaitMs);
+            returned = testsupport::WaitUntil(mBack, kLongWaitMs);
             released = true;
             return 0;
         }
@@ -338,8 +338,8 @@ TEST_F(ForceUpdateTest, AFailedStepIsTriedAgainAndNotSkipped) {
                 mSim.ClearRecording();
                 const int arrivals = mArrivals;
                 mSim.Replug();
-                tktest::WaitUntil([&] { return mArrivals > arrivals && Device().IsOpen(); }, kLongWaitMs);
-                smallwnd::Pump(50);
+                testsupport::WaitUntil([&] { return mArrivals > arrivals && Device().IsOpen(); }, kLongWaitMs);
+                testsupport::Pump(50);
                 flashFramesAfterReplug = FramesOf(MCMD_SCENE, SCENE_SUB_FLASH_UPG_START);
                 tipsAfterReplug = Raw(w, L"update_tips");
                 stepAfterReplug = w.GetStep();
@@ -390,7 +390,7 @@ TEST_F(ForceUpdateTest, AWindowLeftUnfinishedIsReadBackToo) {
             // Back with its old firmware running, so that the read-back reads it all.
             mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Normal; });
             mSim.Replug();
-            tktest::WaitUntil([&] { return mArrivals > arrivals && Device().IsOpen(); }, kLongWaitMs);
+            testsupport::WaitUntil([&] { return mArrivals > arrivals && Device().IsOpen(); }, kLongWaitMs);
             mSim.ClearRecording();
             return true;
         }
@@ -412,7 +412,7 @@ TEST_F(ForceUpdateTest, AWindowLeftUnfinishedIsReadBackToo) {
         [] { ClickIn(*Window(L"MsgWnd"), L"cancel_btn"); });
     decline.Start();
     EXPECT_TRUE(WaitForReadBack()) << "queued mode was off: the device is read back";
-    EXPECT_TRUE(tktest::WaitUntil([&] { return decline.Done() && !Window(L"MsgWnd"); }, kLongWaitMs));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return decline.Done() && !Window(L"MsgWnd"); }, kLongWaitMs));
     decline.Stop();
     EXPECT_GT(FramesOf(MCMD_MCU, MCU_SUB_HANDSHAKE), 0u);
 }
@@ -475,7 +475,7 @@ TEST_F(ForceUpdateTest, SystemCloseIsRefusedWhileAStepRuns) {
             tried = true;
             blocksAtTry = McuBlocksReceived();
             SystemClose(w);
-            smallwnd::Pump(20);
+            testsupport::Pump(20);
             quitMidStep = DuiLib::detail::QuitPending();
             mSim.Release();
         }

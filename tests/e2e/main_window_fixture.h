@@ -49,7 +49,7 @@ protected:
         if (mWnd) {
             Device().CloseHIDDevice(false);
             if (IsWindow(Hwnd())) DestroyWindow(Hwnd());
-            smallwnd::Pump(20);
+            testsupport::Pump(20);
             mWnd.reset();
         }
         hid::SetBackend(nullptr);
@@ -64,7 +64,7 @@ protected:
     // program time). True when connected.
     bool ConnectThroughButton(DWORD ms = 30000, std::source_location where = std::source_location::current()) {
         Click(Find<DuiLib::CControlUI>(L"btnConnect"));
-        return tktest::WaitUntil("the connection through btnConnect",
+        return testsupport::WaitUntil("the connection through btnConnect",
                                  [&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, ms, where);
     }
     bool IsConnectedLook() {
@@ -98,12 +98,12 @@ protected:
     // group and sub-command arrived (or 2 s of program time passed).
     bool WaitForFrames(std::size_t count, std::uint8_t group = MCMD_DSP, int sub = -1,
                        std::source_location where = std::source_location::current()) {
-        return tktest::WaitUntil(
+        return testsupport::WaitUntil(
             std::to_string(count) + " frames of group " + std::to_string(group) + " sub-command " + std::to_string(sub),
             [&] { return Frames(group, sub).size() >= count; }, 2000, where);
     }
     // Some rounds of the event loop and the worker, so that nothing more is on its way.
-    void Settle(DWORD ms = 120) { smallwnd::Pump(ms); }
+    void Settle(DWORD ms = 120) { testsupport::Pump(ms); }
 
     void Click(DuiLib::CControlUI* control) {
         ASSERT_NE(control, nullptr);
@@ -121,7 +121,7 @@ protected:
         QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(focus, text);
         QTest::keyClick(focus, end);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
 
     sim::VirtualProcessor mSim;

@@ -121,7 +121,7 @@ TEST_F(LevelsTest, ADraggedTrimSliderEndsWithSliderEditAndCommandAgreeing) {
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
     for (int s = 1; s <= 5; ++s) QTest::mouseMove(widget, QPoint(from.x() + (to.x() - from.x()) * s / 5, from.y()));
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
-    smallwnd::Pump(20);
+    testsupport::Pump(20);
 
     const int value = slider->GetValue();
     ASSERT_LT(value, -100);

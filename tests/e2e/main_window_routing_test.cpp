@@ -161,7 +161,7 @@ TEST_F(RoutingTest, NoSelectionChangesNothing) {
 
 TEST_F(RoutingTest, DisconnectedNothingIsSent) {
     Manager().Disconnect();
-    smallwnd::Pump(50);
+    testsupport::Pump(50);
     mSim.ClearRecording();
     ChooseSource(kOptical);
     Live().inputs[kOptical][1] = 0;

@@ -61,7 +61,7 @@ protected:
         CControlUI* c = M(name);
         ASSERT_NE(c, nullptr);
         tktest::ClickControl(mMixer->GetHWND(), c);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     QWidget* NativeEditM(const std::wstring& name) {
         auto* edit = M<CEditUI>(name);
@@ -77,13 +77,13 @@ protected:
         QTest::keyClick(focus, Qt::Key_Backspace);
         QTest::keyClicks(focus, text);
         QTest::keyClick(focus, end);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     void KeyM(const std::wstring& edit, Qt::Key key) {
         QWidget* focus = NativeEditM(edit);
         ASSERT_NE(focus, nullptr) << "no native edit on " << Narrow(edit);
         QTest::keyClick(focus, key);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     std::wstring Focused() {
         CControlUI* f = mMixer->GetPaintManager().GetFocus();
@@ -170,7 +170,7 @@ TEST_F(MixerTest, DisconnectingClosesTheMixer) {
     const int result = RunMixer(kOptical, [&](WindowImplBase&) {
         EXPECT_NE(g_pMixerWnd, nullptr);
         Manager().Disconnect();
-        smallwnd::Pump(50);
+        testsupport::Pump(50);
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(g_pMixerWnd, nullptr);
@@ -268,7 +268,7 @@ TEST_F(MixerTest, TheSliderSetsTheLevelAndSwitchesTheBoxOn) {
         ASSERT_NE(slider, nullptr);
         Sent();
         tktest::WheelAt(tktest::WidgetOf(w.GetHWND()), tktest::Center(slider), true);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
         const std::vector<Cmd> sent = Sent();
         const int level = slider->GetValue();
         EXPECT_GT(level, 0);

@@ -105,7 +105,7 @@ TEST_F(NoiseThresholdTest, ATwoInputSourceShowsTwoRowsPollsThemAndShowsTheirLeve
         // Every 500 ms of program time, inputs 0 to 1.
         mSim.ClearRecording();
         const DWORD start = GetTickCount();
-        ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 4; }, 4000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Polls().size() >= 4; }, 4000));
         const DWORD took = GetTickCount() - start;
         // A poll is counted when it reaches the processor, not when the timer queued it: the
         // first one counted may have been queued before the recording was cleared (at most
@@ -115,7 +115,7 @@ TEST_F(NoiseThresholdTest, ATwoInputSourceShowsTwoRowsPollsThemAndShowsTheirLeve
         EXPECT_GE(took, 950u);
         for (const auto& p : Polls()) EXPECT_EQ(p, (std::vector<std::uint8_t>{0x00, 0x01}));
 
-        ASSERT_TRUE(tktest::WaitUntil([&] { return DText(L"noise_1") == L" -59.5"; }, 2000)) << Narrow(DText(L"noise_1"));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return DText(L"noise_1") == L" -59.5"; }, 2000)) << Narrow(DText(L"noise_1"));
         EXPECT_EQ(DText(L"noise_0"), L" -70.0");
         EXPECT_EQ(D<CProgressUI>(L"progress_1")->GetValue(), -59);  // cut toward zero
         EXPECT_EQ(D<CProgressUI>(L"progress_0")->GetValue(), -70);
@@ -127,7 +127,7 @@ TEST_F(NoiseThresholdTest, ATwoInputSourceShowsTwoRowsPollsThemAndShowsTheirLeve
 TEST_F(NoiseThresholdTest, ASixInputSourcePollsEveryInput) {
     Open(kHighLevel, [&] {
         mSim.ClearRecording();
-        ASSERT_TRUE(tktest::WaitUntil([&] { return !Polls().empty(); }, 2000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !Polls().empty(); }, 2000));
         EXPECT_EQ(Polls().front(), (std::vector<std::uint8_t>{0x00, 0x05}));
         ClickD(L"confirm_btn");
     });
@@ -141,7 +141,7 @@ TEST_F(NoiseThresholdTest, WithoutADeviceAtTheStartNothingIsEverPolled) {
         ASSERT_TRUE(Device().IsOpen());
         Device().EnableCmdQueue();
         mSim.ClearRecording();
-        smallwnd::Pump(2000);
+        testsupport::Pump(2000);
         EXPECT_TRUE(Polls().empty());
         ClickD(L"confirm_btn");
     });
@@ -151,7 +151,7 @@ TEST_F(NoiseThresholdTest, ASourceWithoutInputsShowsNoRowAndIsNeverPolled) {
     Open(kAux, [&] {
         for (int i = 0; i < CNoiseThresholdWnd::kRows; ++i) EXPECT_FALSE(D(L"in_" + std::to_wstring(i))->IsVisible());
         mSim.ClearRecording();
-        smallwnd::Pump(2000);
+        testsupport::Pump(2000);
         EXPECT_TRUE(Polls().empty());
         ClickD(L"confirm_btn");
     });
@@ -162,16 +162,16 @@ TEST_F(NoiseThresholdTest, ASourceWithoutInputsShowsNoRowAndIsNeverPolled) {
 TEST_F(NoiseThresholdTest, ASilentDeviceFindsAtMostOnePollWaiting) {
     mSim.DropNextReplies(100000);
     Open(kOptical, [&] {
-        ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() == 1; }, 2000));
-        smallwnd::Pump(9000);  // within the first poll's time-out
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Polls().size() == 1; }, 2000));
+        testsupport::Pump(9000);  // within the first poll's time-out
         EXPECT_EQ(Polls().size(), 1u);
         EXPECT_TRUE(Wnd().IsPollPending());
         // The device speaks again: what follows is the regular rhythm, not a queue emptied.
         mSim.ClearFaults();
-        smallwnd::Pump(2500);
+        testsupport::Pump(2500);
         EXPECT_LE(Polls().size(), 7u) << "polls piled up behind the silent one";
         // The rhythm goes on (a loaded machine may take longer to show it).
-        EXPECT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 2; }, 20000));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return Polls().size() >= 2; }, 20000));
         ClickD(L"confirm_btn");
     });
 }
@@ -188,7 +188,7 @@ TEST_F(NoiseThresholdTest, TheWindowTakesOnlyItsLevelsAndFreesEveryRecord) {
         ASSERT_TRUE(::PostMessage(DHwnd(), WM_DSP_VALUE, DSP_SUB_INPUT_NOISE, reinterpret_cast<LPARAM>(levels)));
         auto* other = new DspEqRecord{};
         ASSERT_TRUE(::PostMessage(DHwnd(), WM_DSP_VALUE, DSP_SUB_EQ, reinterpret_cast<LPARAM>(other)));
-        smallwnd::Pump(50);
+        testsupport::Pump(50);
         EXPECT_EQ(DText(L"noise_1"), L" -20.3");
         EXPECT_EQ(D<CProgressUI>(L"progress_1")->GetValue(), -20);
         EXPECT_EQ(DText(L"noise_0"), L"");                         // input 0 was not in the reply
@@ -210,7 +210,7 @@ TEST_F(NoiseThresholdTest, TheButtonsGiveTheirResultsAndTheWindowLeavesTheDevice
     EXPECT_EQ(Open(kOptical, [&] { ClickD(L"closebtn"); }), 0);
     // Nothing polls once the window has gone (and what it queued before has arrived).
     Payloads(MCMD_DSP, DSP_SUB_INPUT_NOISE);
-    smallwnd::Pump(1500);
+    testsupport::Pump(1500);
     EXPECT_TRUE(Polls().empty());
     EXPECT_EQ(ShowNoiseThresholdWnd(Hwnd(), nullptr), 0);
 }
@@ -227,13 +227,13 @@ TEST_F(NoiseThresholdTest, ThePlugNoticeOfTheProcessorClosesItWith0) {
         // The device is open already: the arrival changes nothing else.
         if (!::PostMessage(Hwnd(), WM_DEVICECHANGE, platform::DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(record)))
             delete record;
-        smallwnd::Pump(100);
+        testsupport::Pump(100);
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(smallwnd::FindWindowOfClass(L"NoiseThresholdWnd"), nullptr);
     EXPECT_TRUE(Device().IsOpen());
     Payloads(MCMD_DSP, DSP_SUB_INPUT_NOISE);  // what the window queued before has arrived
-    smallwnd::Pump(1500);
+    testsupport::Pump(1500);
     EXPECT_TRUE(Polls().empty());
 }
 
@@ -246,7 +246,7 @@ TEST_F(NoiseThresholdTest, TheAdvanceMenusHiddenItemOpensIt) {
             auto* cmd = new MenuCmd{};
             std::wcsncpy(cmd->szName, L"advance_item_noise_threshold", std::size(cmd->szName) - 1);
             if (!::PostMessage(Hwnd(), WM_MENU_CLICK, reinterpret_cast<WPARAM>(cmd), 0)) delete cmd;
-            smallwnd::Pump(500);
+            testsupport::Pump(500);
             return 0;
         },
         [&] {

@@ -190,7 +190,7 @@ public:
         QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(focus, text);
         QTest::keyClick(focus, end);
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
 
     // The frames the processor received since the last ClearRecording.

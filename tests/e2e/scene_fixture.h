@@ -165,7 +165,7 @@ protected:
     // Waits until the main window has handled count workers' ends in all and no loading
     // window is left.
     bool WaitForWorkers(int count, DWORD ms = 300000, std::source_location where = std::source_location::current()) {
-        return tktest::WaitUntil(
+        return testsupport::WaitUntil(
             std::to_string(count) + " workers' ends and no loading window",
             [&] { return mWatch->done >= count && !mWnd->GetLoadingWnd(); }, ms, where);
     }
@@ -284,13 +284,13 @@ protected:
     // Waits (running the event loop) until the connection's read-back after an arrival has
     // ended connected.
     bool WaitForConnection(DWORD ms = 60000, std::source_location where = std::source_location::current()) {
-        return tktest::WaitUntil(
+        return testsupport::WaitUntil(
             "the read-back after an arrival, ended connected",
             [&] { return IsConnectedLook() && !mWnd->GetLoadingWnd() && Device().IsOpen(); }, ms, where);
     }
     // Waits until no worker runs and no loading window is shown.
     bool WaitForWorkerEnd(DWORD ms = 120000, std::source_location where = std::source_location::current()) {
-        return tktest::WaitUntil(
+        return testsupport::WaitUntil(
             "no worker and no loading window",
             [&] { return !mWnd->GetLoadingWnd() && !smallwnd::FindWindowOfClass(L"LoadingWnd"); }, ms, where);
     }

@@ -357,7 +357,7 @@ TEST_F(UpdateFwWndTest, ABootLoaderPluggedBackInGetsANewWindowWhoseUpdateFlashes
     const bool readBack = Play(script, [&] {
         firstResult.push_back(ShowUpdateFwWnd(Hwnd(), &Device(), L""));
         // The rest happens over the main window, until the reconnection has read the device back.
-        return tktest::WaitUntil(
+        return testsupport::WaitUntil(
             [&] {
                 return script.Done() && !mSink.updateResults.empty() && !Window(L"UpdateFwWnd") &&
                        !Window(L"MsgWnd") && !Window(L"LoadingWnd") && Device().mQueueMode.load() == 1;
@@ -414,7 +414,7 @@ TEST_F(UpdateFwWndTest, WindowsAskedForInAClosedWindowsLoopOpenOnceItsOpenerHasR
                     [&] {
                         ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn");
                         for (UINT m : c.posts) ::PostMessage(Hwnd(), m, 0, 0);
-                        smallwnd::Pump(30);  // inside the window's loop, which has been told to end
+                        testsupport::Pump(30);  // inside the window's loop, which has been told to end
                         openedInside = Window(L"UpdateFwWnd") || Window(L"LoadingWnd") || Window(L"MsgWnd");
                         waited = mWnd->IsLoadingPutOff();
                     });
@@ -436,7 +436,7 @@ TEST_F(UpdateFwWndTest, WindowsAskedForInAClosedWindowsLoopOpenOnceItsOpenerHasR
             results.push_back(ShowUpdateFwWnd(Hwnd(), &Device(), L""));
             // Work put off until the loop returned was queued then; this comes after it.
             QMetaObject::invokeMethod(qApp, [&] { marked = true; }, Qt::QueuedConnection);
-            return tktest::WaitUntil(
+            return testsupport::WaitUntil(
                 [&] {
                     return marked && script.Done() && !Window(L"UpdateFwWnd") && !Window(L"LoadingWnd") &&
                            !Window(L"MsgWnd") && !mWnd->IsBusy();
@@ -489,7 +489,7 @@ TEST_F(UpdateFwWndTest, TheChooserSetsThePathAndTheEditOnlyShowsIt) {
                   QWidget* native = edit->GetNativeWindow()->GetLineEdit();
                   QTest::keyClick(native, Qt::Key_End);
                   QTest::keyClicks(native, "x/other.bin");
-                  smallwnd::Pump(20);
+                  testsupport::Pump(20);
                   typedTo = Raw(w, L"file_path_edt");
                   // The DSP-flash image restarts the processor; it is not let back in here.
                   mSim.SetRestartMs(600000);
@@ -563,7 +563,7 @@ TEST_F(UpdateFwWndTest, SystemCloseAndArrivalMidTransferChangeNothing) {
         Manager().DevicePlugin();
         Manager().Connect(false);
         Manager().Disconnect();
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
         quit = DuiLib::detail::QuitPending();
         stillOpen = Window(L"UpdateFwWnd") != nullptr;
         deviceOpen = Device().IsOpen();
@@ -644,7 +644,7 @@ TEST_F(UpdateFwWndTest, ProgressShowsThePercentAndTheBar) {
                     DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
                     for (WPARAM p : {0, 57, 100}) {
                         ::PostMessage(w.GetHWND(), WM_UPGRADE_PROGRESS, p, 0);
-                        smallwnd::Pump(10);
+                        testsupport::Pump(10);
                         shown.emplace_back(Raw(w, L"update_tips"), Value(w, L"progress"));
                     }
                     ClickIn(w, L"cancel_btn");
@@ -664,7 +664,7 @@ TEST_F(UpdateFwWndTest, Picture) {
                     w.GetPaintManager().FindControl(L"file_path_edt")->SetText(path.c_str());
                     w.GetPaintManager().FindControlAs<DuiLib::CProgressUI>(L"progress")->SetValue(42);
                     w.GetPaintManager().FindControl(L"update_tips")->SetText(L"42%");
-                    smallwnd::Pump(30);
+                    testsupport::Pump(30);
                     QWidget* widget = tktest::WidgetOf(w.GetHWND());
                     widget->grab().save(QString::fromUtf8(FW_SHOT_DIR "/update_fw.png"));
                     ClickIn(w, L"cancel_btn");

@@ -471,7 +471,7 @@ TEST_F(CsAutoTest, SwitchesSelectionsAndTheProfilesByte) {
         ASSERT_NE(drop, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(drop->GetHWND())));
         tktest::ClickAt(drop->GetHWND(), tktest::Center(combo->GetItemAt(7)));
-        smallwnd::Pump(30);
+        testsupport::Pump(30);
         if (combo->GetDropWindow()) combo->CloseDropDown();
         sent = Blocks();
         ASSERT_EQ(sent.size(), 1u);

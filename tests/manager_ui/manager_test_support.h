@@ -302,7 +302,7 @@ public:
     std::vector<Cmd> Sent() {
         mgr->GetDevice().Sel_Remote_CH_Ctrl(kSentinel, false);
         std::vector<Cmd> out;
-        const bool arrived = tktest::WaitUntil(
+        const bool arrived = testsupport::WaitUntil(
             [&] {
                 for (const sim::ReceivedFrame& f : vp.ReceivedFrames())
                     if (f.subCommand == DSP_SUB_REMOTE_CH && f.payload.size() == 2 && f.payload[0] == 0xBE) return true;

@@ -160,7 +160,7 @@ TEST_F(MsgWndTest, ABoxAskedForByAWorkerRunsOnTheUiThreadAndTheWorkerGetsItsResu
     std::thread worker([&] {
         result = CMsgWnd::MessageBoxWithButtons(owner, L"${tips}", L"${device_plugout}", {L"${confirm}"}, 1);
     });
-    bool done = tktest::WaitUntil([&] { return result.load() != -1; });
+    bool done = testsupport::WaitUntil([&] { return result.load() != -1; });
     worker.join();
     ASSERT_TRUE(done);
     EXPECT_TRUE(uiThreadBox);

@@ -128,7 +128,7 @@ TEST_F(ProgramWndTest, ClosingButtonsTheCloseButtonAndTheSystemCloseGiveTheirRes
                     } else {
                         tktest::WidgetOf(w.GetHWND())->close();
                     }
-                    smallwnd::Pump(20);
+                    testsupport::Pump(20);
                 }
             },
             [&] { return CProgramWnd::OpenModal(new CTestDialog(seen), Owner(), L"testdialog"); });
@@ -144,7 +144,7 @@ TEST_F(ProgramWndTest, ATitleBarButtonTheWindowBindsSendsItsSystemCommand) {
         L"TestDialog",
         [&](WindowImplBase& w) {
             Click(w, L"minbtn");
-            smallwnd::Pump(20);
+            testsupport::Pump(20);
             EXPECT_EQ(seen.sysCommands, std::vector<WPARAM>{SC_MINIMIZE});
             w.Close(0);
         },

@@ -69,7 +69,7 @@ protected:
         SetMessageSink(mPrevious);
         for (const wchar_t* cls : {L"MsgWnd", L"NameMsgWnd", L"LoadingWnd"})
             while (WindowImplBase* w = smallwnd::FindWindowOfClass(cls)) w->DestroyWindow();
-        smallwnd::Pump(10);
+        testsupport::Pump(10);
     }
 
     static WindowImplBase* List() { return smallwnd::FindWindowOfClass(L"MsgWnd"); }
@@ -158,7 +158,7 @@ TEST_F(SceneWndTest, ConfirmWithoutASelectedRowOnlyLogs) {
     link_test::LogCapture log;
     modal::Script script;
     script.Then("the list", [] { return List() != nullptr; }, [] { ClickIn(List(), L"confirm_btn"); })
-        .Then("a moment", [] { smallwnd::Pump(30); return true; }, [] { ClickIn(List(), L"closebtn"); });
+        .Then("a moment", [] { testsupport::Pump(30); return true; }, [] { ClickIn(List(), L"closebtn"); });
     EXPECT_EQ(script.Play([&] { return CSceneWnd::Run(nullptr, CSceneWnd::kLoad, &mManager); }, {L"MsgWnd"}), 0);
     const std::wstring text = log.Text();
     EXPECT_NE(text.find(L"Click confirm_btn\nSENCE_LOAD id = -1\n"), std::wstring::npos);
@@ -187,7 +187,7 @@ TEST_F(SceneWndTest, WithoutADeviceAnActionKeepsTheNames) {
                          !w->IsBusy() && !w->GetLoadingWnd() && IsWindowEnabled(w->GetHWND()) &&
                          std::u16string(mManager.GetSceneName(1), 4) == u"Hall";
               },
-              [] { smallwnd::Pump(30); })
+              [] { testsupport::Pump(30); })
         .Then("close", [] { return true; }, [] { ClickIn(List(), L"cancel_btn"); });
     script.Play([&] { return CSceneWnd::Run(nullptr, CSceneWnd::kDelete, &mManager); }, {L"MsgWnd", L"LoadingWnd"});
     EXPECT_EQ(platform::Utf16ToWide(std::u16string(mManager.GetSceneName(1), 4)), L"Hall");

@@ -153,7 +153,7 @@ TEST_F(SmallWindowsTest, AboutWebButtonOpensTheMakersPageAndStaysOpen) {
         L"AboutWnd",
         [&](WindowImplBase& w) {
             Click(w, L"web_btn");
-            smallwnd::Pump();
+            testsupport::Pump();
             EXPECT_TRUE(IsWindow(w.GetHWND()));
             Click(w, L"confirm_btn");
         },
@@ -213,7 +213,7 @@ TEST_F(SmallWindowsTest, LoadingClosesOnlyThroughItsOpener) {
             EXPECT_FALSE(closeBtn->IsVisible());
             closeBtn->SetVisible(true);
             tktest::ClickControl(h, closeBtn);
-            smallwnd::Pump();
+            testsupport::Pump();
             ASSERT_TRUE(IsWindow(h));
             EXPECT_EQ(holder, static_cast<CLoadingWnd*>(&w));
             EXPECT_FALSE(IsWindowEnabled(Owner()));
@@ -273,7 +273,7 @@ TEST_F(SmallWindowsTest, CheckBoxBoxReturnsTheChosenOption) {
                 for (const wchar_t* name : c.clicks) {
                     ASSERT_TRUE(IsWindow(w.GetHWND())) << "closed before " << QString::fromWCharArray(name).toStdString();
                     Click(w, name);
-                    smallwnd::Pump(20);
+                    testsupport::Pump(20);
                 }
             },
             [&] { return AskCopyDirection(Owner()); });
@@ -291,7 +291,7 @@ TEST_F(SmallWindowsTest, CheckBoxBoxShowsItsTextsAndStaysOpenWithoutAChoice) {
             EXPECT_EQ(TextOf(w, L"check_box_0"), L"Left first");
             EXPECT_EQ(TextOf(w, L"check_box_1"), L"Right first");
             Click(w, L"confirm_btn");
-            smallwnd::Pump();
+            testsupport::Pump();
             ASSERT_TRUE(IsWindow(w.GetHWND()));
             SystemClose(w);
         },
@@ -308,7 +308,7 @@ TEST_F(SmallWindowsTest, CheckBoxBoxWithAnEmptyOptionTextKeepsTheLayoutsAndNever
             EXPECT_EQ(TextOf(w, L"check_box_1"), L"Copy Right to Left");
             Click(w, L"check_box_0");
             Click(w, L"confirm_btn");
-            smallwnd::Pump();
+            testsupport::Pump();
             ASSERT_TRUE(IsWindow(w.GetHWND()));
             Click(w, L"cancel_btn");
         },

@@ -58,11 +58,6 @@ inline DuiLib::WindowImplBase* FindWindowOfClass(const std::wstring& cls) {
     return nullptr;
 }
 
-// Some rounds of the event loop, so that what was posted is delivered.
-inline void Pump(DWORD ms = 50) {
-    tktest::WaitUntil([] { return false; }, ms);
-}
-
 // Calls open (which runs a dialog's modal loop) and, once a window of class cls exists
 // inside that loop, runs script on it. Should the window still be open a while after the
 // script, it is closed with 99 so that a failing test ends; should open not return within
