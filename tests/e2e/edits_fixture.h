@@ -43,7 +43,7 @@ inline std::string Describe(const std::vector<Cmd>& cmds) {
     return s;
 }
 
-inline std::string Narrow(const std::wstring& w) { return QString::fromStdWString(w).toStdString(); }
+using deadline::Narrow;
 
 class EditsTest : public MainWindowTest {
 protected:
@@ -97,36 +97,6 @@ protected:
     std::wstring Shown(const wchar_t* key) { return DuiLib::CResourceManager::GetInstance()->GetText(key); }
 
     // ---- Real input ----
-    void Click(const std::wstring& name) { MainWindowTest::Click(C(name)); }
-    // A key pressed in an edit (clicked first when it is not being typed in).
-    void KeyIn(const std::wstring& edit, Qt::Key key) {
-        QWidget* focus = Pm().GetFocus() == C(edit) ? NativeEdit(edit) : nullptr;
-        if (!focus) {
-            Click(edit);
-            focus = NativeEdit(edit);
-        }
-        ASSERT_NE(focus, nullptr) << "no native edit open on " << Narrow(edit);
-        QTest::keyClick(focus, key);
-        testsupport::Pump(20);
-    }
-    // The native line edit open over an edit control, or null.
-    QWidget* NativeEdit(const std::wstring& name) {
-        auto* edit = Find<DuiLib::CEditUI>(name);
-        DuiLib::CEditWnd* native = edit ? edit->GetNativeWindow() : nullptr;
-        return native ? native->GetLineEdit() : nullptr;
-    }
-    // Clicks the edit, replaces its whole text with text (which may be empty) and ends with
-    // the key (Tab leaves the edit, Enter stays in it).
-    void TypeText(const std::wstring& edit, const QString& text, Qt::Key end = Qt::Key_Tab) {
-        Click(edit);
-        QWidget* focus = NativeEdit(edit);
-        ASSERT_NE(focus, nullptr) << "no native edit open on " << Narrow(edit);
-        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(focus, Qt::Key_Backspace);
-        QTest::keyClicks(focus, text);
-        QTest::keyClick(focus, end);
-        testsupport::Pump(20);
-    }
     // Opens a list and clicks its item index in the drop-down.
     void Choose(const std::wstring& comboName, int index) {
         auto* combo = Find<DuiLib::CComboUI>(comboName);
@@ -168,8 +138,7 @@ protected:
                     if (DuiLib::CControlUI* c = pm.FindControl(b); c && c->IsVisible()) box.buttons.push_back(c->GetRawText());
                 for (const wchar_t* name : clicks) {
                     ASSERT_TRUE(IsWindow(w.GetHWND())) << "closed before " << Narrow(name);
-                    tktest::ClickControl(w.GetHWND(), pm.FindControl(name));
-                    testsupport::Pump(20);
+                    testsupport::Drive(w, testsupport::kSettleAll).Click(name);
                 }
             },
             [&] {

@@ -51,7 +51,7 @@ protected:
 TEST_F(NoiseWorkerTest, NothingInTheWindowStartsTheWorker) {
     Open(kOptical, [&] {
         EXPECT_FALSE(Wnd().HasInputNoiseThread());
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -96,9 +96,9 @@ TEST_F(NoiseWorkerTest, TheWorkerPollsUntilTheWindowClosesByAnyRoad) {
                 EXPECT_EQ(D<CProgressUI>(L"progress_1")->GetValue(), -48);
             }
             switch (c.close) {
-            case Close::Confirm: ClickD(L"confirm_btn"); break;
-            case Close::Cancel: ClickD(L"cancel_btn"); break;
-            case Close::CloseButton: ClickD(L"closebtn"); break;
+            case Close::Confirm: Dialog().Click(L"confirm_btn"); break;
+            case Close::Cancel: Dialog().Click(L"cancel_btn"); break;
+            case Close::CloseButton: Dialog().Click(L"closebtn"); break;
             case Close::PlugNotice: PostPlugNotice(); break;
             }
         });
@@ -128,7 +128,7 @@ TEST_F(NoiseWorkerTest, TheWorkerAsksOncePerSecond) {
         // A few ms of the program clock's rounding per period.
         EXPECT_GE(elapsed + 5 * periods, periods * CNoiseThresholdWnd::kWorkerPeriodMs) << polls.size() << " requests";
         for (const auto& p : polls) EXPECT_EQ(p, (std::vector<std::uint8_t>{0x00, 0x05}));
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -140,7 +140,7 @@ TEST_F(NoiseWorkerTest, OverASourceWithoutInputsTheWorkerAsksNothing) {
         ASSERT_TRUE(Wnd().StartInputNoiseThread());
         testsupport::Pump(2500);
         EXPECT_TRUE(Polls().empty());
-        ClickD(L"closebtn");
+        Dialog().Click(L"closebtn");
     });
 }
 
