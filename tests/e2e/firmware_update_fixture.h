@@ -363,9 +363,6 @@ protected:
         auto* p = w.GetPaintManager().FindControlAs<DuiLib::CProgressUI>(name);
         return p ? p->GetValue() : -1;
     }
-    static void ClickIn(DuiLib::WindowImplBase& w, const wchar_t* name) {
-        tktest::ClickControl(w.GetHWND(), w.GetPaintManager().FindControl(name));
-    }
     // The system close command, as Alt+F4 gives it.
     static void SystemClose(DuiLib::WindowImplBase& w) { tktest::WidgetOf(w.GetHWND())->close(); }
 

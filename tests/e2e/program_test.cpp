@@ -73,7 +73,7 @@ TEST_F(ProgramTest, ConnectedAtStartRealInputReachesTheProcessorAndTheGoodbyeCom
         eqFrames = Frames(MCMD_DSP, DSP_SUB_EQ).size();
         bandGainTenths = Sim().State().live.outputs[0].bands[3].gain18Tenths;
 
-        TypeInto(L"edit_ch_volume_2", QStringLiteral("-12"), Qt::Key_Return);
+        Main().Type(L"edit_ch_volume_2", QStringLiteral("-12"), Qt::Key_Return);
         EXPECT_TRUE(testsupport::WaitUntil([] { return !Frames(MCMD_DSP, DSP_SUB_TRIM).empty(); }, 4000));
         trimFrames = Frames(MCMD_DSP, DSP_SUB_TRIM).size();
         if (trimFrames) lastTrim = Frames(MCMD_DSP, DSP_SUB_TRIM).back().payload;
@@ -556,7 +556,7 @@ TEST_F(ProgramTest, ABandIndexBeyondTheCurrentOutputsBandsIsOnlyLogged) {
     link_test::LogCapture log;
     RunWith(Connected, [&] {
         CMainWnd* wnd = MainWnd();
-        TypeInto(L"eq_gain_20", QStringLiteral("5"), Qt::Key_Tab);  // committed for output 1
+        Main().Type(L"eq_gain_20", QStringLiteral("5"), Qt::Key_Tab);  // committed for output 1
         // The commit's band goes out through the queue: it must have reached the processor
         // before the recording is cleared, or it would count as a step's frame.
         ASSERT_TRUE(testsupport::WaitUntil([] { return Sim().State().live.outputs[0].bands[20].gain18Tenths == 230; }, 4000));

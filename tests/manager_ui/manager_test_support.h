@@ -24,6 +24,7 @@
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "sim/virtual_processor.h"
+#include "tests/support/window_driver.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include "toolkit/duilib.h"
 #include "toolkit/sbutton_ui.h"
@@ -332,10 +333,9 @@ public:
 
     // ---- Real input ----
     void Layout() { wnd->GetPaintManager().UpdateLayout(); }
-    void Click(DuiLib::CControlUI* c) {
-        Layout();
-        tktest::ClickControl(wnd->GetHWND(), c);
-    }
+    // The manager's window, driven without running the event loop after an action.
+    testsupport::WindowDriver Ui() const { return testsupport::WindowDriver(wnd.get()); }
+    void Click(DuiLib::CControlUI* c) { Ui().Click(c); }
     void Click(const std::wstring& name) { Click(C(name)); }
     void MouseTo(QPoint pt, bool held) {
         QMouseEvent ev(QEvent::MouseMove, QPointF(pt), QPointF(widget->mapToGlobal(pt)), Qt::NoButton,
@@ -355,30 +355,6 @@ public:
         Release(to);
     }
     static QPoint Q(POINT p) { return QPoint(p.x, p.y); }
-    QLineEdit* Native(DuiLib::CEditUI* e) {
-        DuiLib::CEditWnd* w = e ? e->GetNativeWindow() : nullptr;
-        return w ? w->GetLineEdit() : nullptr;
-    }
-    // Clicks the edit (its native edit opens with the text selected) and types text over it.
-    QLineEdit* TypeInto(DuiLib::CEditUI* e, const QString& text) {
-        Click(e);
-        QLineEdit* native = Native(e);
-        EXPECT_NE(native, nullptr);
-        if (!native) return nullptr;
-        native->selectAll();
-        QTest::keyClicks(native, text);
-        return native;
-    }
-    // Types text into the edit and leaves it with Tab (its loss of focus takes the value).
-    void TypeAndLeave(DuiLib::CEditUI* e, const QString& text) {
-        if (QLineEdit* native = TypeInto(e, text)) QTest::keyClick(native, Qt::Key_Tab);
-    }
-    void Key(DuiLib::CEditUI* e, Qt::Key key) {
-        if (!Native(e)) Click(e);
-        QLineEdit* native = Native(e);
-        ASSERT_NE(native, nullptr);
-        QTest::keyClick(native, key);
-    }
     // Parametric mode as the mode button leaves it (its handler comes with the roles' edits).
     void Parametric() {
         SButton(L"btn_arg_eq")->Selected(true);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QInputMethodEvent>
 #include <QTest>
 
 #include <filesystem>
@@ -46,18 +45,6 @@ public:
 
 // Text as the user enters it: ASCII by keys, anything else as an input method commits it
 // (the way Chinese is typed).
-void EnterText(QWidget* focus, const QString& text) {
-    bool ascii = true;
-    for (QChar ch : text) ascii = ascii && ch.unicode() < 0x80;
-    if (ascii) {
-        QTest::keyClicks(focus, text);
-        return;
-    }
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(focus, &commit);
-}
-
 class SceneWndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,21 +64,10 @@ protected:
     static CControlUI* In(WindowImplBase* w, const std::wstring& name) {
         return w ? w->GetPaintManager().FindControl(name) : nullptr;
     }
-    static void ClickIn(WindowImplBase* w, const wchar_t* name) {
-        ASSERT_NE(w, nullptr);
-        tktest::ClickControl(w->GetHWND(), In(w, name));
-    }
+    static void ClickIn(WindowImplBase* w, const wchar_t* name) { testsupport::Drive(w).Click(name); }
     // Types into the name entry's edit (replacing its text) and ends with end.
     static void TypeName(const QString& text, Qt::Key end) {
-        WindowImplBase* w = NameEntry();
-        ASSERT_NE(w, nullptr);
-        ClickIn(w, L"name_edt");
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(focus, Qt::Key_Backspace);
-        EnterText(focus, text);
-        if (end != Qt::Key_unknown) QTest::keyClick(focus, end);
+        testsupport::Drive(NameEntry()).Type(L"name_edt", text, end);
     }
     static void SavePicture(WindowImplBase& w, const char* file) {
         w.GetPaintManager().UpdateLayout();

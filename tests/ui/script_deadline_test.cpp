@@ -49,7 +49,7 @@ protected:
     static void ClickIn(const wchar_t* cls, const wchar_t* name) {
         DuiLib::WindowImplBase* w = smallwnd::FindWindowOfClass(cls);
         ASSERT_NE(w, nullptr);
-        tktest::ClickControl(w->GetHWND(), w->GetPaintManager().FindControl(name));
+        testsupport::Drive(w).Click(name);
     }
     // A box with a title and a text, which stays until it is answered.
     static int Box(const std::wstring& title, const std::wstring& text) {

@@ -48,9 +48,6 @@ protected:
         for (const std::string& line : Traces()) ADD_FAILURE() << "toolkit: " << line;
     }
     HWND Owner() const { return owner->GetHWND(); }
-    static void Click(WindowImplBase& w, const wchar_t* name) {
-        tktest::ClickControl(w.GetHWND(), w.GetPaintManager().FindControl(name));
-    }
     // The system close command, as the window system's close button or Alt+F4 gives it.
     static void SystemClose(WindowImplBase& w) { tktest::WidgetOf(w.GetHWND())->close(); }
 
@@ -110,7 +107,7 @@ TEST_F(SmallWindowsTest, AboutShowsTheVersionsAndClosesWithItsCloseButton) {
                 EXPECT_TRUE(w.GetPaintManager().FindControl(L"inner_fw_version")->IsVisible());
                 EXPECT_FALSE(w.GetPaintManager().FindControl(L"company_title")->IsVisible());
                 EXPECT_FALSE(IsWindowEnabled(Owner()));
-                Click(w, L"closebtn");
+                testsupport::Drive(w).Click(L"closebtn");
             },
             [&] {
                 ShowAboutWnd(Owner(), c.info);
@@ -152,10 +149,10 @@ TEST_F(SmallWindowsTest, AboutWebButtonOpensTheMakersPageAndStaysOpen) {
     DriveModal(
         L"AboutWnd",
         [&](WindowImplBase& w) {
-            Click(w, L"web_btn");
+            testsupport::Drive(w).Click(L"web_btn");
             testsupport::Pump();
             EXPECT_TRUE(IsWindow(w.GetHWND()));
-            Click(w, L"confirm_btn");
+            testsupport::Drive(w).Click(L"confirm_btn");
         },
         [&] {
             ShowAboutWnd(Owner(), info);
@@ -176,7 +173,7 @@ TEST_F(SmallWindowsTest, AboutResultsByButton) {
             L"AboutWnd",
             [&](WindowImplBase& w) {
                 if (c.button) {
-                    Click(w, c.button);
+                    testsupport::Drive(w).Click(c.button);
                 } else {
                     SystemClose(w);
                 }
@@ -272,7 +269,7 @@ TEST_F(SmallWindowsTest, CheckBoxBoxReturnsTheChosenOption) {
             [&](WindowImplBase& w) {
                 for (const wchar_t* name : c.clicks) {
                     ASSERT_TRUE(IsWindow(w.GetHWND())) << "closed before " << QString::fromWCharArray(name).toStdString();
-                    Click(w, name);
+                    testsupport::Drive(w).Click(name);
                     testsupport::Pump(20);
                 }
             },
@@ -290,7 +287,7 @@ TEST_F(SmallWindowsTest, CheckBoxBoxShowsItsTextsAndStaysOpenWithoutAChoice) {
             EXPECT_EQ(TextOf(w, L"MessageText"), L"Link left and right channels. Choose the copy direction:");
             EXPECT_EQ(TextOf(w, L"check_box_0"), L"Left first");
             EXPECT_EQ(TextOf(w, L"check_box_1"), L"Right first");
-            Click(w, L"confirm_btn");
+            testsupport::Drive(w).Click(L"confirm_btn");
             testsupport::Pump();
             ASSERT_TRUE(IsWindow(w.GetHWND()));
             SystemClose(w);
@@ -306,11 +303,11 @@ TEST_F(SmallWindowsTest, CheckBoxBoxWithAnEmptyOptionTextKeepsTheLayoutsAndNever
         [&](WindowImplBase& w) {
             EXPECT_EQ(TextOf(w, L"check_box_0"), L"Copy Left to Right");
             EXPECT_EQ(TextOf(w, L"check_box_1"), L"Copy Right to Left");
-            Click(w, L"check_box_0");
-            Click(w, L"confirm_btn");
+            testsupport::Drive(w).Click(L"check_box_0");
+            testsupport::Drive(w).Click(L"confirm_btn");
             testsupport::Pump();
             ASSERT_TRUE(IsWindow(w.GetHWND()));
-            Click(w, L"cancel_btn");
+            testsupport::Drive(w).Click(L"cancel_btn");
         },
         [&] { return AskCopyDirection(Owner(), L"Only one", L""); });
     EXPECT_EQ(r, 0);

@@ -13,6 +13,7 @@
 #include "platform/resources.h"
 #include "skin/skin_password.h"
 #include "tests/support/deadline.h"
+#include "tests/support/window_driver.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include "ui/program_controls.h"
 #include "ui/screen_info.h"
