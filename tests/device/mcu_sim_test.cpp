@@ -14,6 +14,7 @@
 #include "mcu_test_support.h"
 #include "platform/clock.h"
 #include "sim/virtual_processor.h"
+#include "tests/support/device_on_sim.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -24,17 +25,14 @@ using mcu_test::TakeRecord;
 
 constexpr DWORD kLongWaitMs = 60000;
 
-class SimRoundTrip : public ::testing::Test {
+class SimRoundTrip : public testsupport::DeviceOnSim<TestDevice> {
 protected:
-    SimRoundTrip() : clock(50.0), scopedClock(&clock) { hid::SetBackend(&vp); }
     ~SimRoundTrip() override {
         if (device) device->CloseHIDDevice(false);
-        device.reset();
-        hid::SetBackend(nullptr);
+        device.reset();  // before the windows it posts to
     }
     void SetUp() override {
-        device = std::make_unique<TestDevice>();
-        device->SetModelConfig(62, 8, 6, 0, false);
+        DeviceOnSim::SetUp();
         device->SetHwnd(mainWnd.hwnd());
         device->mSceneWnd = sceneWnd.hwnd();
         device->mIrcWnd = ircWnd.hwnd();
@@ -53,11 +51,7 @@ protected:
         return m->lParam;
     }
 
-    platform::ScaledClock clock;
-    platform::ScopedClock scopedClock;
-    sim::VirtualProcessor vp;
-    platform::QueueTarget mainWnd, sceneWnd, ircWnd, noiseWnd;
-    std::unique_ptr<TestDevice> device;
+    platform::QueueTarget sceneWnd, ircWnd, noiseWnd;
 };
 
 // --- handshake ---
