@@ -63,25 +63,9 @@ protected:
     // The payloads of every frame of group and sub-command that the processor received
     // since the last call (or Sent()), in order, once everything queued so far has arrived.
     std::vector<std::vector<std::uint8_t>> Payloads(std::uint8_t group, std::uint8_t sub) {
-        Device().Sel_Remote_CH_Ctrl(kMarker, false);
-        auto isMarker = [](const sim::ReceivedFrame& f) {
-            return f.group == MCMD_DSP && f.subCommand == DSP_SUB_REMOTE_CH && f.payload.size() == 2 &&
-                   f.payload[0] == (kMarker >> 8) && f.payload[1] == (kMarker & 0xFF);
-        };
-        const bool arrived = testsupport::WaitUntil(
-            [&] {
-                for (const sim::ReceivedFrame& f : mSim.ReceivedFrames())
-                    if (isMarker(f)) return true;
-                return false;
-            },
-            5000);
-        EXPECT_TRUE(arrived) << "queued commands did not reach the processor";
         std::vector<std::vector<std::uint8_t>> out;
-        for (const sim::ReceivedFrame& f : mSim.ReceivedFrames()) {
-            if (isMarker(f)) break;
+        for (const sim::ReceivedFrame& f : testsupport::Drained(Device(), mSim))
             if (f.group == group && f.subCommand == sub) out.push_back(f.payload);
-        }
-        mSim.ClearRecording();
         return out;
     }
 

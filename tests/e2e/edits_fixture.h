@@ -16,39 +16,17 @@
 #include <vector>
 
 #include "tests/e2e/main_window_fixture.h"
+#include "tests/support/device_on_sim.h"
 #include "ui/message_sink_ui.h"
 
 namespace e2e {
 
-// One command as the processor received it.
-struct Cmd {
-    std::uint8_t sub;
-    std::vector<std::uint8_t> payload;
-    bool operator==(const Cmd&) const = default;
-};
-
-inline void PrintTo(const Cmd& c, std::ostream* os) {
-    *os << "[" << static_cast<int>(c.sub) << ":";
-    for (std::uint8_t b : c.payload) *os << " " << static_cast<int>(b);
-    *os << "]";
-}
-
-inline std::string Describe(const std::vector<Cmd>& cmds) {
-    std::string s;
-    for (const Cmd& c : cmds) {
-        s += "[" + std::to_string(c.sub) + ":";
-        for (std::uint8_t b : c.payload) s += " " + std::to_string(b);
-        s += "] ";
-    }
-    return s;
-}
-
+using testsupport::Cmd;
+using testsupport::Describe;
 using deadline::Narrow;
 
 class EditsTest : public MainWindowTest {
 protected:
-    static constexpr std::uint16_t kMarker = 0xBEEF;
-
     void SetUp() override {
         MainWindowTest::SetUp();
         previousSink = GetMessageSink();
@@ -60,30 +38,8 @@ protected:
     }
 
     // Every command of the DSP group queued so far, in the order the processor received
-    // them: a marker command goes last and what came before it (since the last call) is
-    // returned.
-    std::vector<Cmd> Sent() {
-        Device().Sel_Remote_CH_Ctrl(kMarker, false);
-        auto isMarker = [](const sim::ReceivedFrame& f) {
-            return f.group == MCMD_DSP && f.subCommand == DSP_SUB_REMOTE_CH && f.payload.size() == 2 &&
-                   f.payload[0] == (kMarker >> 8) && f.payload[1] == (kMarker & 0xFF);
-        };
-        const bool arrived = testsupport::WaitUntil(
-            [&] {
-                for (const sim::ReceivedFrame& f : mSim.ReceivedFrames())
-                    if (isMarker(f)) return true;
-                return false;
-            },
-            5000);
-        EXPECT_TRUE(arrived) << "queued commands did not reach the processor";
-        std::vector<Cmd> out;
-        for (const sim::ReceivedFrame& f : mSim.ReceivedFrames()) {
-            if (isMarker(f)) break;
-            if (f.group == MCMD_DSP) out.push_back(Cmd{f.subCommand, f.payload});
-        }
-        mSim.ClearRecording();
-        return out;
-    }
+    // them (since the last call).
+    std::vector<Cmd> Sent() { return testsupport::DspCommands(testsupport::Drained(Device(), mSim)); }
     // The commands of one sub-command among them.
     static std::vector<Cmd> Only(const std::vector<Cmd>& cmds, std::uint8_t sub) {
         std::vector<Cmd> out;

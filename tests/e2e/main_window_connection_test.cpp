@@ -26,6 +26,7 @@
 #include "platform/messaging.h"
 #include "tests/device/link_test_support.h"
 #include "tests/e2e/main_window_fixture.h"
+#include "tests/support/device_on_sim.h"
 #include "toolkit/resource_manager.h"
 
 using namespace DuiLib;
@@ -382,7 +383,10 @@ TEST_F(ConnectionTest, AClickReadsBackWhatTheProcessorHoldsAndASecondSaysGoodbye
                              static_cast<std::int16_t>(std::lround(Live().channels[ch].gain * 100.0f));
     };
     ASSERT_TRUE(testsupport::WaitUntil([&] { return trimHeld(1) && trimHeld(partner); }, kWaitMs));
-    Settle();
+    // The processor holding the new trims does not tell that nothing more is queued (a queued
+    // copy of a trim may still be on its way): once a marker queued last has arrived,
+    // everything before it has too, and the goodbye below is recorded alone.
+    testsupport::Drained(Device(), mSim);
 
     mSim.ClearRecording();
     Click(ConnectButton());

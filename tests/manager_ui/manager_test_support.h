@@ -24,6 +24,7 @@
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "sim/virtual_processor.h"
+#include "tests/support/device_on_sim.h"
 #include "tests/support/window_driver.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include "toolkit/duilib.h"
@@ -228,11 +229,8 @@ private:
 
 // ---- What reached the processor ----
 
-struct Cmd {
-    std::uint8_t sub;
-    std::vector<std::uint8_t> payload;
-    bool operator==(const Cmd&) const = default;
-};
+using testsupport::Cmd;
+using testsupport::Describe;
 
 inline Cmd Eq(int ch, int band, int freq, float q, float gainDb) {
     const float g = gainDb + 18.0f;
@@ -251,22 +249,10 @@ inline Cmd Bypass(int ch, int on) {
                {0, 0, static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(on)}};
 }
 
-inline std::string Describe(const std::vector<Cmd>& cmds) {
-    std::string s;
-    for (const Cmd& c : cmds) {
-        s += "[" + std::to_string(c.sub) + ":";
-        for (std::uint8_t b : c.payload) s += " " + std::to_string(b);
-        s += "] ";
-    }
-    return s;
-}
-
 // ---- The fixture ----
 
 class ManagerUiTest : public ::testing::Test {
 public:
-    static constexpr std::uint16_t kSentinel = 0xBEEF;
-
     ManagerUiTest() { hid::SetBackend(&vp); }
     ~ManagerUiTest() override { hid::SetBackend(nullptr); }
 
@@ -298,27 +284,9 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Everything queued so far reaches the processor: a marker command goes last and the
-    // commands sent before it (since the last Sent) are returned, the marker left out.
-    std::vector<Cmd> Sent() {
-        mgr->GetDevice().Sel_Remote_CH_Ctrl(kSentinel, false);
-        std::vector<Cmd> out;
-        const bool arrived = testsupport::WaitUntil(
-            [&] {
-                for (const sim::ReceivedFrame& f : vp.ReceivedFrames())
-                    if (f.subCommand == DSP_SUB_REMOTE_CH && f.payload.size() == 2 && f.payload[0] == 0xBE) return true;
-                return false;
-            },
-            5000);
-        EXPECT_TRUE(arrived) << "queued commands did not reach the processor";
-        for (const sim::ReceivedFrame& f : vp.ReceivedFrames()) {
-            if (f.group != MCMD_DSP) continue;
-            if (f.subCommand == DSP_SUB_REMOTE_CH) break;
-            out.push_back(Cmd{f.subCommand, f.payload});
-        }
-        vp.ClearRecording();
-        return out;
-    }
+    // Everything queued so far reaches the processor: the commands of the DSP group sent
+    // (since the last Sent), in order.
+    std::vector<Cmd> Sent() { return testsupport::DspCommands(testsupport::Drained(mgr->GetDevice(), vp)); }
 
     // ---- Controls ----
     DuiLib::CControlUI* C(const std::wstring& name) { return wnd->Find(name); }
