@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_windows.h"
 #include "tests/ui/small_wnd_support.h"
 #include "manager/profile.h"
 #include "ui/about_wnd.h"
@@ -17,41 +18,29 @@ using smallwnd::TextOf;
 
 namespace {
 
-// The toolkit's diagnostic lines: the layouts must build without any (no unknown tag,
-// attribute or value, no missing image).
-std::vector<std::string>& Traces() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-void RecordTrace(const char* line) { Traces().emplace_back(line); }
-
-const wchar_t* kOwnerLayout = LR"(<Window size="400,300"><VerticalLayout bkcolor="#FF202020"/></Window>)";
-
 class SmallWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         smallwnd::OpenSkin();
-        Traces().clear();
-        DuiLib::SetTraceSink(&RecordTrace);
+        // The layouts must build without a diagnostic line.
+        traces = std::make_unique<testsupport::TraceRecorder>();
         CResourceManager::GetInstance()->SetLanguage(L"en");
-        owner = new tktest::RecordingWnd(kOwnerLayout);
-        ASSERT_NE(owner->Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT),
-                  nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(owner->GetHWND())));
+        owner = testsupport::OpenOwnerWindow();
     }
     void TearDown() override {
         if (owner->GetHWND()) owner->DestroyWindow();
-        delete owner;
+        owner.reset();
         SetWebPageOpener({});
         QCoreApplication::processEvents();
-        DuiLib::SetTraceSink(nullptr);
-        for (const std::string& line : Traces()) ADD_FAILURE() << "toolkit: " << line;
+        traces->ExpectNone();
+        traces.reset();
     }
     HWND Owner() const { return owner->GetHWND(); }
     // The system close command, as the window system's close button or Alt+F4 gives it.
     static void SystemClose(WindowImplBase& w) { tktest::WidgetOf(w.GetHWND())->close(); }
 
-    tktest::RecordingWnd* owner = nullptr;
+    std::unique_ptr<testsupport::TraceRecorder> traces;
+    std::unique_ptr<tktest::RecordingWnd> owner;
 };
 
 // Each window applies the screen-scale rule before it is sized from its layout.

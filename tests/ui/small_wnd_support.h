@@ -10,9 +10,8 @@
 
 #include <QTimer>
 
-#include "platform/resources.h"
-#include "skin/skin_password.h"
 #include "tests/support/deadline.h"
+#include "tests/support/test_windows.h"
 #include "tests/support/window_driver.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include "ui/program_controls.h"
@@ -32,12 +31,7 @@ inline void OpenSkin() {
     });
     static bool opened = false;
     if (opened) return;
-    auto bytes = platform::FindResource("ZIPRES", "IDR_ZIPRES");
-    ASSERT_TRUE(DuiLib::CPaintManagerUI::SetResourceZip(bytes.data(), bytes.size(), VL42_SKIN_PASSWORD));
-    auto* rm = DuiLib::CResourceManager::GetInstance();
-    ASSERT_TRUE(rm->LoadResource(L"xml\\res.xml"));
-    ASSERT_TRUE(rm->LoadLanguage(L"lan/lan_cn.xml", L"cn_zh"));
-    ASSERT_TRUE(rm->LoadLanguage(L"lan/lan_en.xml", L"en"));
+    testsupport::LoadSkin();
     opened = true;
 }
 
