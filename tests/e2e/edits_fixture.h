@@ -25,6 +25,19 @@ using testsupport::Cmd;
 using testsupport::Describe;
 using deadline::Narrow;
 
+// The mixer's two commands: the inputs routed to an output (a mask, bit 0 the first input)
+// and the level of one input (numbered from 0) on an output.
+inline Cmd MixMask(int source, int output, int mask) {
+    const auto o = static_cast<std::uint8_t>(output);
+    return Cmd{DSP_SUB_MIX_CH, {0, static_cast<std::uint8_t>(source), o, o, static_cast<std::uint8_t>(mask)}};
+}
+inline Cmd MixLevel(int source, int input, int output, int level) {
+    const auto o = static_cast<std::uint8_t>(output);
+    return Cmd{DSP_SUB_INPUT_MIX_TRIM,
+               {0, static_cast<std::uint8_t>(source), static_cast<std::uint8_t>(input), o, o,
+                static_cast<std::uint8_t>(level)}};
+}
+
 class EditsTest : public MainWindowTest {
 protected:
     void SetUp() override {

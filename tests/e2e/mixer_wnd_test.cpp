@@ -21,18 +21,6 @@ std::wstring Cell(const wchar_t* part, int o, int i) {
     return std::wstring(part) + std::to_wstring(o) + L"_" + std::to_wstring(i);
 }
 
-Cmd MixMask(int source, int output, int mask) {
-    const auto o = static_cast<std::uint8_t>(output);
-    return Cmd{DSP_SUB_MIX_CH, {0, static_cast<std::uint8_t>(source), o, o, static_cast<std::uint8_t>(mask)}};
-}
-
-Cmd MixLevel(int source, int input, int output, int level) {
-    const auto o = static_cast<std::uint8_t>(output);
-    return Cmd{DSP_SUB_INPUT_MIX_TRIM,
-               {0, static_cast<std::uint8_t>(source), static_cast<std::uint8_t>(input), o, o,
-                static_cast<std::uint8_t>(level)}};
-}
-
 class MixerTest : public DialogTest {
 protected:
     // Opens the mixer for source through the manager and runs script in it; the result of
