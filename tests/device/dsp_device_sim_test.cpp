@@ -8,54 +8,26 @@
 #include "link_test_support.h"
 #include "platform/clock.h"
 #include "sim/virtual_processor.h"
+#include "tests/support/device_on_sim.h"
+#include "tests/support/wait.h"
 
 namespace {
 
 using link_test::TestDevice;
 
-constexpr double kSpeed = 50.0;
 constexpr DWORD kLongWaitMs = 60000;
 
-template <class Pred>
-bool waitUntil(Pred pred, DWORD programMs) {
-    const DWORD t0 = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - t0 > programMs) return false;
-        Sleep(5);
-    }
-    return true;
-}
-
-class SimLink : public ::testing::Test {
+class SimLink : public testsupport::DeviceOnSim<TestDevice> {
 protected:
-    SimLink() : clock(kSpeed), scopedClock(&clock) { hid::SetBackend(&vp); }
-    ~SimLink() override {
-        device.reset();
-        hid::SetBackend(nullptr);
-    }
-    void SetUp() override {
-        device = std::make_unique<TestDevice>();
-        device->SetModelConfig(62, 8, 6, 0, false);
-    }
-    void openDevice() {
-        device->OpenHIDDevice();
-        ASSERT_TRUE(device->IsOpen());
-        ASSERT_TRUE(vp.IsOpenNow());
-    }
     bool handshake() {
         return device->SendImmediate(MCMD_MCU, MCU_SUB_HANDSHAKE, OP_SET, nullptr, 0, READ_TIMEOUT_DEFAULT);
     }
     std::uint32_t dispatched() const { return device->RxStatistics().dispatched; }
-
-    platform::ScaledClock clock;
-    platform::ScopedClock scopedClock;
-    sim::VirtualProcessor vp;
-    std::unique_ptr<TestDevice> device;
 };
 
 TEST_F(SimLink, StringRuleDecidesTheOpen) {
     vp.SetFailingStrings(2);
-    openDevice();
+    Open();
     device->CloseHIDDevice(false);
     vp.SetFailingStrings(3);
     device->OpenHIDDevice();
@@ -68,7 +40,7 @@ TEST_F(SimLink, StringRuleDecidesTheOpen) {
 }
 
 TEST_F(SimLink, ImmediateRequestReadsItsReplyOnTheCallersThread) {
-    openDevice();
+    Open();
     ASSERT_TRUE(handshake());
     auto frames = vp.ReceivedFrames();
     ASSERT_EQ(frames.size(), 1u);
@@ -82,7 +54,7 @@ TEST_F(SimLink, ImmediateRequestReadsItsReplyOnTheCallersThread) {
 }
 
 TEST_F(SimLink, ReplyFaultsCostOnlyTheirFrame) {
-    openDevice();
+    Open();
     vp.CorruptNextReply();
     EXPECT_TRUE(handshake());  // bytes came, the frame was dropped
     EXPECT_EQ(dispatched(), 0u);
@@ -104,7 +76,7 @@ TEST_F(SimLink, ReplyFaultsCostOnlyTheirFrame) {
 }
 
 TEST_F(SimLink, SplitReplyAfterLongStrayBytesIsCompletedByTheNextRead) {
-    openDevice();
+    Open();
     // 70 stray bytes fill the first report and part of the second; the frame still breaks
     // only at a report's end, after its length byte.
     vp.PrefixNextReply(std::vector<std::uint8_t>(70, 0x00));
@@ -118,7 +90,7 @@ TEST_F(SimLink, SplitReplyAfterLongStrayBytesIsCompletedByTheNextRead) {
 }
 
 TEST_F(SimLink, LostReplyCostsTheWholeTimeOut) {
-    openDevice();
+    Open();
     vp.ClearRecording();
     vp.DropNextReplies(1);
     const DWORD t0 = GetTickCount();
@@ -132,14 +104,14 @@ TEST_F(SimLink, LostReplyCostsTheWholeTimeOut) {
 }
 
 TEST_F(SimLink, LateReplyWithinTheTimeOutIsRead) {
-    openDevice();
+    Open();
     vp.DelayNextReply(3000);
     EXPECT_TRUE(handshake());
     EXPECT_EQ(dispatched(), 1u);
 }
 
 TEST_F(SimLink, QueuedCommandsReachTheDeviceInOrder) {
-    openDevice();
+    Open();
     device->EnableCmdQueue();
     for (std::uint8_t ch = 0; ch < 20; ++ch) {
         auto p = TestDevice::MakePayload(5);
@@ -147,7 +119,7 @@ TEST_F(SimLink, QueuedCommandsReachTheDeviceInOrder) {
         p[3] = ch;
         device->Enqueue(MCMD_DSP, DSP_SUB_MUTE_CH, OP_SET, std::move(p), 5);
     }
-    ASSERT_TRUE(waitUntil([&] { return vp.RepliesSent() >= 20; }, kLongWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return vp.RepliesSent() >= 20; }, kLongWaitMs));
     auto frames = vp.ReceivedFrames();
     ASSERT_EQ(frames.size(), 20u);
     for (std::uint8_t ch = 0; ch < 20; ++ch) {
@@ -155,20 +127,25 @@ TEST_F(SimLink, QueuedCommandsReachTheDeviceInOrder) {
         ASSERT_EQ(frames[ch].payload.size(), 5u);
         EXPECT_EQ(frames[ch].payload[2], ch);
     }
-    EXPECT_TRUE(waitUntil([&] { return dispatched() == 20; }, kLongWaitMs));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return dispatched() == 20; }, kLongWaitMs));
 }
 
 TEST_F(SimLink, QueuedModeOffSendsNothing) {
-    openDevice();
+    Open();
     for (int i = 0; i < 3; ++i)
         device->Submit(MCMD_DSP, DSP_SUB_MUTE, OP_SET, TestDevice::MakePayload(1), 1, false, 500);
     device->EnableCmdQueue();
-    Sleep(200);
-    EXPECT_TRUE(vp.ReceivedFrames().empty());
+    // A command queued now goes after anything the three had left in the queue: once it
+    // has arrived, so would have they.
+    device->Enqueue(MCMD_DSP, DSP_SUB_MUTE_CH, OP_SET, TestDevice::MakePayload(5), 5);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return vp.RepliesSent() >= 1; }, kLongWaitMs));
+    const auto frames = vp.ReceivedFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].subCommand, DSP_SUB_MUTE_CH);
 }
 
 TEST_F(SimLink, UnplugDuringARequestEndsItWithoutWaiting) {
-    openDevice();
+    Open();
     vp.UnplugAfterReports(1);  // the request is taken, its answer never leaves
     vp.ClearRecording();
     EXPECT_FALSE(handshake());
@@ -178,12 +155,12 @@ TEST_F(SimLink, UnplugDuringARequestEndsItWithoutWaiting) {
     EXPECT_FALSE(device->IsOpen());
     EXPECT_FALSE(vp.IsOpenNow());
     vp.Replug();
-    openDevice();
+    Open();
     EXPECT_TRUE(handshake());
 }
 
 TEST_F(SimLink, CloseFromAnotherThreadLetsTheReadRunToItsTimeOut) {
-    openDevice();
+    Open();
     vp.DropNextReplies(1);
     bool result = true;
     DWORD readTook = 0;
@@ -192,7 +169,7 @@ TEST_F(SimLink, CloseFromAnotherThreadLetsTheReadRunToItsTimeOut) {
         result = handshake();
         readTook = GetTickCount() - t0;
     });
-    ASSERT_TRUE(waitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
     device->CloseHIDDevice(true);
     requester.join();
     EXPECT_FALSE(result);
@@ -207,11 +184,11 @@ TEST_F(SimLink, CloseFromAnotherThreadLetsTheReadRunToItsTimeOut) {
 }
 
 TEST_F(SimLink, DestroyingTheDeviceWhileTheWorkerWaitsJoinsWithinOneTimeOut) {
-    openDevice();
+    Open();
     vp.DropNextReplies(10);
     device->EnableCmdQueue();
     for (int i = 0; i < 3; ++i) device->Enqueue(MCMD_DSP, DSP_SUB_MUTE, OP_SET, TestDevice::MakePayload(1), 1);
-    ASSERT_TRUE(waitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return vp.WaitingReads() == 1; }, kLongWaitMs));
     device.reset();  // the worker ends its read, frees the other two and stops
     // The one read's time-out, not the three commands': the reads that ran out, not the
     // time taken (a loaded machine adds to that).

@@ -12,24 +12,17 @@
 #include "platform/clock.h"
 #include "platform/messaging.h"
 #include "sim/virtual_processor.h"
+#include "tests/support/device_on_sim.h"
 
 namespace {
 
 using link_test::TestDevice;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr double kSpeed = 50.0;
-
-class DspRoundTrip : public ::testing::Test {
+class DspRoundTrip : public testsupport::DeviceOnSim<TestDevice> {
 protected:
-    DspRoundTrip() : clock(kSpeed), scopedClock(&clock) { hid::SetBackend(&vp); }
-    ~DspRoundTrip() override {
-        device.reset();
-        hid::SetBackend(nullptr);
-    }
     void SetUp() override {
-        device = std::make_unique<TestDevice>();
-        device->SetModelConfig(62, 8, 6, 0, false);
+        DeviceOnSim::SetUp();
         device->SetHwnd(mainWnd.hwnd());
         device->OpenHIDDevice();
         ASSERT_TRUE(device->IsOpen());
@@ -57,11 +50,6 @@ protected:
         return std::unique_ptr<T>(reinterpret_cast<T*>(m->lParam));
     }
 
-    platform::ScaledClock clock;
-    platform::ScopedClock scopedClock;
-    sim::VirtualProcessor vp;
-    platform::QueueTarget mainWnd;
-    std::unique_ptr<TestDevice> device;
 };
 
 TEST_F(DspRoundTrip, DeviceWideValues) {

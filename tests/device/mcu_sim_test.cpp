@@ -14,6 +14,8 @@
 #include "mcu_test_support.h"
 #include "platform/clock.h"
 #include "sim/virtual_processor.h"
+#include "tests/support/device_on_sim.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -23,27 +25,14 @@ using mcu_test::TakeRecord;
 
 constexpr DWORD kLongWaitMs = 60000;
 
-template <class Pred>
-bool waitUntil(Pred pred, DWORD programMs) {
-    const DWORD t0 = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - t0 > programMs) return false;
-        Sleep(5);
-    }
-    return true;
-}
-
-class SimRoundTrip : public ::testing::Test {
+class SimRoundTrip : public testsupport::DeviceOnSim<TestDevice> {
 protected:
-    SimRoundTrip() : clock(50.0), scopedClock(&clock) { hid::SetBackend(&vp); }
     ~SimRoundTrip() override {
         if (device) device->CloseHIDDevice(false);
-        device.reset();
-        hid::SetBackend(nullptr);
+        device.reset();  // before the windows it posts to
     }
     void SetUp() override {
-        device = std::make_unique<TestDevice>();
-        device->SetModelConfig(62, 8, 6, 0, false);
+        DeviceOnSim::SetUp();
         device->SetHwnd(mainWnd.hwnd());
         device->mSceneWnd = sceneWnd.hwnd();
         device->mIrcWnd = ircWnd.hwnd();
@@ -62,11 +51,7 @@ protected:
         return m->lParam;
     }
 
-    platform::ScaledClock clock;
-    platform::ScopedClock scopedClock;
-    sim::VirtualProcessor vp;
-    platform::QueueTarget mainWnd, sceneWnd, ircWnd, noiseWnd;
-    std::unique_ptr<TestDevice> device;
+    platform::QueueTarget sceneWnd, ircWnd, noiseWnd;
 };
 
 // --- handshake ---
@@ -254,7 +239,7 @@ TEST_F(SimRoundTrip, QueuedSettersReachTheProcessorThroughTheWorker) {
     device->KTV_Mic_Vol_Ctrl(21, false);
     device->Set_Power_Off_Time(700, false);
     device->Input_Ch_Threshold_Ctrl(-100, false);
-    ASSERT_TRUE(waitUntil([&] { return vp.RepliesSent() >= 3; }, kLongWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return vp.RepliesSent() >= 3; }, kLongWaitMs));
     EXPECT_EQ(state().karaoke.micVolume, 21);
     EXPECT_EQ(state().powerOffDelayMs, 700);
     EXPECT_EQ(state().inputThreshold, -100);

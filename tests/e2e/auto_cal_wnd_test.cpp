@@ -120,9 +120,6 @@ protected:
             [&] { return ShowAutoCalWnd(Hwnd(), &Manager()); });
     }
 
-    static void Click(WindowImplBase& w, const std::wstring& name) {
-        tktest::ClickControl(w.GetHWND(), w.GetPaintManager().FindControl(name));
-    }
     template <class T>
     static T* As(WindowImplBase& w, const std::wstring& name) {
         T* c = w.GetPaintManager().FindControlAs<T>(name);
@@ -135,18 +132,18 @@ protected:
         return c ? c->GetRawText() : L"<missing>";
     }
     static std::wstring Tips(WindowImplBase& w) { return Raw(w, L"tips"); }
-    static bool Wait(const std::function<bool()>& pred, DWORD ms = kRunMs) { return tktest::WaitUntil(pred, ms); }
+    static bool Wait(const std::function<bool()>& pred, DWORD ms = kRunMs) { return testsupport::WaitUntil(pred, ms); }
 
     // Starts a run and waits until its worker has ended.
     static void RunToEnd(WindowImplBase& w, CAutoCalWnd& cal) {
-        Click(w, L"start_auto_cal");
+        testsupport::Drive(w).Click(L"start_auto_cal");
         ASSERT_TRUE(cal.IsWorkerRunning());
         ASSERT_TRUE(Wait([&] { return !cal.IsWorkerRunning(); }));
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     // Leaves only output 1 ticked (a short run).
     static void OnlyFirstOutput(WindowImplBase& w) {
-        for (int i = 1; i < kFrontOutputs; ++i) Click(w, L"ch_checkbox_" + std::to_wstring(i));
+        for (int i = 1; i < kFrontOutputs; ++i) testsupport::Drive(w).Click(L"ch_checkbox_" + std::to_wstring(i));
     }
 
     // The calibration control frames (IRC_Ctrl) the processor received: their operations.
@@ -294,11 +291,11 @@ TEST_F(AutoCalTest, AWholeRunReadsEveryFrontOutputShowsEachPhaseAndApplies) {
         const auto shot = std::filesystem::path(AUTO_CAL_SHOT_DIR) / "auto_cal_run.png";
         EXPECT_TRUE(image.save(QString::fromStdString(shot.string()), "PNG"));
 
-        Click(w, L"irc_save_data");
+        testsupport::Drive(w).Click(L"irc_save_data");
         EXPECT_EQ(Tips(w), L"${irc_applyed}");
         EXPECT_EQ(CtrlOps(), (std::vector<std::uint8_t>{1, 2}));
         EXPECT_EQ(CtrlFrames().back(), (std::vector<std::uint8_t>{2, 0, 0, 0}));
-        Click(w, L"closebtn");  // decided: no question
+        testsupport::Drive(w).Click(L"closebtn");  // decided: no question
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(CtrlOps(), (std::vector<std::uint8_t>{1, 2}));
@@ -335,15 +332,15 @@ TEST_F(AutoCalTest, TheStartCarriesTheChosenStepsAndEqualiserTarget) {
         SCOPED_TRACE(c.what);
         mSim.ClearRecording();
         const int result = Open([&](WindowImplBase& w, CAutoCalWnd& cal) {
-            if (c.effect >= 0) Click(w, L"audio_effect_" + std::to_wstring(c.effect));
-            for (const wchar_t* name : c.clear) Click(w, name);
-            Click(w, L"start_auto_cal");
+            if (c.effect >= 0) testsupport::Drive(w).Click(L"audio_effect_" + std::to_wstring(c.effect));
+            for (const wchar_t* name : c.clear) testsupport::Drive(w).Click(name);
+            testsupport::Drive(w).Click(L"start_auto_cal");
             EXPECT_EQ(Raw(w, L"start_auto_cal"), L"${stop}");
             EXPECT_FALSE(w.GetPaintManager().FindControl(L"closebtn")->IsEnabled());
             ASSERT_TRUE(Wait([&] { return StatusPolls() >= 2; }));
-            Click(w, L"start_auto_cal");  // stop
+            testsupport::Drive(w).Click(L"start_auto_cal");  // stop
             EXPECT_FALSE(cal.IsWorkerRunning());
-            Click(w, L"closebtn");
+            testsupport::Drive(w).Click(L"closebtn");
         });
         EXPECT_EQ(result, 0);
         const auto modules = Frames(MCMD_DSP, IRC_SUB_TEST_MODULE);
@@ -368,11 +365,11 @@ TEST_F(AutoCalTest, ARunTheDeviceEndsItselfCountsAsDone) {
         EXPECT_EQ(seen.ProgressShown(), 100);
         EXPECT_TRUE(w.GetPaintManager().FindControl(L"start_auto_cal")->IsEnabled());
         ExpectEveryOutputRead(0x01);
-        Click(w, L"irc_save_data");
+        testsupport::Drive(w).Click(L"irc_save_data");
         EXPECT_EQ(Tips(w), L"${irc_applyed}");
-        Click(w, L"irc_cancel_data");  // decided already
+        testsupport::Drive(w).Click(L"irc_cancel_data");  // decided already
         EXPECT_EQ(Tips(w), L"${irc_start_tips}");
-        Click(w, L"closebtn");
+        testsupport::Drive(w).Click(L"closebtn");
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(CtrlOps(), (std::vector<std::uint8_t>{1, 2}));
@@ -386,8 +383,8 @@ TEST_F(AutoCalTest, TheMainWindowsButtonReadsTheDeviceBackAfterAnAppliedRun) {
             ASSERT_NE(cal, nullptr);
             OnlyFirstOutput(w);
             RunToEnd(w, *cal);
-            Click(w, L"irc_save_data");
-            Click(w, L"closebtn");
+            testsupport::Drive(w).Click(L"irc_save_data");
+            testsupport::Drive(w).Click(L"closebtn");
         },
         [&] {
             MainWindowTest::Click(Find<CControlUI>(L"btn_irc"));
@@ -435,11 +432,11 @@ TEST_F(AutoCalTest, AFailedRunNamesItsReasonAndLeavesNothingToApply) {
             EXPECT_TRUE(w.GetPaintManager().FindControl(L"start_auto_cal")->IsEnabled());
             EXPECT_TRUE(w.GetPaintManager().FindControl(L"closebtn")->IsEnabled());
             const std::size_t polls = StatusPolls();
-            smallwnd::Pump(100);
+            testsupport::Pump(100);
             EXPECT_EQ(StatusPolls(), polls) << "the worker stopped polling";
-            Click(w, L"irc_save_data");
+            testsupport::Drive(w).Click(L"irc_save_data");
             EXPECT_EQ(Tips(w), L"${irc_start_tips}");
-            Click(w, L"closebtn");  // no result: discarded without a question
+            testsupport::Drive(w).Click(L"closebtn");  // no result: discarded without a question
         });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(CtrlOps(), (std::vector<std::uint8_t>{1, 3}));
@@ -448,7 +445,7 @@ TEST_F(AutoCalTest, AFailedRunNamesItsReasonAndLeavesNothingToApply) {
 
 TEST_F(AutoCalTest, StartingWithoutAnyStepWarnsAndSendsNothing) {
     const int result = Open([&](WindowImplBase& w, CAutoCalWnd& cal) {
-        for (const wchar_t* name : {L"irc_eq", L"irc_delay", L"irc_phase"}) Click(w, name);
+        for (const wchar_t* name : {L"irc_eq", L"irc_delay", L"irc_phase"}) testsupport::Drive(w).Click(name);
         bool warned = false;
         smallwnd::DriveModal(
             L"MsgWnd",
@@ -457,19 +454,19 @@ TEST_F(AutoCalTest, StartingWithoutAnyStepWarnsAndSendsNothing) {
                 EXPECT_EQ(Raw(box, L"MessageTitle"), L"${tips}");
                 EXPECT_EQ(Raw(box, L"MessageText"), L"${irc_option_warning_tips}");
                 EXPECT_FALSE(box.GetPaintManager().FindControl(L"cancel_btn")->IsVisible());
-                Click(box, L"confirm_btn");
+                testsupport::Drive(box).Click(L"confirm_btn");
             },
             [&] {
-                Click(w, L"start_auto_cal");
+                testsupport::Drive(w).Click(L"start_auto_cal");
                 return 0;
             });
         EXPECT_TRUE(warned);
         EXPECT_FALSE(cal.IsWorkerRunning());
-        smallwnd::Pump(50);
+        testsupport::Pump(50);
         EXPECT_TRUE(Frames(MCMD_DSP, IRC_SUB_TEST_MODULE).empty());
         EXPECT_TRUE(Frames(MCMD_DSP, IRC_SUB_STATUS).empty());
         EXPECT_EQ(Tips(w), L"${irc_start_tips}");
-        Click(w, L"closebtn");
+        testsupport::Drive(w).Click(L"closebtn");
     });
     EXPECT_EQ(result, 0);
 }
@@ -483,9 +480,9 @@ TEST_F(AutoCalTest, StoppingMidRunJoinsTheWorkerAndFreesLaterRecords) {
         ASSERT_NE(chart, nullptr);
         const double firstGain = chart->GetSpectrumCurve(0).gain[5];
         seen.Attach(w);
-        Click(w, L"start_auto_cal");
+        testsupport::Drive(w).Click(L"start_auto_cal");
         ASSERT_TRUE(Wait([&] { return Tips(w) == L"${detect_location}"; }));
-        Click(w, L"start_auto_cal");
+        testsupport::Drive(w).Click(L"start_auto_cal");
         EXPECT_FALSE(cal.IsWorkerRunning());
         EXPECT_EQ(CtrlOps(), (std::vector<std::uint8_t>{1, 0}));
         EXPECT_EQ(Tips(w), L"${irc_stoped}");
@@ -501,14 +498,14 @@ TEST_F(AutoCalTest, StoppingMidRunJoinsTheWorkerAndFreesLaterRecords) {
         ASSERT_TRUE(::PostMessage(w.GetHWND(), WM_IRC_VALUE, IRC_SUB_EQ, reinterpret_cast<LPARAM>(band)));
         ASSERT_TRUE(::PostMessage(w.GetHWND(), WM_IRC_VALUE, IRC_SUB_DISTANCE, reinterpret_cast<LPARAM>(distance)));
         ASSERT_TRUE(::PostMessage(w.GetHWND(), WM_IRC_VALUE, IRC_RET_TEST_DONE, 100));
-        smallwnd::Pump(100);
+        testsupport::Pump(100);
         EXPECT_EQ(chart->GetSpectrumCurve(0).gain[5], firstGain);
         EXPECT_FALSE(w.GetPaintManager().FindControl(L"ch_1: ")->IsVisible());
         EXPECT_EQ(Tips(w), L"${irc_stoped}");
         EXPECT_EQ(StatusPolls(), polls);
-        Click(w, L"irc_save_data");  // nothing to apply
+        testsupport::Drive(w).Click(L"irc_save_data");  // nothing to apply
         EXPECT_EQ(Tips(w), L"${irc_start_tips}");
-        Click(w, L"closebtn");
+        testsupport::Drive(w).Click(L"closebtn");
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(CtrlOps(), (std::vector<std::uint8_t>{1, 0, 3}));
@@ -538,10 +535,10 @@ TEST_F(AutoCalTest, ClosingDecidesAnUndecidedResult) {
         const int result = Open([&](WindowImplBase& w, CAutoCalWnd& cal) {
             OnlyFirstOutput(w);
             if (c.run) RunToEnd(w, cal);
-            if (c.before == Before::Applied) Click(w, L"irc_save_data");
-            if (c.before == Before::Discarded) Click(w, L"irc_cancel_data");
+            if (c.before == Before::Applied) testsupport::Drive(w).Click(L"irc_save_data");
+            if (c.before == Before::Discarded) testsupport::Drive(w).Click(L"irc_cancel_data");
             if (!c.answer) {
-                Click(w, L"closebtn");
+                testsupport::Drive(w).Click(L"closebtn");
                 return;
             }
             smallwnd::DriveModal(
@@ -549,10 +546,10 @@ TEST_F(AutoCalTest, ClosingDecidesAnUndecidedResult) {
                 [&](WindowImplBase& box) {
                     asked = true;
                     EXPECT_EQ(Raw(box, L"MessageText"), L"${irc_apply_tips}");
-                    Click(box, c.answer);
+                    testsupport::Drive(box).Click(c.answer);
                 },
                 [&] {
-                    Click(w, L"closebtn");
+                    testsupport::Drive(w).Click(L"closebtn");
                     return 0;
                 });
         });
@@ -566,7 +563,7 @@ TEST_F(AutoCalTest, ClosingDecidesAnUndecidedResult) {
 
 TEST_F(AutoCalTest, UnpluggingMidRunClosesTheWindowWithOneAndEndsTheWorker) {
     const int result = Open([&](WindowImplBase& w, CAutoCalWnd&) {
-        Click(w, L"start_auto_cal");
+        testsupport::Drive(w).Click(L"start_auto_cal");
         ASSERT_TRUE(Wait([&] { return Tips(w) == L"${detect_level}"; }));
         mSim.UnplugNow();
         // The disconnect closes the calibration window with 1 and the link.
@@ -594,16 +591,16 @@ TEST_F(AutoCalTest, AUserInterfaceHeldUpBeyondThePauseMissesNoOutput) {
         ASSERT_NE(chart, nullptr);
         ExpectChartHoldsTheProcessorsData(*chart, 0x3F);
         EXPECT_EQ(seen.progress, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 100}));
-        Click(w, L"irc_cancel_data");
+        testsupport::Drive(w).Click(L"irc_cancel_data");
         EXPECT_EQ(Tips(w), L"${irc_canceled}");
-        Click(w, L"closebtn");
+        testsupport::Drive(w).Click(L"closebtn");
     });
     EXPECT_EQ(result, 1);
 }
 
 TEST_F(AutoCalTest, TheSystemCloseStopsTheDeviceDiscardsAndEndsTheProgram) {
     const int result = Open([&](WindowImplBase& w, CAutoCalWnd& cal) {
-        Click(w, L"start_auto_cal");
+        testsupport::Drive(w).Click(L"start_auto_cal");
         ASSERT_TRUE(Wait([&] { return Tips(w) == L"${detect_location}"; }));
         tktest::WidgetOf(w.GetHWND())->close();  // Alt+F4
         EXPECT_FALSE(cal.IsWorkerRunning());
@@ -617,7 +614,7 @@ TEST_F(AutoCalTest, TheSystemCloseStopsTheDeviceDiscardsAndEndsTheProgram) {
     EXPECT_EQ(smallwnd::FindWindowOfClass(L"AutoCalWnd"), nullptr);
     EXPECT_EQ(Device().mIrcWnd.load(), nullptr);
     const std::size_t polls = StatusPolls();
-    smallwnd::Pump(50);
+    testsupport::Pump(50);
     EXPECT_EQ(StatusPolls(), polls);
     detail::ClearQuit();
 }
@@ -652,7 +649,7 @@ TEST_F(AutoCalTest, RecordsOutOfRangeAreFreedUnreadAndDistancesShowWhereTheLayou
         // Carried but not shown: trims, speaker sizes, phases, levels, noise levels.
         for (WPARAM sub : {IRC_SUB_TRIM, IRC_SUB_SPK_SIZE, IRC_SUB_SPK_PHASE, IRC_SUB_SPK_LEVEL, IRC_SUB_NOISE_LEVEL})
             post(sub, distance(0, 1.0f));
-        smallwnd::Pump(50);
+        testsupport::Pump(50);
         EXPECT_EQ(std::vector<double>(eqBefore.gain, eqBefore.gain + kCurvePoints),
                   std::vector<double>(chart->GetEqCurve(0).gain, chart->GetEqCurve(0).gain + kCurvePoints));
         EXPECT_EQ(std::vector<double>(spectrumBefore.gain, spectrumBefore.gain + kIrcSpectrumPoints),
@@ -663,7 +660,7 @@ TEST_F(AutoCalTest, RecordsOutOfRangeAreFreedUnreadAndDistancesShowWhereTheLayou
         post(IRC_SUB_DISTANCE, distance(2, 3.25f));
         post(IRC_SUB_EQ, new IrcEqRecord{0, 10, 1000, 2.0f, 6.0f});
         post(IRC_SUB_SPECTRUM, new IrcSpectrumRecord{1, 120, 19999.7f, 3.5f});
-        smallwnd::Pump(50);
+        testsupport::Pump(50);
         CControlUI* label = w.GetPaintManager().FindControl(L"ch_2: ");
         ASSERT_NE(label, nullptr);
         EXPECT_TRUE(label->IsVisible());
@@ -681,11 +678,11 @@ TEST_F(AutoCalTest, RecordsOutOfRangeAreFreedUnreadAndDistancesShowWhereTheLayou
                         {WM_IRC_COMPLETED, L"${irc_completed}"}};
         for (const auto& o : outcomes) {
             ASSERT_TRUE(::PostMessage(w.GetHWND(), o.msg, 0, 0));
-            smallwnd::Pump(20);
+            testsupport::Pump(20);
             EXPECT_EQ(Tips(w), o.tips);
         }
         ASSERT_TRUE(::PostMessage(w.GetHWND(), WM_IRC_PROGRESS, 42, 0));
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
         EXPECT_EQ(w.GetPaintManager().FindControlAs<CProgressUI>(L"progress")->GetValue(), 42);
 
         // Records still queued when the window goes reach the discard handler, which frees
@@ -716,18 +713,18 @@ TEST_F(AutoCalTest, DisplaySwitchesAndOutputBoxesChooseTheCurvesShown) {
         const std::vector<int> front{1, 1, 1, 1, 1, 1, 0, 0}, none(8, 0);
         EXPECT_EQ(shown(true), front);
         EXPECT_EQ(shown(false), front);
-        Click(w, L"display_spk");
+        testsupport::Drive(w).Click(L"display_spk");
         EXPECT_EQ(shown(true), none);
         EXPECT_EQ(shown(false), front);
-        Click(w, L"display_eq");
+        testsupport::Drive(w).Click(L"display_eq");
         EXPECT_EQ(shown(false), none);
-        Click(w, L"ch_checkbox_1");
-        Click(w, L"display_spk");
+        testsupport::Drive(w).Click(L"ch_checkbox_1");
+        testsupport::Drive(w).Click(L"display_spk");
         EXPECT_EQ(shown(true), (std::vector<int>{1, 0, 1, 1, 1, 1, 0, 0}));
         EXPECT_EQ(shown(false), none);
-        Click(w, L"ch_checkbox_6");  // disabled: a subwoofer
+        testsupport::Drive(w).Click(L"ch_checkbox_6");  // disabled: a subwoofer
         EXPECT_EQ(shown(true), (std::vector<int>{1, 0, 1, 1, 1, 1, 0, 0}));
-        Click(w, L"closebtn");
+        testsupport::Drive(w).Click(L"closebtn");
     });
     EXPECT_EQ(result, 0);
 }

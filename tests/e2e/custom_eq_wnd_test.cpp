@@ -74,7 +74,7 @@ TEST_F(CustomEqTest, RowsShowBands12To31) {
         EXPECT_FLOAT_EQ(curve->GetEqData()[0].gain, 4.5f);
         EXPECT_TRUE(curve->GetDragAllDirection());
         EXPECT_EQ(curve->GetHpRect().right - curve->GetHpRect().left, 0);  // no crossover handles
-        ClickD(L"closebtn");
+        Dialog().Click(L"closebtn");
     });
     EXPECT_TRUE(Sent().empty());  // showing sends nothing
 }
@@ -82,7 +82,7 @@ TEST_F(CustomEqTest, RowsShowBands12To31) {
 TEST_F(CustomEqTest, Row0Gain3IsBand11OnTheWire) {
     ActiveOutput();
     const int result = Open([&] {
-        TypeD(L"eq_gain_0", QStringLiteral("3"));
+        Dialog().Type(L"eq_gain_0", QStringLiteral("3"), Qt::Key_Return);
         EXPECT_EQ(Sent(), (std::vector<Cmd>{Cmd{DSP_SUB_EQ, {0x00, 0x00, 0x00, 0x0B, 0x00, 0xFA, 0x05, 0x08, 0x15, 0x00}}}));
         EXPECT_FLOAT_EQ(Stored(0).gain, 3.0f);
         EXPECT_EQ(Stored(0).enable, 1);
@@ -90,8 +90,8 @@ TEST_F(CustomEqTest, Row0Gain3IsBand11OnTheWire) {
         EXPECT_EQ(SliderOf(L"eq_slider_0"), 30);
         EXPECT_TRUE(D<CSButtonUI>(L"pt_enable_0")->IsSelected());
         // Enter moved on to the next row's frequency.
-        EXPECT_EQ(Focused(), L"eq_freq_1");
-        ClickD(L"confirm_btn");
+        EXPECT_EQ(Dialog().Focused(), L"eq_freq_1");
+        Dialog().Click(L"confirm_btn");
     });
     EXPECT_EQ(result, 1);
     // The main window's row 11 shows the change.
@@ -129,16 +129,16 @@ TEST_F(CustomEqTest, TheRowsEditsAsATable) {
         ActiveOutput();
         Open([&] {
             switch (c.act) {
-            case Case::Type: TypeD(c.control, QString::fromWCharArray(c.text), Qt::Key_Tab); break;
-            case Case::Up: KeyD(c.control, Qt::Key_Up); break;
-            case Case::Down: KeyD(c.control, Qt::Key_Down); break;
-            case Case::WheelSlider: WheelD(c.control, true); break;
+            case Case::Type: Dialog().Type(c.control, QString::fromWCharArray(c.text), Qt::Key_Tab); break;
+            case Case::Up: Dialog().Key(c.control, Qt::Key_Up); break;
+            case Case::Down: Dialog().Key(c.control, Qt::Key_Down); break;
+            case Case::WheelSlider: Dialog().Wheel(c.control, true); break;
             }
             EXPECT_EQ(Only(Sent(), DSP_SUB_EQ), c.sent) << Describe(Sent());
             if (c.shownEdit) {
                 EXPECT_EQ(DText(c.control), c.shownEdit);
             }
-            ClickD(L"closebtn");
+            Dialog().Click(L"closebtn");
         });
         // Each case from a fresh output.
         Live().Reset();
@@ -169,13 +169,13 @@ TEST_F(CustomEqTest, TheArrowKeysMoveAlongTheRows) {
     Open([&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(Narrow(c.from) + " -> " + Narrow(c.to));
-            ClickD(c.from);
-            ASSERT_EQ(Focused(), c.from);
-            KeyD(c.from, c.key);
-            EXPECT_EQ(Focused(), c.to);
+            Dialog().Click(c.from);
+            ASSERT_EQ(Dialog().Focused(), c.from);
+            Dialog().Key(c.from, c.key);
+            EXPECT_EQ(Dialog().Focused(), c.to);
         }
         EXPECT_TRUE(Sent().empty());  // moving alone changes nothing
-        ClickD(L"closebtn");
+        Dialog().Click(L"closebtn");
     });
 }
 
@@ -183,14 +183,14 @@ TEST_F(CustomEqTest, TheArrowKeysMoveAlongTheRows) {
 TEST_F(CustomEqTest, AnArrowKeyTakesTheTypedValueOver) {
     ActiveOutput();
     Open([&] {
-        TypeD(L"eq_gain_19", QStringLiteral("-4.5"), Qt::Key_Right);
-        EXPECT_EQ(Focused(), L"eq_freq_0");
+        Dialog().Type(L"eq_gain_19", QStringLiteral("-4.5"), Qt::Key_Right);
+        EXPECT_EQ(Dialog().Focused(), L"eq_freq_0");
         EXPECT_EQ(Only(Sent(), DSP_SUB_EQ), std::vector<Cmd>{Band(0, kFirstBand + 19, 20000, 58, -45)});
         EXPECT_FLOAT_EQ(Stored(19).gain, -4.5f);
-        TypeD(L"eq_freq_3", QStringLiteral("1k5"), Qt::Key_Left);
-        EXPECT_EQ(Focused(), L"eq_freq_2");
+        Dialog().Type(L"eq_freq_3", QStringLiteral("1k5"), Qt::Key_Left);
+        EXPECT_EQ(Dialog().Focused(), L"eq_freq_2");
         EXPECT_EQ(Only(Sent(), DSP_SUB_EQ), std::vector<Cmd>{Band(0, kFirstBand + 3, 1500, 58, 0)});
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -200,19 +200,19 @@ TEST_F(CustomEqTest, OnABypassedOutputAnEditLeavesTheBypass) {
     Live().GetEqBands(0)[20].gain = -3.0f;
     Open([&] {
         EXPECT_EQ(DText(L"eq_gain_9"), L"0.0");  // band 20 shows flat
-        TypeD(L"eq_gain_0", QStringLiteral("3"));
+        Dialog().Type(L"eq_gain_0", QStringLiteral("3"), Qt::Key_Return);
         EXPECT_EQ(Sent(), (std::vector<Cmd>{Band(0, 2, 31, 58, 0), Band(0, 20, 2000, 58, 0), Bypass(0, 0),
                                             Band(0, 11, 250, 58, 30)}));
         EXPECT_EQ(Live().channels[0].bypass, 0);
         EXPECT_FLOAT_EQ(Live().GetEqBands(0)[2].gain, 0.0f);
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
     EXPECT_EQ(Find<CControlUI>(L"btn_bypass")->GetRawText(), L"${bypass_eq}");
     // Setting it back to 0 dB bypasses the output again.
     Open([&] {
-        TypeD(L"eq_gain_0", QStringLiteral("0"));
+        Dialog().Type(L"eq_gain_0", QStringLiteral("0"), Qt::Key_Return);
         EXPECT_EQ(Sent(), (std::vector<Cmd>{Bypass(0, 1), Band(0, 11, 250, 58, 0)}));
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
     EXPECT_EQ(Find<CControlUI>(L"btn_bypass")->GetRawText(), L"${restore_eq}");
 }
@@ -226,10 +226,10 @@ TEST_F(CustomEqTest, ALinkedPartnerFollows) {
     ActiveOutput(0);
     ActiveOutput(1);
     Open([&] {
-        TypeD(L"eq_gain_5", QStringLiteral("-6"));
+        Dialog().Type(L"eq_gain_5", QStringLiteral("-6"), Qt::Key_Return);
         EXPECT_EQ(Only(Sent(), DSP_SUB_EQ), (std::vector<Cmd>{Band(0, 16, 800, 58, -60), Band(1, 16, 800, 58, -60)}));
         EXPECT_FLOAT_EQ(Stored(5, 1).gain, -6.0f);
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -237,16 +237,16 @@ TEST_F(CustomEqTest, TheEnableButtonSwitchesBetweenTheGainAnd0dB) {
     ActiveOutput();
     Stored(0).gain = 3.0f;
     Open([&] {
-        ClickD(L"pt_enable_0");
+        Dialog().Click(L"pt_enable_0");
         EXPECT_EQ(Only(Sent(), DSP_SUB_EQ), std::vector<Cmd>{Band(0, 11, 250, 58, 0)});
         EXPECT_EQ(Stored(0).enable, 0);
         EXPECT_FLOAT_EQ(Stored(0).gain, 3.0f);  // kept
         EXPECT_EQ(DText(L"eq_gain_0"), L"0.0");
         EXPECT_FALSE(D<CSButtonUI>(L"pt_enable_0")->IsSelected());
-        ClickD(L"pt_enable_0");
+        Dialog().Click(L"pt_enable_0");
         EXPECT_EQ(Only(Sent(), DSP_SUB_EQ), std::vector<Cmd>{Band(0, 11, 250, 58, 30)});
         EXPECT_EQ(DText(L"eq_gain_0"), L"3.0");
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -255,22 +255,22 @@ TEST_F(CustomEqTest, DraggingAPointOfTheCurve) {
     Open([&] {
         auto* curve = D<UIEqualizer>(L"equalizer");
         ASSERT_NE(curve, nullptr);
-        DPm().UpdateLayout();
+        Dialog().Pm().UpdateLayout();
         const POINT from = curve->GetBandPoint(7);
         const int targetY = curve->GainToY(6.0f);
-        QWidget* widget = tktest::WidgetOf(DHwnd());
+        QWidget* widget = Dialog().Widget();
         QTest::mouseMove(widget, QPoint(from.x, from.y));
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(from.x, from.y));
         for (int step = 1; step <= 4; ++step)
             QTest::mouseMove(widget, QPoint(from.x, from.y + (targetY - from.y) * step / 4));
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(from.x, targetY));
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
         EXPECT_GT(Stored(7).gain, 3.0f);
         EXPECT_EQ(DText(L"eq_gain_7"), QString::asprintf("%.1f", Stored(7).gain).toStdWString());
         const std::vector<Cmd> eq = Only(Sent(), DSP_SUB_EQ);
         ASSERT_FALSE(eq.empty());
         EXPECT_EQ(eq.back().payload[3], kFirstBand + 7);
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -281,9 +281,9 @@ TEST_F(CustomEqTest, TheResetGives250HzTo20kHz) {
     Stored(12).q = 2.0f;
     Open([&] {
         // Declined: nothing.
-        AnswerQuestion(false, [&] { ClickD(L"btn_reset_eq"); });
+        AnswerQuestion(false, [&] { Dialog().Click(L"btn_reset_eq"); });
         EXPECT_TRUE(Sent().empty());
-        const Box box = AnswerQuestion(true, [&] { ClickD(L"btn_reset_eq"); });
+        const Box box = AnswerQuestion(true, [&] { Dialog().Click(L"btn_reset_eq"); });
         EXPECT_EQ(box.textKey, L"${reset_all_eq_tips}");
         std::vector<Cmd> expected;
         for (int row = 0; row < CCustomEqWnd::kRows; ++row)
@@ -295,7 +295,7 @@ TEST_F(CustomEqTest, TheResetGives250HzTo20kHz) {
         EXPECT_EQ(DText(L"eq_q_12"), L"5.80");
         EXPECT_EQ(DText(L"eq_gain_4"), L"0.0");
         for (int row = 0; row < CCustomEqWnd::kRows; ++row) EXPECT_EQ(Stored(row).freq, g_IsoBandFreqs[kFirstBand + row]);
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -303,9 +303,9 @@ TEST_F(CustomEqTest, TheRestoreNeedsFactoryTables) {
     ActiveOutput();
     Open([&] {
         EXPECT_FALSE(D(L"btn_reset_custom_eq")->IsEnabled());
-        ClickD(L"btn_reset_custom_eq");  // nothing asked, nothing sent
+        Dialog().Click(L"btn_reset_custom_eq");  // nothing asked, nothing sent
         EXPECT_EQ(smallwnd::FindWindowOfClass(L"MsgWnd"), nullptr);
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
     EXPECT_TRUE(Sent().empty());
 
@@ -320,7 +320,7 @@ TEST_F(CustomEqTest, TheRestoreNeedsFactoryTables) {
     Open(
         [&] {
             EXPECT_TRUE(D(L"btn_reset_custom_eq")->IsEnabled());
-            const Box box = AnswerQuestion(true, [&] { ClickD(L"btn_reset_custom_eq"); });
+            const Box box = AnswerQuestion(true, [&] { Dialog().Click(L"btn_reset_custom_eq"); });
             EXPECT_EQ(box.textKey, L"${restore_all_factory_eq_tips}");
             std::vector<Cmd> expected;
             for (int row = 0; row < CCustomEqWnd::kRows; ++row) {
@@ -331,7 +331,7 @@ TEST_F(CustomEqTest, TheRestoreNeedsFactoryTables) {
             EXPECT_EQ(Only(Sent(), DSP_SUB_EQ), expected);
             EXPECT_EQ(DText(L"eq_freq_1"), L"400");
             EXPECT_EQ(DText(L"eq_gain_2"), L"1.0");
-            ClickD(L"confirm_btn");
+            Dialog().Click(L"confirm_btn");
         },
         freqs.data(), gains.data());
 }
@@ -374,7 +374,7 @@ TEST_F(CustomEqTest, TheCurveIsTheSumOfThePeakingResponses) {
         }
         EXPECT_GT(peak, 5.0);  // the curve is not flat
         Shot("dialog_custom_eq_bands.png");
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 

@@ -47,8 +47,8 @@ protected:
     // Every named control exists, is shown (unless hidden is set) and lies inside the
     // window; the sliders have their ranges.
     void ExpectControls(const std::vector<std::wstring>& names, const std::vector<Range>& ranges) {
-        DPm().UpdateLayout();
-        QWidget* widget = tktest::WidgetOf(DHwnd());
+        Dialog().Pm().UpdateLayout();
+        QWidget* widget = Dialog().Widget();
         for (const std::wstring& name : names) {
             CControlUI* c = D(name);
             if (!c || !c->IsVisible()) continue;
@@ -86,7 +86,7 @@ TEST_F(DialogLayoutTest, NoiseThreshold) {
             EXPECT_EQ(D<CProgressUI>(L"progress_0")->GetMinValue(), -100);
             EXPECT_EQ(D<CProgressUI>(L"progress_0")->GetMaxValue(), 0);
             Shot("dialog_noise_threshold.png");
-            ClickD(L"cancel_btn");
+            Dialog().Click(L"cancel_btn");
         });
 }
 
@@ -103,7 +103,7 @@ TEST_F(DialogLayoutTest, LinkSelection) {
                                             L"cancel_btn", L"check_box_0", L"check_box_1"};
             ExpectControls(names, {});
             Shot("dialog_link_sel.png");
-            ClickD(L"cancel_btn");
+            Dialog().Click(L"cancel_btn");
         });
 }
 
@@ -120,7 +120,7 @@ TEST_F(DialogLayoutTest, Compressor) {
                             {L"slider_release_time", 10, 30000},
                             {L"slider_soft_knee", 0, 200}});
             Shot("dialog_compressor.png");
-            ClickD(L"cancel_btn");
+            Dialog().Click(L"cancel_btn");
         });
 }
 
@@ -140,7 +140,7 @@ TEST_F(DialogLayoutTest, Karaoke) {
                             {L"slider_reverb_level", 0, 255},
                             {L"slider_reverb_time", 0, 255}});
             Shot("dialog_ktv.png");
-            ClickD(L"confirm_btn");
+            Dialog().Click(L"confirm_btn");
         });
 }
 
@@ -150,7 +150,7 @@ TEST_F(DialogLayoutTest, PowerOffDelay) {
             ExpectControls({L"closebtn", L"value_edt", L"slider_poweroff_delay", L"confirm_btn", L"cancel_btn"},
                            {{L"slider_poweroff_delay", 0, 1000}});
             Shot("dialog_poweroff_delay.png");
-            ClickD(L"cancel_btn");
+            Dialog().Click(L"cancel_btn");
         });
 }
 
@@ -173,7 +173,7 @@ TEST_F(DialogLayoutTest, CustomSound) {
             }
             EXPECT_FALSE(D(L"third_btn")->IsVisible());
             Shot("dialog_cs_auto.png");
-            ClickD(L"cancel_btn");
+            Dialog().Click(L"cancel_btn");
         });
 }
 
@@ -188,7 +188,7 @@ TEST_F(DialogLayoutTest, CustomEqualiser) {
             ExpectControls(names, ranges);
             EXPECT_NE(dynamic_cast<UIEqualizer*>(D(L"equalizer")), nullptr);
             Shot("dialog_custom_eq.png");
-            ClickD(L"closebtn");
+            Dialog().Click(L"closebtn");
         });
 }
 

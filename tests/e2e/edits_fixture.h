@@ -16,39 +16,30 @@
 #include <vector>
 
 #include "tests/e2e/main_window_fixture.h"
+#include "tests/support/device_on_sim.h"
 #include "ui/message_sink_ui.h"
 
 namespace e2e {
 
-// One command as the processor received it.
-struct Cmd {
-    std::uint8_t sub;
-    std::vector<std::uint8_t> payload;
-    bool operator==(const Cmd&) const = default;
-};
+using testsupport::Cmd;
+using testsupport::Describe;
+using deadline::Narrow;
 
-inline void PrintTo(const Cmd& c, std::ostream* os) {
-    *os << "[" << static_cast<int>(c.sub) << ":";
-    for (std::uint8_t b : c.payload) *os << " " << static_cast<int>(b);
-    *os << "]";
+// The mixer's two commands: the inputs routed to an output (a mask, bit 0 the first input)
+// and the level of one input (numbered from 0) on an output.
+inline Cmd MixMask(int source, int output, int mask) {
+    const auto o = static_cast<std::uint8_t>(output);
+    return Cmd{DSP_SUB_MIX_CH, {0, static_cast<std::uint8_t>(source), o, o, static_cast<std::uint8_t>(mask)}};
 }
-
-inline std::string Describe(const std::vector<Cmd>& cmds) {
-    std::string s;
-    for (const Cmd& c : cmds) {
-        s += "[" + std::to_string(c.sub) + ":";
-        for (std::uint8_t b : c.payload) s += " " + std::to_string(b);
-        s += "] ";
-    }
-    return s;
+inline Cmd MixLevel(int source, int input, int output, int level) {
+    const auto o = static_cast<std::uint8_t>(output);
+    return Cmd{DSP_SUB_INPUT_MIX_TRIM,
+               {0, static_cast<std::uint8_t>(source), static_cast<std::uint8_t>(input), o, o,
+                static_cast<std::uint8_t>(level)}};
 }
-
-inline std::string Narrow(const std::wstring& w) { return QString::fromStdWString(w).toStdString(); }
 
 class EditsTest : public MainWindowTest {
 protected:
-    static constexpr std::uint16_t kMarker = 0xBEEF;
-
     void SetUp() override {
         MainWindowTest::SetUp();
         previousSink = GetMessageSink();
@@ -60,30 +51,8 @@ protected:
     }
 
     // Every command of the DSP group queued so far, in the order the processor received
-    // them: a marker command goes last and what came before it (since the last call) is
-    // returned.
-    std::vector<Cmd> Sent() {
-        Device().Sel_Remote_CH_Ctrl(kMarker, false);
-        auto isMarker = [](const sim::ReceivedFrame& f) {
-            return f.group == MCMD_DSP && f.subCommand == DSP_SUB_REMOTE_CH && f.payload.size() == 2 &&
-                   f.payload[0] == (kMarker >> 8) && f.payload[1] == (kMarker & 0xFF);
-        };
-        const bool arrived = tktest::WaitUntil(
-            [&] {
-                for (const sim::ReceivedFrame& f : mSim.ReceivedFrames())
-                    if (isMarker(f)) return true;
-                return false;
-            },
-            5000);
-        EXPECT_TRUE(arrived) << "queued commands did not reach the processor";
-        std::vector<Cmd> out;
-        for (const sim::ReceivedFrame& f : mSim.ReceivedFrames()) {
-            if (isMarker(f)) break;
-            if (f.group == MCMD_DSP) out.push_back(Cmd{f.subCommand, f.payload});
-        }
-        mSim.ClearRecording();
-        return out;
-    }
+    // them (since the last call).
+    std::vector<Cmd> Sent() { return testsupport::DspCommands(testsupport::Drained(Device(), mSim)); }
     // The commands of one sub-command among them.
     static std::vector<Cmd> Only(const std::vector<Cmd>& cmds, std::uint8_t sub) {
         std::vector<Cmd> out;
@@ -97,36 +66,6 @@ protected:
     std::wstring Shown(const wchar_t* key) { return DuiLib::CResourceManager::GetInstance()->GetText(key); }
 
     // ---- Real input ----
-    void Click(const std::wstring& name) { MainWindowTest::Click(C(name)); }
-    // A key pressed in an edit (clicked first when it is not being typed in).
-    void KeyIn(const std::wstring& edit, Qt::Key key) {
-        QWidget* focus = Pm().GetFocus() == C(edit) ? NativeEdit(edit) : nullptr;
-        if (!focus) {
-            Click(edit);
-            focus = NativeEdit(edit);
-        }
-        ASSERT_NE(focus, nullptr) << "no native edit open on " << Narrow(edit);
-        QTest::keyClick(focus, key);
-        smallwnd::Pump(20);
-    }
-    // The native line edit open over an edit control, or null.
-    QWidget* NativeEdit(const std::wstring& name) {
-        auto* edit = Find<DuiLib::CEditUI>(name);
-        DuiLib::CEditWnd* native = edit ? edit->GetNativeWindow() : nullptr;
-        return native ? native->GetLineEdit() : nullptr;
-    }
-    // Clicks the edit, replaces its whole text with text (which may be empty) and ends with
-    // the key (Tab leaves the edit, Enter stays in it).
-    void TypeText(const std::wstring& edit, const QString& text, Qt::Key end = Qt::Key_Tab) {
-        Click(edit);
-        QWidget* focus = NativeEdit(edit);
-        ASSERT_NE(focus, nullptr) << "no native edit open on " << Narrow(edit);
-        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(focus, Qt::Key_Backspace);
-        QTest::keyClicks(focus, text);
-        QTest::keyClick(focus, end);
-        smallwnd::Pump(20);
-    }
     // Opens a list and clicks its item index in the drop-down.
     void Choose(const std::wstring& comboName, int index) {
         auto* combo = Find<DuiLib::CComboUI>(comboName);
@@ -139,7 +78,7 @@ protected:
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->IsVisible()) << "item " << index << " is hidden";
         tktest::ClickAt(drop->GetHWND(), tktest::Center(item));
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
         if (combo->GetDropWindow()) combo->CloseDropDown();
         // The main window is the active one again, as after a real drop-down.
         QWidget* main = tktest::WidgetOf(Hwnd());
@@ -168,8 +107,7 @@ protected:
                     if (DuiLib::CControlUI* c = pm.FindControl(b); c && c->IsVisible()) box.buttons.push_back(c->GetRawText());
                 for (const wchar_t* name : clicks) {
                     ASSERT_TRUE(IsWindow(w.GetHWND())) << "closed before " << Narrow(name);
-                    tktest::ClickControl(w.GetHWND(), pm.FindControl(name));
-                    smallwnd::Pump(20);
+                    testsupport::Drive(w, testsupport::kSettleAll).Click(name);
                 }
             },
             [&] {
@@ -196,7 +134,7 @@ protected:
         });
         poll.start(5);
         act();
-        smallwnd::Pump(30);
+        testsupport::Pump(30);
         EXPECT_FALSE(opened) << "a box was shown";
     }
 

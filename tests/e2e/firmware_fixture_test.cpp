@@ -75,7 +75,7 @@ TEST_F(FirmwareScriptTest, ABoxNoStepLooksUpFailsAtOnceAndTheUnplugNoticeGoesBy)
                                          [&] { boxResult = CMsgWnd::MessageBox(Hwnd(), L"Odd", c.text); });
                   })
             .Then("the box answered", [&] { return boxResult != -1; },
-                  [] { ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn"); });
+                  [] { testsupport::Drive(*Window(L"UpdateFwWnd")).Click(L"cancel_btn"); });
         int result = -1;
         // The deadline only ends a test whose guard let the box hold the loop.
         const std::vector<std::string> failures = FailuresOf(

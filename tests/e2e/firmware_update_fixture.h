@@ -363,9 +363,6 @@ protected:
         auto* p = w.GetPaintManager().FindControlAs<DuiLib::CProgressUI>(name);
         return p ? p->GetValue() : -1;
     }
-    static void ClickIn(DuiLib::WindowImplBase& w, const wchar_t* name) {
-        tktest::ClickControl(w.GetHWND(), w.GetPaintManager().FindControl(name));
-    }
     // The system close command, as Alt+F4 gives it.
     static void SystemClose(DuiLib::WindowImplBase& w) { tktest::WidgetOf(w.GetHWND())->close(); }
 
@@ -393,7 +390,7 @@ protected:
     // Waits (running the event loop) until the read-back after a connection has ended with
     // queued mode on.
     bool WaitForReadBack(std::source_location where = std::source_location::current()) {
-        return tktest::WaitUntil(
+        return testsupport::WaitUntil(
             "the read-back after a connection",
             [&] { return Device().IsOpen() && Device().mQueueMode.load() == 1 && !Window(L"LoadingWnd"); }, kLongWaitMs,
             where);

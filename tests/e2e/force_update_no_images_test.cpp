@@ -27,14 +27,14 @@ TEST_F(NoImagesTest, TheForcedUpdateStopsAtCodeOne) {
         .Then("the question", [] { return Window(L"MsgWnd") != nullptr; },
               [&] {
                   texts.push_back(Raw(*Window(L"MsgWnd"), L"MessageText"));
-                  ClickIn(*Window(L"MsgWnd"), L"confirm_btn");
+                  testsupport::Drive(*Window(L"MsgWnd")).Click(L"confirm_btn");
               })
         .Then("the error", [&] {
             auto* box = Window(L"MsgWnd");
             return box && Raw(*box, L"MessageText") != texts.front();
         }, [&] {
             texts.push_back(Raw(*Window(L"MsgWnd"), L"MessageText"));
-            ClickIn(*Window(L"MsgWnd"), L"confirm_btn");
+            testsupport::Drive(*Window(L"MsgWnd")).Click(L"confirm_btn");
         });
     Play(script, [&] {
         Manager().ForceUpdate();

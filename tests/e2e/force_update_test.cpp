@@ -35,7 +35,7 @@ protected:
             s.mainVolume = kNotFactoryVolume;
         });
         ASSERT_TRUE(Device().Hand_Connect());
-        ASSERT_TRUE(tktest::WaitUntil([&] { return Live().slaveVersion == 3; }, kLongWaitMs));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Live().slaveVersion == 3; }, kLongWaitMs));
         mSim.ClearRecording();
     }
 
@@ -81,7 +81,7 @@ protected:
                   [&] {
                       DuiLib::WindowImplBase& box = *Window(L"MsgWnd");
                       run.question = Raw(box, L"MessageText");
-                      ClickIn(box, L"confirm_btn");
+                      testsupport::Drive(box).Click(L"confirm_btn");
                   })
             .Then("the window", [] { return g_pForceUpdateWnd != nullptr; },
                   [&] {
@@ -99,8 +99,8 @@ protected:
                           log.Flush();
                           if (plan.beforeContinue && g_pForceUpdateWnd) plan.beforeContinue(*g_pForceUpdateWnd);
                       };
-                      if (plan.factoryBox) ClickIn(w, L"check_box_facotry");
-                      ClickIn(w, L"update_btn");
+                      if (plan.factoryBox) testsupport::Drive(w).Click(L"check_box_facotry");
+                      testsupport::Drive(w).Click(L"update_btn");
                   })
             .Then("the end of the sequence",
                   [&] {
@@ -113,7 +113,7 @@ protected:
                       log.Detach();
                       mSink.beforeContinue = nullptr;
                       run.finishedAtClose = g_pForceUpdateWnd->IsFinished();
-                      ClickIn(*g_pForceUpdateWnd, leave ? L"cancel_btn" : L"closebtn");
+                      testsupport::Drive(*g_pForceUpdateWnd).Click(leave ? L"cancel_btn" : L"closebtn");
                   });
         FirmwareTest::Play(script, [&] {
             Manager().ForceUpdate();
@@ -196,7 +196,7 @@ TEST_F(ForceUpdateTest, TheWholeSequence) {
                 s.mainVolume = kNotFactoryVolume;
             });
             ASSERT_TRUE(Device().Hand_Connect());
-            ASSERT_TRUE(tktest::WaitUntil([&] { return Live().slaveVersion == 3; }, kLongWaitMs));
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return Live().slaveVersion == 3; }, kLongWaitMs));
         }
         mSim.ClearRecording();
         mSink.lastForceResult = -1;
@@ -262,7 +262,7 @@ TEST_F(ForceUpdateTest, TheProcessorBackBeforeTheResetsReportStillEndsTheSequenc
             if (uMsg == kMarker) markerSeen = true;
             if (uMsg != WM_DEVICE_REBOOT || held) return 0;
             held = true;
-            returned = tktest::WaitUntil(mBack, kLongWaitMs);
+            returned = testsupport::WaitUntil(mBack, kLongWaitMs);
             released = true;
             return 0;
         }
@@ -282,14 +282,14 @@ TEST_F(ForceUpdateTest, TheProcessorBackBeforeTheResetsReportStillEndsTheSequenc
     UserScript script;
     script
         .Then("the question", [] { return Window(L"MsgWnd") != nullptr; },
-              [] { ClickIn(*Window(L"MsgWnd"), L"confirm_btn"); })
+              [] { testsupport::Drive(*Window(L"MsgWnd")).Click(L"confirm_btn"); })
         .Then("the window", [] { return g_pForceUpdateWnd != nullptr; },
               [&] {
                   CForceUpdateWnd& w = *g_pForceUpdateWnd;
                   ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(w.GetHWND())));
                   w.GetPaintManager().AddMessageFilter(&hold);
-                  ClickIn(w, L"check_box_facotry");
-                  ClickIn(w, L"update_btn");
+                  testsupport::Drive(w).Click(L"check_box_facotry");
+                  testsupport::Drive(w).Click(L"update_btn");
               })
         .Then("the report handled", [&] { return hold.released; },
               [] { ::PostMessage(g_pForceUpdateWnd->GetHWND(), kMarker, 0, 0); })
@@ -299,7 +299,7 @@ TEST_F(ForceUpdateTest, TheProcessorBackBeforeTheResetsReportStillEndsTheSequenc
                   w.GetPaintManager().RemoveMessageFilter(&hold);
                   tipsAfter = Raw(w, L"update_tips");
                   finished = w.IsFinished();
-                  ClickIn(w, L"closebtn");
+                  testsupport::Drive(w).Click(L"closebtn");
               });
     FirmwareTest::Play(script, [&] {
         Manager().ForceUpdate();
@@ -338,13 +338,13 @@ TEST_F(ForceUpdateTest, AFailedStepIsTriedAgainAndNotSkipped) {
                 mSim.ClearRecording();
                 const int arrivals = mArrivals;
                 mSim.Replug();
-                tktest::WaitUntil([&] { return mArrivals > arrivals && Device().IsOpen(); }, kLongWaitMs);
-                smallwnd::Pump(50);
+                testsupport::WaitUntil([&] { return mArrivals > arrivals && Device().IsOpen(); }, kLongWaitMs);
+                testsupport::Pump(50);
                 flashFramesAfterReplug = FramesOf(MCMD_SCENE, SCENE_SUB_FLASH_UPG_START);
                 tipsAfterReplug = Raw(w, L"update_tips");
                 stepAfterReplug = w.GetStep();
                 phase = Replugged;
-                ClickIn(w, L"update_btn");
+                testsupport::Drive(w).Click(L"update_btn");
                 phase = Retried;
             }
             break;
@@ -390,7 +390,7 @@ TEST_F(ForceUpdateTest, AWindowLeftUnfinishedIsReadBackToo) {
             // Back with its old firmware running, so that the read-back reads it all.
             mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Normal; });
             mSim.Replug();
-            tktest::WaitUntil([&] { return mArrivals > arrivals && Device().IsOpen(); }, kLongWaitMs);
+            testsupport::WaitUntil([&] { return mArrivals > arrivals && Device().IsOpen(); }, kLongWaitMs);
             mSim.ClearRecording();
             return true;
         }
@@ -409,10 +409,10 @@ TEST_F(ForceUpdateTest, AWindowLeftUnfinishedIsReadBackToo) {
     decline.Then(
         "the question again",
         [&] { return Window(L"MsgWnd") && Raw(*Window(L"MsgWnd"), L"MessageText") == Question(); },
-        [] { ClickIn(*Window(L"MsgWnd"), L"cancel_btn"); });
+        [] { testsupport::Drive(*Window(L"MsgWnd")).Click(L"cancel_btn"); });
     decline.Start();
     EXPECT_TRUE(WaitForReadBack()) << "queued mode was off: the device is read back";
-    EXPECT_TRUE(tktest::WaitUntil([&] { return decline.Done() && !Window(L"MsgWnd"); }, kLongWaitMs));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return decline.Done() && !Window(L"MsgWnd"); }, kLongWaitMs));
     decline.Stop();
     EXPECT_GT(FramesOf(MCMD_MCU, MCU_SUB_HANDSHAKE), 0u);
 }
@@ -423,7 +423,7 @@ TEST_F(ForceUpdateTest, DecliningChangesNothing) {
     std::wstring question;
     script.Then("the question", [] { return Window(L"MsgWnd") != nullptr; }, [&] {
         question = Raw(*Window(L"MsgWnd"), L"MessageText");
-        ClickIn(*Window(L"MsgWnd"), L"cancel_btn");
+        testsupport::Drive(*Window(L"MsgWnd")).Click(L"cancel_btn");
     });
     FirmwareTest::Play(script, [&] {
         Manager().ForceUpdate();
@@ -442,13 +442,13 @@ TEST_F(ForceUpdateTest, NoPlaceForTheImagesIsErrorFive) {
     std::wstring notice;
     UserScript script;
     script.Then("the question", [] { return Window(L"MsgWnd") != nullptr; },
-                [&] { ClickIn(*Window(L"MsgWnd"), L"confirm_btn"); })
+                [&] { testsupport::Drive(*Window(L"MsgWnd")).Click(L"confirm_btn"); })
         .Then("the error", [] {
             auto* box = Window(L"MsgWnd");
             return box && Raw(*box, L"MessageText") != DuiLib::CResourceManager::GetInstance()->Format(L"${update_tips}", 1, 3, 1, 6);
         }, [&] {
             notice = Raw(*Window(L"MsgWnd"), L"MessageText");
-            ClickIn(*Window(L"MsgWnd"), L"confirm_btn");
+            testsupport::Drive(*Window(L"MsgWnd")).Click(L"confirm_btn");
         });
     FirmwareTest::Play(script, [&] {
         Manager().ForceUpdate();
@@ -475,7 +475,7 @@ TEST_F(ForceUpdateTest, SystemCloseIsRefusedWhileAStepRuns) {
             tried = true;
             blocksAtTry = McuBlocksReceived();
             SystemClose(w);
-            smallwnd::Pump(20);
+            testsupport::Pump(20);
             quitMidStep = DuiLib::detail::QuitPending();
             mSim.Release();
         }

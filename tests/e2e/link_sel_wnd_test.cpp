@@ -76,7 +76,7 @@ TEST_F(LinkSelTest, TheRolesOfferTheirPairs) {
         const int result = Open([&] {
             EXPECT_EQ(ShownTexts(), c.texts);
             for (int k = 0; k < CMsgLinkSelWnd::kBoxes; ++k) EXPECT_FALSE(Ticked(k)) << k;
-            ClickD(L"cancel_btn");
+            Dialog().Click(L"cancel_btn");
         });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(mCount, -7);  // nothing written
@@ -94,31 +94,31 @@ TEST_F(LinkSelTest, ThePairsLinkedNowStartTicked) {
         EXPECT_FALSE(Ticked(0));
         EXPECT_TRUE(Ticked(1));
         EXPECT_TRUE(Ticked(2));
-        ClickD(L"closebtn");
+        Dialog().Click(L"closebtn");
     });
     // Linking off: nothing counts as linked.
     Live().linkMode = 0;
     Open([&] {
         for (int k = 0; k < 3; ++k) EXPECT_FALSE(Ticked(k)) << k;
-        ClickD(L"closebtn");
+        Dialog().Click(L"closebtn");
     });
 }
 
 TEST_F(LinkSelTest, TheRightHandOptionReversesThePairsAndKeepsTheTicks) {
     Roles({kFrontLeftFull, kFrontRightFull, kRearLeftFull, kRearRightFull, 0, 0, 0, 0});
     const int result = Open([&] {
-        ClickD(L"check_box_1");
+        Dialog().Click(L"check_box_1");
         ASSERT_TRUE(Ticked(1));
-        ClickD(L"check_box_right");
+        Dialog().Click(L"check_box_right");
         EXPECT_EQ(ShownTexts(), (std::vector<std::wstring>{L"CH2 -> CH1", L"CH4 -> CH3"}));
         EXPECT_FALSE(Ticked(0));
         EXPECT_TRUE(Ticked(1));
         // And back.
-        ClickD(L"check_box_left");
+        Dialog().Click(L"check_box_left");
         EXPECT_EQ(ShownTexts(), (std::vector<std::wstring>{L"CH1 -> CH2", L"CH3 -> CH4"}));
         EXPECT_TRUE(Ticked(1));
-        ClickD(L"check_box_right");
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"check_box_right");
+        Dialog().Click(L"confirm_btn");
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(Result(), (std::vector<std::pair<int, int>>{{3, 2}}));
@@ -127,14 +127,14 @@ TEST_F(LinkSelTest, TheRightHandOptionReversesThePairsAndKeepsTheTicks) {
 TEST_F(LinkSelTest, ConfirmWritesTheTickedPairsInBoxOrder) {
     Roles({kFrontLeftFull, kFrontRightFull, kRearLeftFull, kRearRightFull, 0, 0, kSubLeft, kSubRight});
     const int result = Open([&] {
-        ClickD(L"check_box_2");
-        ClickD(L"check_box_0");
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"check_box_2");
+        Dialog().Click(L"check_box_0");
+        Dialog().Click(L"confirm_btn");
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(Result(), (std::vector<std::pair<int, int>>{{0, 1}, {6, 7}}));
     // Nothing ticked: confirmed with no pair.
-    EXPECT_EQ(Open([&] { ClickD(L"confirm_btn"); }), 1);
+    EXPECT_EQ(Open([&] { Dialog().Click(L"confirm_btn"); }), 1);
     EXPECT_EQ(mCount, 0);
 }
 

@@ -26,6 +26,7 @@
 #include "platform/messaging.h"
 #include "tests/device/link_test_support.h"
 #include "tests/e2e/main_window_fixture.h"
+#include "tests/support/device_on_sim.h"
 #include "toolkit/resource_manager.h"
 
 using namespace DuiLib;
@@ -238,14 +239,14 @@ protected:
     // verdict has been handled (connected, or the device closed); and a wait for that.
     bool ReadBackEnded() { return !mWnd->GetLoadingWnd() && (IsConnectedLook() || !Device().IsOpen()); }
     bool WaitForTheReadBackToEnd(DWORD ms = kWaitMs) {
-        return tktest::WaitUntil([&] { return ReadBackEnded(); }, ms);
+        return testsupport::WaitUntil([&] { return ReadBackEnded(); }, ms);
     }
 
     // Disconnects by a click when connected, and waits for the processor to be free again.
     void DisconnectByClick() {
         if (!Device().IsOpen()) return;
         Click(ConnectButton());
-        ASSERT_TRUE(tktest::WaitUntil([&] { return !Device().IsOpen() && !mSim.IsOpenNow(); }, kWaitMs));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !Device().IsOpen() && !mSim.IsOpenNow(); }, kWaitMs));
     }
 
     // Every control the read-back writes shows what the live profile holds.
@@ -381,12 +382,15 @@ TEST_F(ConnectionTest, AClickReadsBackWhatTheProcessorHoldsAndASecondSaysGoodbye
         return ch < 0 || mSim.State().live.outputs[static_cast<std::size_t>(ch)].trimHundredths ==
                              static_cast<std::int16_t>(std::lround(Live().channels[ch].gain * 100.0f));
     };
-    ASSERT_TRUE(tktest::WaitUntil([&] { return trimHeld(1) && trimHeld(partner); }, kWaitMs));
-    Settle();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return trimHeld(1) && trimHeld(partner); }, kWaitMs));
+    // The processor holding the new trims does not tell that nothing more is queued (a queued
+    // copy of a trim may still be on its way): once a marker queued last has arrived,
+    // everything before it has too, and the goodbye below is recorded alone.
+    testsupport::Drained(Device(), mSim);
 
     mSim.ClearRecording();
     Click(ConnectButton());
-    ASSERT_TRUE(tktest::WaitUntil([&] { return !Device().IsOpen(); }, kWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !Device().IsOpen(); }, kWaitMs));
     const std::vector<Frame> bye = {{MCMD_MCU, MCU_SUB_PC_CONNECT, OP_SET, {0}}};
     EXPECT_EQ(Received(), bye) << Describe(Received());
     EXPECT_EQ(ConnectButton()->GetRawText(), L"${btn_disconnected}");
@@ -433,7 +437,7 @@ TEST_F(ConnectionTest, FirmwareOlderThanOnePointSixAsksForTheForcedUpdate) {
 TEST_F(ConnectionTest, AnotherModelIsShownConnectedForAMomentThenDisconnected) {
     mSim.EditState([](sim::ProcessorState& s) { s.model = 61; });
     Click(ConnectButton());
-    ASSERT_TRUE(tktest::WaitUntil([&] { return mRec->Count(WM_DEVICE_CONNECTED) == 1 && !mWnd->GetLoadingWnd(); },
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return mRec->Count(WM_DEVICE_CONNECTED) == 1 && !mWnd->GetLoadingWnd(); },
                                   kWaitMs));
     Settle(kSettleMs);
     EXPECT_EQ(mSink.Count(Shown(L"${device_not_match}") + L" 61"), 1);
@@ -450,7 +454,7 @@ TEST_F(ConnectionTest, AnotherModelIsShownConnectedForAMomentThenDisconnected) {
 TEST_F(ConnectionTest, ADeviceInBootModeStaysOpenForTheFirmwareUpdate) {
     mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Boot; });
     Click(ConnectButton());
-    ASSERT_TRUE(tktest::WaitUntil([&] { return mRec->Count(WM_DEVICE_CONNECTED) == 1 && !mWnd->GetLoadingWnd(); },
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return mRec->Count(WM_DEVICE_CONNECTED) == 1 && !mWnd->GetLoadingWnd(); },
                                   kWaitMs));
     Settle(kSettleMs);
     EXPECT_EQ(mRec->Count(WM_DEVICE_STATUS_ABNORMAL), 1);
@@ -475,7 +479,7 @@ TEST_F(ConnectionTest, ASilentHandshakeIsAskedTwiceThenTheConnectionFails) {
     link_test::LogCapture log;
     const DWORD start = GetTickCount();
     Click(ConnectButton());
-    ASSERT_TRUE(tktest::WaitUntil([&] { return mSink.Count(L"${device_connect_fail}") == 1; }, kWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return mSink.Count(L"${device_connect_fail}") == 1; }, kWaitMs));
     ASSERT_TRUE(WaitForTheReadBackToEnd());
     EXPECT_GE(GetTickCount() - start, 2 * READ_TIMEOUT_DEFAULT);
     EXPECT_EQ(link_test::CountOf(log.Text(), kTimedOutRead), 2u);  // no third wait
@@ -503,7 +507,7 @@ TEST_F(ConnectionTest, DroppedRepliesAreAskedOnceMore) {
             link_test::LogCapture log;
             const DWORD start = GetTickCount();
             Click(ConnectButton());
-            ASSERT_TRUE(tktest::WaitUntil([&] { return mRec->Count(WM_CLOSE_LOADING) > 0 && ReadBackEnded(); },
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return mRec->Count(WM_CLOSE_LOADING) > 0 && ReadBackEnded(); },
                                           kWaitMs));
             Settle(kSettleMs);
             const DWORD took = GetTickCount() - start;
@@ -544,7 +548,7 @@ TEST_F(ConnectionTest, UnpluggedAfterEachReportOfTheReadBackThenPluggedBackIn) {
         mSim.UnplugAfterReports(n);
         auto log = std::make_unique<link_test::LogCapture>();
         Click(ConnectButton());
-        ASSERT_TRUE(tktest::WaitUntil([&] { return mSink.Count(L"${device_plugout}") == 1 && ReadBackEnded(); },
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return mSink.Count(L"${device_plugout}") == 1 && ReadBackEnded(); },
                                       kWaitMs))
             << what;
         Settle(kSettleMs / 4);
@@ -561,7 +565,7 @@ TEST_F(ConnectionTest, UnpluggedAfterEachReportOfTheReadBackThenPluggedBackIn) {
         // Plugged back in: the arrival connects and everything is read back.
         mSim.ClearRecording();
         mSim.Replug();
-        ASSERT_TRUE(tktest::WaitUntil([&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, kWaitMs)) << what;
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, kWaitMs)) << what;
         EXPECT_EQ(Received(), ConnectionFrames()) << what;
         EXPECT_EQ(Live().model, 62) << what;
         EXPECT_FLOAT_EQ(Live().channels[1].gain, -12.0f) << what;
@@ -581,7 +585,7 @@ TEST_F(ConnectionTest, AReplugDuringTheReadBackConnectsOnce) {
     mSim.UnplugAfterReports(12);
     Manager().Connect(false);  // as the arrival does; the event loop does not run yet
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the old read-back has ended by now
-    ASSERT_TRUE(tktest::WaitUntil([&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, kWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, kWaitMs));
     Settle(kSettleMs);
     EXPECT_TRUE(IsConnectedLook());
     EXPECT_TRUE(Device().IsOpen());
@@ -707,7 +711,7 @@ TEST_F(ConnectionTest, AStoredSceneIsReadIntoItsOwnProfile) {
         answered = Manager().ReadSceneStatus(3);
         done = true;
     });
-    ASSERT_TRUE(tktest::WaitUntil([&] { return done.load(); }, kWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return done.load(); }, kWaitMs));
     worker.join();
     Settle(kSettleMs);
     EXPECT_TRUE(answered);

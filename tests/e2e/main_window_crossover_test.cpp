@@ -75,7 +75,7 @@ TEST_F(CrossoverTest, TypedFrequenciesKeepTheHalvesInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.edit) + " " + c.text);
         Crossover(c.hp, c.lp);
-        TypeText(c.edit, QString::fromUtf8(c.text));
+        Main().Type(c.edit, QString::fromUtf8(c.text), Qt::Key_Tab);
         EXPECT_EQ(X(0).getHPFs(), c.wantHp);
         EXPECT_EQ(X(0).getLPFs(), c.wantLp);
         EXPECT_EQ(C(c.edit)->GetText(), c.shown);
@@ -117,7 +117,7 @@ TEST_F(CrossoverTest, StepsStopAtTheOtherHalfAndAtTheRangeEnds) {
         const bool hp = std::wstring(c.edit) == L"hp_freq";
         const int want = c.want ? c.want : StepFreqLog(hp ? c.hp : c.lp, c.key == Qt::Key_Up);
         const std::wstring before = C(c.edit)->GetText();
-        KeyIn(c.edit, c.key);
+        Main().Key(c.edit, c.key);
         EXPECT_EQ(hp ? X(0).getHPFs() : X(0).getLPFs(), want);
         const std::vector<Cmd> sent = Only(Sent(), DSP_SUB_FILTER);
         if (!c.sends) {
@@ -133,9 +133,9 @@ TEST_F(CrossoverTest, StepsStopAtTheOtherHalfAndAtTheRangeEnds) {
 
 TEST_F(CrossoverTest, EnterInAnUnchangedEditSendsAgainAndAnotherOutputShownSendsNothing) {
     Crossover(200, 5000);
-    TypeText(L"hp_freq", QStringLiteral("200Hz"), Qt::Key_Return);
+    Main().Type(L"hp_freq", QStringLiteral("200Hz"), Qt::Key_Return);
     EXPECT_EQ(Only(Sent(), DSP_SUB_FILTER), std::vector<Cmd>{Filter(0, kHighPass, 200, 2, 3)});
-    KeyIn(L"hp_freq", Qt::Key_Return);
+    Main().Key(L"hp_freq", Qt::Key_Return);
     EXPECT_EQ(Only(Sent(), DSP_SUB_FILTER), std::vector<Cmd>{Filter(0, kHighPass, 200, 2, 3)});
 
     // Leaving the edit takes its text once more; showing other outputs then sends nothing.
@@ -205,7 +205,7 @@ TEST_F(CrossoverTest, LinkwitzRileyHidesOddSlopesOfItsOwnListAndEachOutputShowsI
 TEST_F(CrossoverTest, TheLinkedPartnerFollowsAfterTheCurrentOutput) {
     Crossover(100, 8000);
     LinkFirstPair();
-    TypeText(L"lp_freq", QStringLiteral("6000"));
+    Main().Type(L"lp_freq", QStringLiteral("6000"), Qt::Key_Tab);
     EXPECT_EQ(Only(Sent(), DSP_SUB_FILTER),
               (std::vector<Cmd>{Filter(0, kLowPass, 6000, 2, 3), Filter(1, kLowPass, 6000, 2, 3)}));
     EXPECT_EQ(X(1).getLPFs(), 6000);

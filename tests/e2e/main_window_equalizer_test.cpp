@@ -74,7 +74,7 @@ TEST_F(MainWindowTest, DraggingABandUpSendsItsGainAndLiftsTheBypass) {
 }
 
 TEST_F(MainWindowTest, TypedGainReachesTheProcessorAndTheSlider) {
-    TypeInto(Find<CEditUI>(L"eq_gain_3"), QStringLiteral("-4.5"));
+    Main().Type(Find<CEditUI>(L"eq_gain_3"), QStringLiteral("-4.5"), Qt::Key_Tab);
     ASSERT_TRUE(WaitForFrames(1, MCMD_DSP, DSP_SUB_EQ));
     Settle();
     const auto eq = Frames(MCMD_DSP, DSP_SUB_EQ);
@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, TypedGainReachesTheProcessorAndTheSlider) {
 
 // A band's button: off sends 0 dB and keeps the gain, on sends the gain again.
 TEST_F(MainWindowTest, TheBandButtonSwitchesABandBetweenItsGainAnd0dB) {
-    TypeInto(Find<CEditUI>(L"eq_gain_3"), QStringLiteral("-4.5"));
+    Main().Type(Find<CEditUI>(L"eq_gain_3"), QStringLiteral("-4.5"), Qt::Key_Tab);
     ASSERT_TRUE(WaitForFrames(1, MCMD_DSP, DSP_SUB_EQ));
     Settle();
     ASSERT_TRUE(Find<CSButtonUI>(L"pt_enable_3")->IsSelected());
@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, TheMinimiseButtonMinimisesTheWindow) {
 
 TEST_F(MainWindowTest, WithoutQueuedModeEditsChangeTheWindowOnly) {
     Device().DisableCmdQueue();
-    TypeInto(Find<CEditUI>(L"eq_gain_2"), QStringLiteral("3"));
+    Main().Type(Find<CEditUI>(L"eq_gain_2"), QStringLiteral("3"), Qt::Key_Tab);
     Settle();
     EXPECT_FLOAT_EQ(Live().channels[0].bands[2].gain, 3.0f);
     EXPECT_EQ(Find<CSliderUI>(L"eq_slider_2")->GetValue(), 30);

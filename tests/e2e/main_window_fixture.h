@@ -19,6 +19,7 @@
 #include "device/hid_backend.h"
 #include "sim/virtual_processor.h"
 #include "tests/support/deadline.h"
+#include "tests/support/window_driver.h"
 #include "tests/ui/small_wnd_support.h"
 #include "toolkit/win_api.h"
 #include "ui/main_wnd.h"
@@ -49,7 +50,7 @@ protected:
         if (mWnd) {
             Device().CloseHIDDevice(false);
             if (IsWindow(Hwnd())) DestroyWindow(Hwnd());
-            smallwnd::Pump(20);
+            testsupport::Pump(20);
             mWnd.reset();
         }
         hid::SetBackend(nullptr);
@@ -64,7 +65,7 @@ protected:
     // program time). True when connected.
     bool ConnectThroughButton(DWORD ms = 30000, std::source_location where = std::source_location::current()) {
         Click(Find<DuiLib::CControlUI>(L"btnConnect"));
-        return tktest::WaitUntil("the connection through btnConnect",
+        return testsupport::WaitUntil("the connection through btnConnect",
                                  [&] { return IsConnectedLook() && !mWnd->GetLoadingWnd(); }, ms, where);
     }
     bool IsConnectedLook() {
@@ -78,11 +79,11 @@ protected:
     DspDevice& Device() { return Manager().GetDevice(); }
     Profile& Live() { return Manager().GetProfile(); }
 
+    // The main window, driven with the event loop run a moment after typing and keys.
+    testsupport::WindowDriver Main() const { return testsupport::WindowDriver(mWnd.get(), testsupport::kSettleTyping); }
     template <class T>
     T* Find(const std::wstring& name) {
-        T* control = Pm().FindControlAs<T>(name);
-        EXPECT_NE(control, nullptr) << "no control " << std::string(name.begin(), name.end());
-        return control;
+        return Main().Find<T>(name);
     }
 
     // The frames the processor received since the last ClearRecording, of one group and
@@ -98,31 +99,15 @@ protected:
     // group and sub-command arrived (or 2 s of program time passed).
     bool WaitForFrames(std::size_t count, std::uint8_t group = MCMD_DSP, int sub = -1,
                        std::source_location where = std::source_location::current()) {
-        return tktest::WaitUntil(
+        return testsupport::WaitUntil(
             std::to_string(count) + " frames of group " + std::to_string(group) + " sub-command " + std::to_string(sub),
             [&] { return Frames(group, sub).size() >= count; }, 2000, where);
     }
     // Some rounds of the event loop and the worker, so that nothing more is on its way.
-    void Settle(DWORD ms = 120) { smallwnd::Pump(ms); }
+    void Settle(DWORD ms = 120) { testsupport::Pump(ms); }
 
-    void Click(DuiLib::CControlUI* control) {
-        ASSERT_NE(control, nullptr);
-        Pm().UpdateLayout();
-        tktest::ClickAt(Hwnd(), tktest::Center(control));
-    }
-
-    // Types text into an edit (a click opens its native edit; the text replaces what it
-    // held), then ends with the given key (Enter, Tab, ...), which takes the value over.
-    void TypeInto(DuiLib::CControlUI* edit, const QString& text, Qt::Key end = Qt::Key_Tab) {
-        ASSERT_NE(edit, nullptr);
-        Click(edit);
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(focus, text);
-        QTest::keyClick(focus, end);
-        smallwnd::Pump(20);
-    }
+    void Click(DuiLib::CControlUI* control) { Main().Click(control); }
+    void Click(const std::wstring& name) { Main().Click(name); }
 
     sim::VirtualProcessor mSim;
     // A wait that fails tells what the processor received last.

@@ -55,7 +55,7 @@ TEST_F(LevelsTest, TypedTrimsSetSliderEditAndCommand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        TypeText(L"edit_ch_volume_2", QString::fromUtf8(c.text));
+        Main().Type(L"edit_ch_volume_2", QString::fromUtf8(c.text), Qt::Key_Tab);
         EXPECT_EQ(Slider(L"slider_ch_volume_", 2)->GetValue(), c.slider);
         EXPECT_EQ(EditText(L"edit_ch_volume_", 2), c.shown ? std::wstring(c.shown) : Shown(L"${off}"));
         EXPECT_FLOAT_EQ(Live().channels[2].gain, c.slider / 10.0f);
@@ -70,14 +70,14 @@ TEST_F(LevelsTest, SubwooferOutputsShareTheirTrimWithoutALink) {
     ASSERT_EQ(Live().outputs[6], 22);
     ASSERT_EQ(Live().outputs[7], 23);
     ASSERT_EQ(Live().linkMode, 0);
-    TypeText(L"edit_ch_volume_6", QStringLiteral("-10"));
+    Main().Type(L"edit_ch_volume_6", QStringLiteral("-10"), Qt::Key_Tab);
     EXPECT_EQ(Only(Sent(), DSP_SUB_TRIM), (std::vector<Cmd>{Trim(6, 10), Trim(7, 10)}));
     EXPECT_EQ(Slider(L"slider_ch_volume_", 7)->GetValue(), -100);
     EXPECT_EQ(EditText(L"edit_ch_volume_", 7), L"-10dB");
     EXPECT_FLOAT_EQ(Live().channels[7].gain, -10.0f);
 
     // A step on the right subwoofer makes it the output edited and moves the left one.
-    KeyIn(L"edit_ch_volume_7", Qt::Key_Down);
+    Main().Key(L"edit_ch_volume_7", Qt::Key_Down);
     EXPECT_EQ(Live().currChannel, 7);
     EXPECT_EQ(Only(Sent(), DSP_SUB_TRIM), (std::vector<Cmd>{Trim(7, 11), Trim(6, 11)}));
     EXPECT_EQ(Slider(L"slider_ch_volume_", 6)->GetValue(), -110);
@@ -86,7 +86,7 @@ TEST_F(LevelsTest, SubwooferOutputsShareTheirTrimWithoutALink) {
     EXPECT_EQ(SimTrimDb(7), -11);
 
     // Other outputs stand alone (the right subwoofer's edit, left, takes its text again).
-    TypeText(L"edit_ch_volume_4", QStringLiteral("-3"));
+    Main().Type(L"edit_ch_volume_4", QStringLiteral("-3"), Qt::Key_Tab);
     EXPECT_EQ(Only(Sent(), DSP_SUB_TRIM), (std::vector<Cmd>{Trim(7, 11), Trim(6, 11), Trim(4, 3)}));
     EXPECT_EQ(Slider(L"slider_ch_volume_", 5)->GetValue(), 0);
 }
@@ -94,18 +94,18 @@ TEST_F(LevelsTest, SubwooferOutputsShareTheirTrimWithoutALink) {
 TEST_F(LevelsTest, ALinkedPartnerFollowsTheTrimOnce) {
     Live().linkMode = 1;
     Live().UpdateLinkOutputs();
-    TypeText(L"edit_ch_volume_0", QStringLiteral("-20"));
+    Main().Type(L"edit_ch_volume_0", QStringLiteral("-20"), Qt::Key_Tab);
     EXPECT_EQ(Only(Sent(), DSP_SUB_TRIM), (std::vector<Cmd>{Trim(0, 20), Trim(1, 20)}));
     EXPECT_EQ(Slider(L"slider_ch_volume_", 1)->GetValue(), -200);
     EXPECT_EQ(EditText(L"edit_ch_volume_", 1), L"-20dB");
     EXPECT_FLOAT_EQ(Live().channels[1].gain, -20.0f);
 
-    TypeText(L"edit_ch_volume_1", QStringLiteral("-70"));
+    Main().Type(L"edit_ch_volume_1", QStringLiteral("-70"), Qt::Key_Tab);
     EXPECT_EQ(Only(Sent(), DSP_SUB_TRIM), (std::vector<Cmd>{Trim(1, 60), Trim(0, 60)}));
     EXPECT_EQ(EditText(L"edit_ch_volume_", 0), Shown(L"${off}"));
 
     // Linked subwoofers: the partner's command only, not a second one for the pair.
-    TypeText(L"edit_ch_volume_6", QStringLiteral("-4"));
+    Main().Type(L"edit_ch_volume_6", QStringLiteral("-4"), Qt::Key_Tab);
     EXPECT_EQ(Only(Sent(), DSP_SUB_TRIM), (std::vector<Cmd>{Trim(6, 4), Trim(7, 4)}));
 }
 
@@ -121,7 +121,7 @@ TEST_F(LevelsTest, ADraggedTrimSliderEndsWithSliderEditAndCommandAgreeing) {
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
     for (int s = 1; s <= 5; ++s) QTest::mouseMove(widget, QPoint(from.x() + (to.x() - from.x()) * s / 5, from.y()));
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
-    smallwnd::Pump(20);
+    testsupport::Pump(20);
 
     const int value = slider->GetValue();
     ASSERT_LT(value, -100);
@@ -142,9 +142,9 @@ TEST_F(LevelsTest, ADraggedTrimSliderEndsWithSliderEditAndCommandAgreeing) {
 }
 
 TEST_F(LevelsTest, TrimStepsMoveOneDecibelAndStopAtTheEnds) {
-    KeyIn(L"edit_ch_volume_3", Qt::Key_Up);  // at 0 dB already
+    Main().Key(L"edit_ch_volume_3", Qt::Key_Up);  // at 0 dB already
     EXPECT_TRUE(Only(Sent(), DSP_SUB_TRIM).empty());
-    KeyIn(L"edit_ch_volume_3", Qt::Key_Down);
+    Main().Key(L"edit_ch_volume_3", Qt::Key_Down);
     EXPECT_EQ(Slider(L"slider_ch_volume_", 3)->GetValue(), -10);
     EXPECT_EQ(EditText(L"edit_ch_volume_", 3), L"-1dB");
     EXPECT_EQ(Only(Sent(), DSP_SUB_TRIM), std::vector<Cmd>{Trim(3, 1)});
@@ -173,7 +173,7 @@ TEST_F(LevelsTest, TypedDelaysInEachUnit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.unit) + " " + c.text);
         if (Find<CComboUI>(L"comb_ch_unit")->GetCurSel() != c.unit) Choose(L"comb_ch_unit", c.unit);
-        TypeText(L"edit_ch_delay_4", QString::fromUtf8(c.text));
+        Main().Type(L"edit_ch_delay_4", QString::fromUtf8(c.text), Qt::Key_Tab);
         EXPECT_EQ(EditText(L"edit_ch_delay_", 4), c.shown);
         EXPECT_EQ(Slider(L"slider_ch_delay_", 4)->GetValue(), c.slider);
         EXPECT_FLOAT_EQ(Live().channels[4].delay, c.ms);
@@ -185,8 +185,8 @@ TEST_F(LevelsTest, TypedDelaysInEachUnit) {
 }
 
 TEST_F(LevelsTest, TheUnitListRewritesEveryDelay) {
-    TypeText(L"edit_ch_delay_0", QStringLiteral("10"));
-    TypeText(L"edit_ch_delay_7", QStringLiteral("15"));
+    Main().Type(L"edit_ch_delay_0", QStringLiteral("10"), Qt::Key_Tab);
+    Main().Type(L"edit_ch_delay_7", QStringLiteral("15"), Qt::Key_Tab);
     Sent();
     Choose(L"comb_ch_unit", 1);
     EXPECT_EQ(EditText(L"edit_ch_delay_", 0), L"346.00 cm");
@@ -201,19 +201,19 @@ TEST_F(LevelsTest, TheUnitListRewritesEveryDelay) {
 }
 
 TEST_F(LevelsTest, DelayStepsMoveBy21MicrosecondsAndStopAtTheEnds) {
-    TypeText(L"edit_ch_delay_2", QStringLiteral("15"), Qt::Key_Return);
+    Main().Type(L"edit_ch_delay_2", QStringLiteral("15"), Qt::Key_Return);
     Sent();
-    KeyIn(L"edit_ch_delay_2", Qt::Key_Up);
+    Main().Key(L"edit_ch_delay_2", Qt::Key_Up);
     EXPECT_TRUE(Only(Sent(), DSP_SUB_DELAY).empty());
     EXPECT_EQ(EditText(L"edit_ch_delay_", 2), L"15.000 ms");
-    KeyIn(L"edit_ch_delay_2", Qt::Key_Down);
+    Main().Key(L"edit_ch_delay_2", Qt::Key_Down);
     EXPECT_EQ(Slider(L"slider_ch_delay_", 2)->GetValue(), 14979);
     EXPECT_EQ(EditText(L"edit_ch_delay_", 2), L"14.979 ms");
     EXPECT_EQ(Only(Sent(), DSP_SUB_DELAY), std::vector<Cmd>{Delay(2, 14.979f)});
 
-    TypeText(L"edit_ch_delay_2", QStringLiteral("0"), Qt::Key_Return);
+    Main().Type(L"edit_ch_delay_2", QStringLiteral("0"), Qt::Key_Return);
     Sent();
-    KeyIn(L"edit_ch_delay_2", Qt::Key_Down);
+    Main().Key(L"edit_ch_delay_2", Qt::Key_Down);
     EXPECT_TRUE(Only(Sent(), DSP_SUB_DELAY).empty());
 }
 
@@ -258,7 +258,7 @@ TEST_F(LevelsTest, MainVolumeTextsAndSteps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        TypeText(L"edit_main_volume", QString::fromUtf8(c.text));
+        Main().Type(L"edit_main_volume", QString::fromUtf8(c.text), Qt::Key_Tab);
         EXPECT_EQ(Find<CSliderUI>(L"slider_main_volume")->GetValue(), c.step);
         EXPECT_EQ(C(L"edit_main_volume")->GetText(), c.shown ? std::wstring(c.shown) : Shown(L"${off}"));
         EXPECT_EQ(Live().mainVolume, c.step);
@@ -270,11 +270,11 @@ TEST_F(LevelsTest, MainVolumeTextsAndSteps) {
     EXPECT_EQ(static_cast<int>(MainVolumeCommandValue(40)), 0);
     EXPECT_EQ(static_cast<int>(MainVolumeCommandValue(0)), 66);
 
-    TypeText(L"edit_main_volume", QStringLiteral("40"), Qt::Key_Return);
+    Main().Type(L"edit_main_volume", QStringLiteral("40"), Qt::Key_Return);
     Sent();
-    KeyIn(L"edit_main_volume", Qt::Key_Up);
+    Main().Key(L"edit_main_volume", Qt::Key_Up);
     EXPECT_TRUE(Only(Sent(), DSP_SUB_MAIN_VOLUME).empty());
-    KeyIn(L"edit_main_volume", Qt::Key_Down);
+    Main().Key(L"edit_main_volume", Qt::Key_Down);
     EXPECT_EQ(C(L"edit_main_volume")->GetText(), L"39");
     const auto want = static_cast<std::uint8_t>(static_cast<int>(MainVolumeCommandValue(39)));
     EXPECT_EQ(Only(Sent(), DSP_SUB_MAIN_VOLUME), (std::vector<Cmd>{{DSP_SUB_MAIN_VOLUME, {want}}}));
@@ -308,10 +308,10 @@ TEST_F(LevelsTest, MuteAndPhaseNameOneOutputOnly) {
 
 TEST_F(LevelsTest, WithoutQueuedModeTheWindowAndModelChangeOnly) {
     Device().DisableCmdQueue();
-    TypeText(L"edit_ch_volume_2", QStringLiteral("-8"));
-    TypeText(L"edit_ch_delay_2", QStringLiteral("3"));
+    Main().Type(L"edit_ch_volume_2", QStringLiteral("-8"), Qt::Key_Tab);
+    Main().Type(L"edit_ch_delay_2", QStringLiteral("3"), Qt::Key_Tab);
     Click(L"ch_mute_2");
-    TypeText(L"edit_main_volume", QStringLiteral("12"));
+    Main().Type(L"edit_main_volume", QStringLiteral("12"), Qt::Key_Tab);
     EXPECT_EQ(Slider(L"slider_ch_volume_", 2)->GetValue(), -80);
     EXPECT_FLOAT_EQ(Live().channels[2].delay, 3.0f);
     EXPECT_EQ(Live().channels[2].mute, 1);

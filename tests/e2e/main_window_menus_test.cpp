@@ -151,7 +151,7 @@ TEST_F(MenusTest, TheWindowObjectDestroysAnOpenMenu) {
     ASSERT_EQ(CPopupWnd::OpenPopups().size(), 1u);
     Device().CloseHIDDevice(false);
     DestroyWindow(Hwnd());
-    smallwnd::Pump(20);
+    testsupport::Pump(20);
     mWnd.reset();
     EXPECT_TRUE(CPopupWnd::OpenPopups().empty());
 }
@@ -178,7 +178,7 @@ TEST_F(MenusTest, ARoleGoesToTheOutputWhoseButtonOpenedTheMenu) {
     // Output 6's menu opened and closed; output 2 is edited since; the item acts on 6.
     ASSERT_NE(OpenMenu(L"ch_output_btn_5"), nullptr);
     QTest::keyClick(tktest::WidgetOf(Menu()->GetHWND()), Qt::Key_Escape);
-    smallwnd::Pump(20);
+    testsupport::Pump(20);
     Click(L"ch_enable_1");
     ASSERT_EQ(Live().currChannel, 1);
     PostMenuClick(L"output_item_empty");
@@ -246,12 +246,12 @@ TEST_F(MenusTest, TheCalibrationReadsTheDeviceBackOnlyAfterResultOne) {
             [&] {
                 EXPECT_NE(OpenMenu(L"btn_advance"), nullptr);
                 Choose({}, L"advance_item_autocal");
-                smallwnd::Pump(300);
+                testsupport::Pump(300);
                 return 0;
             });
         EXPECT_EQ(result, 0);
         if (ending == 1) {
-            ASSERT_TRUE(tktest::WaitUntil([&] { return connect->IsSelected() && !mWnd->GetLoadingWnd(); }, 20000));
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return connect->IsSelected() && !mWnd->GetLoadingWnd(); }, 20000));
             EXPECT_TRUE(Device().IsOpen());
             EXPECT_EQ(readBackRequests(), 1);
         } else {
@@ -297,7 +297,7 @@ TEST_F(MenusTest, ARecordLeftQueuedIsFreed) {
     ASSERT_TRUE(::PostMessage(Hwnd(), WM_MENU_CLICK, reinterpret_cast<WPARAM>(cmd), 0));
     Device().CloseHIDDevice(false);
     DestroyWindow(Hwnd());
-    smallwnd::Pump(20);
+    testsupport::Pump(20);
     mWnd.reset();
     platform::SetDiscardedMessageHandler(nullptr);
     EXPECT_EQ(FindWindowW(L"AboutWnd", nullptr), nullptr);

@@ -87,11 +87,11 @@ protected:
 // last, each receiving output equal to its source in the model, on the processor and in
 // its trim controls and curve.
 void RolesTest::LinkDefaultRoles(int direction, const std::vector<std::uint8_t>& pairs) {
-    TypeText(L"eq_gain_3", QStringLiteral("-4.5"));
-    TypeText(L"edit_ch_volume_0", QStringLiteral("-12"));
-    TypeText(L"hp_freq", QStringLiteral("150"));
+    Main().Type(L"eq_gain_3", QStringLiteral("-4.5"), Qt::Key_Tab);
+    Main().Type(L"edit_ch_volume_0", QStringLiteral("-12"), Qt::Key_Tab);
+    Main().Type(L"hp_freq", QStringLiteral("150"), Qt::Key_Tab);
     Click(L"ch_enable_7");
-    TypeText(L"eq_gain_2", QStringLiteral("3"));
+    Main().Type(L"eq_gain_2", QStringLiteral("3"), Qt::Key_Tab);
     Click(L"ch_enable_0");
     Sent();
 
@@ -223,7 +223,7 @@ TEST_F(RolesTest, TheLockIsAskedAndSentAfterEveryClick) {
 
 TEST_F(RolesTest, ASubwooferRoleBesideTheOtherOneTakesItsTrim) {
     Manager().SetOutputValue(6, L"output_item_empty");
-    TypeText(L"edit_ch_volume_6", QStringLiteral("-15"));
+    Main().Type(L"edit_ch_volume_6", QStringLiteral("-15"), Qt::Key_Tab);
     ASSERT_EQ(Find<CSliderUI>(L"slider_ch_volume_7")->GetValue(), 0);
     Sent();
 
@@ -331,8 +331,8 @@ TEST_F(RolesTest, TheBypassButtonAsksByWhatIsShownAndWhatIsStored) {
 TEST_F(RolesTest, TheEqResetOfALinkedPairLeavesTheProcessorUnbypassed) {
     LinkOutputs(1);
     Click(L"ch_enable_6");
-    TypeText(L"eq_gain_2", QStringLiteral("4"));
-    TypeText(L"eq_gain_9", QStringLiteral("-2"));
+    Main().Type(L"eq_gain_2", QStringLiteral("4"), Qt::Key_Tab);
+    Main().Type(L"eq_gain_9", QStringLiteral("-2"), Qt::Key_Tab);
     ASSERT_EQ(Live().channels[6].bypass, 0);
     ASSERT_EQ(Live().channels[7].bypass, 0);
     Sent();
@@ -359,7 +359,7 @@ TEST_F(RolesTest, TheEqResetOfALinkedPairLeavesTheProcessorUnbypassed) {
     EXPECT_EQ(Sent(), (std::vector<Cmd>{{DSP_SUB_PEQ_RESET, {0, 0, 2, 6, 7}}, Bypass(6, 0), Bypass(7, 0)}));
 
     // A band edit now is heard: the processor is not left bypassed by its reset.
-    TypeText(L"eq_gain_5", QStringLiteral("6"));
+    Main().Type(L"eq_gain_5", QStringLiteral("6"), Qt::Key_Tab);
     Sent();
     const sim::ProcessorState s = mSim.State();
     for (int ch : {6, 7}) {

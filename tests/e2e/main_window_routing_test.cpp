@@ -17,18 +17,6 @@ std::wstring Option(int input, int output) {
     return L"option_ch_in" + std::to_wstring(input) + L"_" + std::to_wstring(output);
 }
 
-Cmd MixMask(int source, int output, int mask) {
-    const auto o = static_cast<std::uint8_t>(output);
-    return Cmd{DSP_SUB_MIX_CH, {0, static_cast<std::uint8_t>(source), o, o, static_cast<std::uint8_t>(mask)}};
-}
-
-Cmd MixLevel(int source, int input, int output, int level) {
-    const auto o = static_cast<std::uint8_t>(output);
-    return Cmd{DSP_SUB_INPUT_MIX_TRIM,
-               {0, static_cast<std::uint8_t>(source), static_cast<std::uint8_t>(input - 1), o, o,
-                static_cast<std::uint8_t>(level)}};
-}
-
 class RoutingTest : public EditsTest {
 protected:
     void SetUp() override {
@@ -58,12 +46,12 @@ struct RoutingCase {
 TEST_F(RoutingTest, AnOptionSendsTheOutputsMaskAndAFirstLevel) {
     const RoutingCase cases[] = {
         {"high level, input 2 of output 3 at level 0", kHighLevel, 2, 2, 0x01, 0,
-         {MixMask(kHighLevel, 2, 0x03), MixLevel(kHighLevel, 2, 2, 100)}, 0x03, 100},
+         {MixMask(kHighLevel, 2, 0x03), MixLevel(kHighLevel, 1, 2, 100)}, 0x03, 100},
         {"the level kept when above 0", kHighLevel, 2, 2, 0x01, 40, {MixMask(kHighLevel, 2, 0x03)}, 0x03, 40},
         {"input 6 of output 8, low level", kLowLevel, 7, 6, 0x00, 0,
-         {MixMask(kLowLevel, 7, 0x20), MixLevel(kLowLevel, 6, 7, 100)}, 0x20, 100},
+         {MixMask(kLowLevel, 7, 0x20), MixLevel(kLowLevel, 5, 7, 100)}, 0x20, 100},
         {"optical, input 1 of output 1", kOptical, 0, 1, 0x02, 0,
-         {MixMask(kOptical, 0, 0x03), MixLevel(kOptical, 1, 0, 100)}, 0x03, 100},
+         {MixMask(kOptical, 0, 0x03), MixLevel(kOptical, 0, 0, 100)}, 0x03, 100},
         {"clearing sends the mask alone", kHighLevel, 3, 1, 0x03, 0, {MixMask(kHighLevel, 3, 0x02)}, 0x02, 0},
         {"clearing the last input", kLowLevel, 5, 4, 0x08, 70, {MixMask(kLowLevel, 5, 0x00)}, 0x00, 70},
     };
@@ -101,7 +89,7 @@ TEST_F(RoutingTest, EachInputSetsItsOwnFirstLevel) {
         SCOPED_TRACE(in);
         Click(Option(in, 4));
         mask |= 1 << (in - 1);
-        EXPECT_EQ(Sent(), (std::vector<Cmd>{MixMask(kHighLevel, 4, mask), MixLevel(kHighLevel, in, 4, 100)}));
+        EXPECT_EQ(Sent(), (std::vector<Cmd>{MixMask(kHighLevel, 4, mask), MixLevel(kHighLevel, in - 1, 4, 100)}));
         for (int i = 0; i < EqualizerManager::kRoutingInputs; ++i)
             EXPECT_EQ(Live().mixTrim[kHighLevel][i][4], i <= in - 1 ? 100 : 0) << i;
     }
@@ -161,7 +149,7 @@ TEST_F(RoutingTest, NoSelectionChangesNothing) {
 
 TEST_F(RoutingTest, DisconnectedNothingIsSent) {
     Manager().Disconnect();
-    smallwnd::Pump(50);
+    testsupport::Pump(50);
     mSim.ClearRecording();
     ChooseSource(kOptical);
     Live().inputs[kOptical][1] = 0;

@@ -44,7 +44,7 @@ protected:
     void TearDown() override {
         CMenuWnd::DestroyMenu();
         if (mWnd && IsWindow(mWnd->GetHWND())) DestroyWindow(mWnd->GetHWND());
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
         mWnd.reset();
     }
     std::unique_ptr<CMainWnd> mWnd;
@@ -54,13 +54,13 @@ TEST_P(MenuPlaceTest, EachMenuOpensAtItsButtonsBottomLeftCorner) {
     CPaintManagerUI& pm = mWnd->GetPaintManager();
     // The window away from the screen's corner, so that the client origin counts.
     tktest::WidgetOf(mWnd->GetHWND())->move(37, 53);
-    smallwnd::Pump(20);
+    testsupport::Pump(20);
     for (const wchar_t* name : {L"btn_option", L"btn_scene", L"btn_advance", L"ch_output_btn_0", L"ch_output_btn_7"}) {
         SCOPED_TRACE(QString::fromWCharArray(name).toStdString());
         CControlUI* button = pm.FindControl(name);
         ASSERT_NE(button, nullptr);
         tktest::ClickControl(mWnd->GetHWND(), button);
-        ASSERT_TRUE(tktest::WaitUntil([&] { return mWnd->GetMenuWnd() && mWnd->GetMenuWnd()->GetHWND(); }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return mWnd->GetMenuWnd() && mWnd->GetMenuWnd()->GetHWND(); }));
         QWidget* menu = tktest::WidgetOf(mWnd->GetMenuWnd()->GetHWND());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         const QPoint corner =
@@ -70,7 +70,7 @@ TEST_P(MenuPlaceTest, EachMenuOpensAtItsButtonsBottomLeftCorner) {
         CMenuWnd* m = mWnd->GetMenuWnd();
         EXPECT_EQ(m->GetPaintManager().GetDPIObj()->GetScale(), GetParam().scale);
         CMenuWnd::DestroyMenu();
-        smallwnd::Pump(10);
+        testsupport::Pump(10);
     }
 }
 

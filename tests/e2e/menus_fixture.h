@@ -18,7 +18,7 @@ class MenusTest : public EditsTest {
 protected:
     void TearDown() override {
         DuiLib::CMenuWnd::DestroyMenu();
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
         EditsTest::TearDown();
     }
 
@@ -29,7 +29,7 @@ protected:
     DuiLib::CMenuWnd* OpenMenu(const std::wstring& button) {
         Click(button);
         DuiLib::CMenuWnd* menu = nullptr;
-        const bool shown = tktest::WaitUntil([&] {
+        const bool shown = testsupport::WaitUntil([&] {
             menu = Menu();
             return menu && menu->GetHWND() && tktest::WidgetOf(menu->GetHWND())->isVisible();
         });
@@ -76,7 +76,7 @@ protected:
         DuiLib::CMenuElementUI* element = Item(item);
         ASSERT_NE(element, nullptr);
         tktest::ClickAt(shown->GetHWND(), tktest::Center(element));
-        smallwnd::Pump(30);
+        testsupport::Pump(30);
     }
 
     // What a menu posts for a clicked item, posted directly (for the items no menu shows).
@@ -84,7 +84,7 @@ protected:
         auto* cmd = new DuiLib::MenuCmd{};
         std::wcsncpy(cmd->szName, name, std::size(cmd->szName) - 1);
         if (!::PostMessage(Hwnd(), WM_MENU_CLICK, reinterpret_cast<WPARAM>(cmd), 0)) delete cmd;
-        smallwnd::Pump(30);
+        testsupport::Pump(30);
     }
 
     // The dialog of class cls that act opens (within act's events), closed with its close
@@ -92,7 +92,7 @@ protected:
     Box CloseDialogOpenedBy(const wchar_t* cls, const std::function<void()>& act) {
         return Answer(cls, {L"closebtn"}, [&] {
             act();
-            smallwnd::Pump(200);
+            testsupport::Pump(200);
         });
     }
 

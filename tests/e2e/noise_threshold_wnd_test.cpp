@@ -61,21 +61,21 @@ TEST_F(NoiseThresholdTest, TheThresholdEditsAsATable) {
         const int result = Open(kHighLevel, [&] {
             switch (c.act) {
             case Act::None: break;
-            case Act::Down: KeyD(L"value_edt", Qt::Key_Down); break;
-            case Act::Up: KeyD(L"value_edt", Qt::Key_Up); break;
-            case Act::Type: TypeD(L"value_edt", QString::fromWCharArray(c.text), Qt::Key_Return); break;
-            case Act::TypeAndLeave: TypeD(L"value_edt", QString::fromWCharArray(c.text), Qt::Key_Tab); break;
-            case Act::Wheel: WheelD(L"value_edt", true); break;
-            case Act::WindowUp: KeyToWindow(Qt::Key_Up); break;
-            case Act::WindowDown: KeyToWindow(Qt::Key_Down); break;
+            case Act::Down: Dialog().Key(L"value_edt", Qt::Key_Down); break;
+            case Act::Up: Dialog().Key(L"value_edt", Qt::Key_Up); break;
+            case Act::Type: Dialog().Type(L"value_edt", QString::fromWCharArray(c.text), Qt::Key_Return); break;
+            case Act::TypeAndLeave: Dialog().Type(L"value_edt", QString::fromWCharArray(c.text), Qt::Key_Tab); break;
+            case Act::Wheel: Dialog().Wheel(L"value_edt", true); break;
+            case Act::WindowUp: Dialog().KeyToWindow(Qt::Key_Up); break;
+            case Act::WindowDown: Dialog().KeyToWindow(Qt::Key_Down); break;
             }
             EXPECT_EQ(DRaw(L"value_edt"), c.shownRaw);
             EXPECT_EQ(Live().noiseThreshold, c.stored);
             EXPECT_EQ(Thresholds(), c.sent);
             if (c.act == Act::Down || c.act == Act::Up || c.act == Act::Type) {
-                EXPECT_EQ(Focused(), L"value_edt");
+                EXPECT_EQ(Dialog().Focused(), L"value_edt");
             }
-            ClickD(L"cancel_btn");
+            Dialog().Click(L"cancel_btn");
         });
         // Cancelling keeps what was sent (the edit losing the focus takes its text again).
         EXPECT_EQ(result, 0);
@@ -98,14 +98,14 @@ TEST_F(NoiseThresholdTest, ATwoInputSourceShowsTwoRowsPollsThemAndShowsTheirLeve
             EXPECT_EQ(D(L"in_" + std::to_wstring(i))->IsVisible(), i < 2) << i;
             EXPECT_EQ(D(L"prg_group_" + std::to_wstring(i))->IsVisible(), i < 2) << i;
         }
-        EXPECT_EQ(tktest::WidgetOf(DHwnd())->height(), fullHeight - 4 * CNoiseThresholdWnd::kRowHeight);
-        DPm().UpdateLayout();
-        EXPECT_LE(D(L"confirm_btn")->GetPos().bottom, tktest::WidgetOf(DHwnd())->height());
+        EXPECT_EQ(Dialog().Widget()->height(), fullHeight - 4 * CNoiseThresholdWnd::kRowHeight);
+        Dialog().Pm().UpdateLayout();
+        EXPECT_LE(D(L"confirm_btn")->GetPos().bottom, Dialog().Widget()->height());
 
         // Every 500 ms of program time, inputs 0 to 1.
         mSim.ClearRecording();
         const DWORD start = GetTickCount();
-        ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 4; }, 4000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Polls().size() >= 4; }, 4000));
         const DWORD took = GetTickCount() - start;
         // A poll is counted when it reaches the processor, not when the timer queued it: the
         // first one counted may have been queued before the recording was cleared (at most
@@ -115,21 +115,21 @@ TEST_F(NoiseThresholdTest, ATwoInputSourceShowsTwoRowsPollsThemAndShowsTheirLeve
         EXPECT_GE(took, 950u);
         for (const auto& p : Polls()) EXPECT_EQ(p, (std::vector<std::uint8_t>{0x00, 0x01}));
 
-        ASSERT_TRUE(tktest::WaitUntil([&] { return DText(L"noise_1") == L" -59.5"; }, 2000)) << Narrow(DText(L"noise_1"));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return DText(L"noise_1") == L" -59.5"; }, 2000)) << Narrow(DText(L"noise_1"));
         EXPECT_EQ(DText(L"noise_0"), L" -70.0");
         EXPECT_EQ(D<CProgressUI>(L"progress_1")->GetValue(), -59);  // cut toward zero
         EXPECT_EQ(D<CProgressUI>(L"progress_0")->GetValue(), -70);
         EXPECT_EQ(D<CProgressUI>(L"progress_2")->GetValue(), -100);  // hidden rows keep their start
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
 TEST_F(NoiseThresholdTest, ASixInputSourcePollsEveryInput) {
     Open(kHighLevel, [&] {
         mSim.ClearRecording();
-        ASSERT_TRUE(tktest::WaitUntil([&] { return !Polls().empty(); }, 2000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !Polls().empty(); }, 2000));
         EXPECT_EQ(Polls().front(), (std::vector<std::uint8_t>{0x00, 0x05}));
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -141,9 +141,9 @@ TEST_F(NoiseThresholdTest, WithoutADeviceAtTheStartNothingIsEverPolled) {
         ASSERT_TRUE(Device().IsOpen());
         Device().EnableCmdQueue();
         mSim.ClearRecording();
-        smallwnd::Pump(2000);
+        testsupport::Pump(2000);
         EXPECT_TRUE(Polls().empty());
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -151,9 +151,9 @@ TEST_F(NoiseThresholdTest, ASourceWithoutInputsShowsNoRowAndIsNeverPolled) {
     Open(kAux, [&] {
         for (int i = 0; i < CNoiseThresholdWnd::kRows; ++i) EXPECT_FALSE(D(L"in_" + std::to_wstring(i))->IsVisible());
         mSim.ClearRecording();
-        smallwnd::Pump(2000);
+        testsupport::Pump(2000);
         EXPECT_TRUE(Polls().empty());
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -162,17 +162,17 @@ TEST_F(NoiseThresholdTest, ASourceWithoutInputsShowsNoRowAndIsNeverPolled) {
 TEST_F(NoiseThresholdTest, ASilentDeviceFindsAtMostOnePollWaiting) {
     mSim.DropNextReplies(100000);
     Open(kOptical, [&] {
-        ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() == 1; }, 2000));
-        smallwnd::Pump(9000);  // within the first poll's time-out
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Polls().size() == 1; }, 2000));
+        testsupport::Pump(9000);  // within the first poll's time-out
         EXPECT_EQ(Polls().size(), 1u);
         EXPECT_TRUE(Wnd().IsPollPending());
         // The device speaks again: what follows is the regular rhythm, not a queue emptied.
         mSim.ClearFaults();
-        smallwnd::Pump(2500);
+        testsupport::Pump(2500);
         EXPECT_LE(Polls().size(), 7u) << "polls piled up behind the silent one";
         // The rhythm goes on (a loaded machine may take longer to show it).
-        EXPECT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 2; }, 20000));
-        ClickD(L"confirm_btn");
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return Polls().size() >= 2; }, 20000));
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -185,15 +185,15 @@ TEST_F(NoiseThresholdTest, TheWindowTakesOnlyItsLevelsAndFreesEveryRecord) {
         levels->ch_x = 1;
         levels->ch_y = 5;
         for (float& v : levels->noise) v = -20.3f;
-        ASSERT_TRUE(::PostMessage(DHwnd(), WM_DSP_VALUE, DSP_SUB_INPUT_NOISE, reinterpret_cast<LPARAM>(levels)));
+        ASSERT_TRUE(::PostMessage(Dialog().Hwnd(), WM_DSP_VALUE, DSP_SUB_INPUT_NOISE, reinterpret_cast<LPARAM>(levels)));
         auto* other = new DspEqRecord{};
-        ASSERT_TRUE(::PostMessage(DHwnd(), WM_DSP_VALUE, DSP_SUB_EQ, reinterpret_cast<LPARAM>(other)));
-        smallwnd::Pump(50);
+        ASSERT_TRUE(::PostMessage(Dialog().Hwnd(), WM_DSP_VALUE, DSP_SUB_EQ, reinterpret_cast<LPARAM>(other)));
+        testsupport::Pump(50);
         EXPECT_EQ(DText(L"noise_1"), L" -20.3");
         EXPECT_EQ(D<CProgressUI>(L"progress_1")->GetValue(), -20);
         EXPECT_EQ(DText(L"noise_0"), L"");                         // input 0 was not in the reply
         EXPECT_EQ(D<CProgressUI>(L"progress_2")->GetValue(), -100);  // nor is row 2 shown
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -201,16 +201,16 @@ TEST_F(NoiseThresholdTest, TheWindowTakesOnlyItsLevelsAndFreesEveryRecord) {
 
 TEST_F(NoiseThresholdTest, TheButtonsGiveTheirResultsAndTheWindowLeavesTheDeviceLink) {
     EXPECT_EQ(Open(kOptical, [&] {
-                  EXPECT_EQ(Device().mNoiseWnd.load(), DHwnd());
-                  ClickD(L"confirm_btn");
+                  EXPECT_EQ(Device().mNoiseWnd.load(), Dialog().Hwnd());
+                  Dialog().Click(L"confirm_btn");
               }),
               1);
     EXPECT_EQ(Device().mNoiseWnd.load(), nullptr);
-    EXPECT_EQ(Open(kOptical, [&] { ClickD(L"cancel_btn"); }), 0);
-    EXPECT_EQ(Open(kOptical, [&] { ClickD(L"closebtn"); }), 0);
+    EXPECT_EQ(Open(kOptical, [&] { Dialog().Click(L"cancel_btn"); }), 0);
+    EXPECT_EQ(Open(kOptical, [&] { Dialog().Click(L"closebtn"); }), 0);
     // Nothing polls once the window has gone (and what it queued before has arrived).
     Payloads(MCMD_DSP, DSP_SUB_INPUT_NOISE);
-    smallwnd::Pump(1500);
+    testsupport::Pump(1500);
     EXPECT_TRUE(Polls().empty());
     EXPECT_EQ(ShowNoiseThresholdWnd(Hwnd(), nullptr), 0);
 }
@@ -220,20 +220,20 @@ TEST_F(NoiseThresholdTest, TheButtonsGiveTheirResultsAndTheWindowLeavesTheDevice
 // one of them.
 TEST_F(NoiseThresholdTest, ThePlugNoticeOfTheProcessorClosesItWith0) {
     const int result = Open(kOptical, [&] {
-        ASSERT_EQ(FindWindowW(nullptr, L"MsgWnd"), DHwnd());
+        ASSERT_EQ(FindWindowW(nullptr, L"MsgWnd"), Dialog().Hwnd());
         auto* record = new platform::DeviceNoticeRecord;
         const std::u16string path = u"HID#VID_0483&PID_5750#/virtual/vl42.10";
         std::copy(path.begin(), path.end(), record->dbcc_name);
         // The device is open already: the arrival changes nothing else.
         if (!::PostMessage(Hwnd(), WM_DEVICECHANGE, platform::DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(record)))
             delete record;
-        smallwnd::Pump(100);
+        testsupport::Pump(100);
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(smallwnd::FindWindowOfClass(L"NoiseThresholdWnd"), nullptr);
     EXPECT_TRUE(Device().IsOpen());
     Payloads(MCMD_DSP, DSP_SUB_INPUT_NOISE);  // what the window queued before has arrived
-    smallwnd::Pump(1500);
+    testsupport::Pump(1500);
     EXPECT_TRUE(Polls().empty());
 }
 
@@ -246,13 +246,13 @@ TEST_F(NoiseThresholdTest, TheAdvanceMenusHiddenItemOpensIt) {
             auto* cmd = new MenuCmd{};
             std::wcsncpy(cmd->szName, L"advance_item_noise_threshold", std::size(cmd->szName) - 1);
             if (!::PostMessage(Hwnd(), WM_MENU_CLICK, reinterpret_cast<WPARAM>(cmd), 0)) delete cmd;
-            smallwnd::Pump(500);
+            testsupport::Pump(500);
             return 0;
         },
         [&] {
             opened = true;
             EXPECT_EQ(DRaw(L"value_edt"), L"-52dBu");
-            ClickD(L"closebtn");
+            Dialog().Click(L"closebtn");
         });
     EXPECT_TRUE(opened);
 }

@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(Device().IsOpen());
         Device().EnableCmdQueue();
         mSim.ClearRecording();
-        smallwnd::Pump(1500);  // the window's timer, had it started, would have polled by now
+        testsupport::Pump(1500);  // the window's timer, had it started, would have polled by now
         ASSERT_TRUE(Polls().empty()) << "the window polls without the worker";
     }
     // The arrival of the processor, which the main window answers by closing "msgwnd".
@@ -44,14 +44,14 @@ protected:
         std::copy(path.begin(), path.end(), record->dbcc_name);
         if (!::PostMessage(Hwnd(), WM_DEVICECHANGE, platform::DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(record)))
             delete record;
-        smallwnd::Pump(100);
+        testsupport::Pump(100);
     }
 };
 
 TEST_F(NoiseWorkerTest, NothingInTheWindowStartsTheWorker) {
     Open(kOptical, [&] {
         EXPECT_FALSE(Wnd().HasInputNoiseThread());
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -88,17 +88,17 @@ TEST_F(NoiseWorkerTest, TheWorkerPollsUntilTheWindowClosesByAnyRoad) {
             EXPECT_FALSE(Wnd().StartInputNoiseThread());  // one worker at a time
             if (c.waitForPolls) {
                 // Two periods at least; a loaded machine may take much longer.
-                ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 3; }, 60000));
+                ASSERT_TRUE(testsupport::WaitUntil([&] { return Polls().size() >= 3; }, 60000));
                 for (const auto& p : Polls()) EXPECT_EQ(p, (std::vector<std::uint8_t>{0x00, 0x01}));
-                ASSERT_TRUE(tktest::WaitUntil([&] { return DText(L"noise_1") == L" -48.2"; }, 20000))
+                ASSERT_TRUE(testsupport::WaitUntil([&] { return DText(L"noise_1") == L" -48.2"; }, 20000))
                     << Narrow(DText(L"noise_1"));
                 EXPECT_EQ(DText(L"noise_0"), L" -65.5");
                 EXPECT_EQ(D<CProgressUI>(L"progress_1")->GetValue(), -48);
             }
             switch (c.close) {
-            case Close::Confirm: ClickD(L"confirm_btn"); break;
-            case Close::Cancel: ClickD(L"cancel_btn"); break;
-            case Close::CloseButton: ClickD(L"closebtn"); break;
+            case Close::Confirm: Dialog().Click(L"confirm_btn"); break;
+            case Close::Cancel: Dialog().Click(L"cancel_btn"); break;
+            case Close::CloseButton: Dialog().Click(L"closebtn"); break;
             case Close::PlugNotice: PostPlugNotice(); break;
             }
         });
@@ -107,7 +107,7 @@ TEST_F(NoiseWorkerTest, TheWorkerPollsUntilTheWindowClosesByAnyRoad) {
         // The worker has ended with the window: once what it queued before has arrived,
         // nothing is asked any more.
         Payloads(MCMD_DSP, DSP_SUB_INPUT_NOISE);
-        smallwnd::Pump(3000);
+        testsupport::Pump(3000);
         EXPECT_TRUE(Polls().empty()) << Polls().size() << " requests after the window closed";
     }
 }
@@ -121,14 +121,14 @@ TEST_F(NoiseWorkerTest, TheWorkerAsksOncePerSecond) {
         PlugInBehindTheWindow();
         const DWORD start = GetTickCount();
         ASSERT_TRUE(Wnd().StartInputNoiseThread());
-        ASSERT_TRUE(tktest::WaitUntil([&] { return Polls().size() >= 3; }, 60000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Polls().size() >= 3; }, 60000));
         const auto polls = Polls();
         const DWORD elapsed = GetTickCount() - start;
         const auto periods = static_cast<DWORD>(polls.size() - 1);
         // A few ms of the program clock's rounding per period.
         EXPECT_GE(elapsed + 5 * periods, periods * CNoiseThresholdWnd::kWorkerPeriodMs) << polls.size() << " requests";
         for (const auto& p : polls) EXPECT_EQ(p, (std::vector<std::uint8_t>{0x00, 0x05}));
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
@@ -138,9 +138,9 @@ TEST_F(NoiseWorkerTest, OverASourceWithoutInputsTheWorkerAsksNothing) {
     Open(kAux, [&] {
         PlugInBehindTheWindow();
         ASSERT_TRUE(Wnd().StartInputNoiseThread());
-        smallwnd::Pump(2500);
+        testsupport::Pump(2500);
         EXPECT_TRUE(Polls().empty());
-        ClickD(L"closebtn");
+        Dialog().Click(L"closebtn");
     });
 }
 

@@ -154,14 +154,14 @@ TEST_F(ProfileFilesTest, TheMenuItemsOpenTheirDialogsAndACancelDoesNothing) {
         SCOPED_TRACE(Utf8Of(c.item));
         mRequests.clear();
         Click(Find<CControlUI>(L"btn_scene"));
-        ASSERT_TRUE(tktest::WaitUntil([&] { return mWnd->GetMenuWnd() && mWnd->GetMenuWnd()->GetHWND(); }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return mWnd->GetMenuWnd() && mWnd->GetMenuWnd()->GetHWND(); }));
         CMenuWnd* menu = mWnd->GetMenuWnd();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(menu->GetHWND())));
         menu->GetPaintManager().UpdateLayout();
         CMenuElementUI* item = menu->FindMenuItem(c.item);
         ASSERT_NE(item, nullptr);
         tktest::ClickAt(menu->GetHWND(), tktest::Center(item));
-        ASSERT_TRUE(tktest::WaitUntil([&] { return !mRequests.empty(); }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !mRequests.empty(); }));
         Settle(200);
         const platform::FileDialogRequest& r = mRequests.front();
         EXPECT_EQ(r.kind, c.kind);
@@ -459,7 +459,7 @@ TEST_F(ProfileFilesTest, UnpluggedDuringSceneFourOfAWholeDeviceLoad) {
     const DWORD start = GetTickCount();
     Manager().LoadWholeConfigFromFile();
     ASSERT_TRUE(WaitForWorkers(1));
-    ASSERT_TRUE(tktest::WaitUntil([&] { return mSink.Count(L"${device_plugout}") == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return mSink.Count(L"${device_plugout}") == 1; }));
     EXPECT_LT(GetTickCount() - start, 15000u) << "no 20-second wait after a failed upload";
     const sim::ProcessorState state = mSim.State();
     for (int k = 0; k < 3; ++k) {

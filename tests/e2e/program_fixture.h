@@ -37,6 +37,7 @@
 #include "platform/single_instance.h"
 #include "sim/virtual_processor.h"
 #include "tests/support/deadline.h"
+#include "tests/support/window_driver.h"
 #include "tests/ui/small_wnd_support.h"
 #include "toolkit/duilib.h"
 #include "toolkit/win_api.h"
@@ -174,24 +175,9 @@ public:
         CMainWnd* w = MainWnd();
         return w ? w->GetPaintManager().FindControl(name) : nullptr;
     }
-    static void Click(const wchar_t* name) {
-        CMainWnd* w = MainWnd();
-        ASSERT_NE(w, nullptr);
-        DuiLib::CControlUI* c = Control(name);
-        ASSERT_NE(c, nullptr) << QString::fromWCharArray(name).toStdString();
-        w->GetPaintManager().UpdateLayout();
-        tktest::ClickAt(w->GetHWND(), tktest::Center(c));
-    }
-    // Types text into an edit, replacing what it held, and ends with key.
-    static void TypeInto(const wchar_t* name, const QString& text, Qt::Key end) {
-        Click(name);
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(focus, text);
-        QTest::keyClick(focus, end);
-        smallwnd::Pump(20);
-    }
+    // The main window, driven with the event loop run a moment after typing and keys.
+    static testsupport::WindowDriver Main() { return testsupport::WindowDriver(MainWnd(), testsupport::kSettleTyping); }
+    static void Click(const wchar_t* name) { Main().Click(name); }
 
     // The frames the processor received since the last ClearRecording.
     static std::vector<sim::ReceivedFrame> Frames(std::uint8_t group, int sub = -1) {

@@ -32,12 +32,12 @@ TEST_F(ProgramTest, WithoutADeviceItStartsQuietlyAndAPlugInConnects) {
     bool quietStart = false;
     std::wstring look;
     const int result = RunWith(MainIdle, [&] {
-        smallwnd::Pump(100);
+        testsupport::Pump(100);
         quietStart = smallwnd::FindWindowOfClass(L"MsgWnd") == nullptr && !MainWnd()->GetManager().GetDevice().IsOpen();
         look = RawText(L"btnConnect");
         Sim().ClearRecording();
         Sim().Replug();  // the plug listener tells the window, as the system would
-        EXPECT_TRUE(tktest::WaitUntil(Connected, 60000)) << "the plug-in did not connect";
+        EXPECT_TRUE(testsupport::WaitUntil(Connected, 60000)) << "the plug-in did not connect";
         Click(L"closebtn");
     });
     EXPECT_EQ(result, 0);
@@ -69,17 +69,17 @@ TEST_F(ProgramTest, ConnectedAtStartRealInputReachesTheProcessorAndTheGoodbyeCom
         for (int step = 1; step <= 4; ++step)
             QTest::mouseMove(widget, QPoint(from.x(), from.y() + (bar.top - from.y()) * step / 4));
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(from.x(), bar.top));
-        EXPECT_TRUE(tktest::WaitUntil([] { return !Frames(MCMD_DSP, DSP_SUB_EQ).empty(); }, 4000));
+        EXPECT_TRUE(testsupport::WaitUntil([] { return !Frames(MCMD_DSP, DSP_SUB_EQ).empty(); }, 4000));
         eqFrames = Frames(MCMD_DSP, DSP_SUB_EQ).size();
         bandGainTenths = Sim().State().live.outputs[0].bands[3].gain18Tenths;
 
-        TypeInto(L"edit_ch_volume_2", QStringLiteral("-12"), Qt::Key_Return);
-        EXPECT_TRUE(tktest::WaitUntil([] { return !Frames(MCMD_DSP, DSP_SUB_TRIM).empty(); }, 4000));
+        Main().Type(L"edit_ch_volume_2", QStringLiteral("-12"), Qt::Key_Return);
+        EXPECT_TRUE(testsupport::WaitUntil([] { return !Frames(MCMD_DSP, DSP_SUB_TRIM).empty(); }, 4000));
         trimFrames = Frames(MCMD_DSP, DSP_SUB_TRIM).size();
         if (trimFrames) lastTrim = Frames(MCMD_DSP, DSP_SUB_TRIM).back().payload;
 
         Click(L"ch_mute_0");
-        EXPECT_TRUE(tktest::WaitUntil([] { return !Frames(MCMD_DSP, DSP_SUB_MUTE_CH).empty(); }, 4000));
+        EXPECT_TRUE(testsupport::WaitUntil([] { return !Frames(MCMD_DSP, DSP_SUB_MUTE_CH).empty(); }, 4000));
         muteFrames = Frames(MCMD_DSP, DSP_SUB_MUTE_CH).size();
         if (muteFrames) lastMute = Frames(MCMD_DSP, DSP_SUB_MUTE_CH).back().payload;
         Click(L"closebtn");
@@ -229,7 +229,7 @@ TEST_F(ProgramTest, DeviceNoticesPassTheProcessorTestOnThePath) {
     RunWith(MainIdle, [&] {
         CMainWnd* wnd = MainWnd();
         Sim().Replug();  // the processor could be opened, were the notice taken
-        smallwnd::Pump(50);
+        testsupport::Pump(50);
         for (const Case& c : cases) {
             SCOPED_TRACE(QString::fromWCharArray(c.path).toStdString());
             auto* record = new platform::DeviceNoticeRecord;
@@ -240,11 +240,11 @@ TEST_F(ProgramTest, DeviceNoticesPassTheProcessorTestOnThePath) {
             wnd->HandleCustomMessage(WM_DEVICECHANGE, platform::DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(record),
                                      handled);
             EXPECT_EQ(handled, c.handled);
-            const bool connected = tktest::WaitUntil(Connected, c.connects ? 60000 : 300);
+            const bool connected = testsupport::WaitUntil(Connected, c.connects ? 60000 : 300);
             EXPECT_EQ(connected, c.connects);
             if (connected) {
                 wnd->GetManager().Disconnect();
-                smallwnd::Pump(50);
+                testsupport::Pump(50);
             }
         }
         Click(L"closebtn");
@@ -263,7 +263,7 @@ TEST_F(ProgramTest, APlugInClosesTheTopmostMessageBoxWithZero) {
         QTimer::singleShot(50, [&, main] {
             upper = CMsgWnd::MessageBoxWithButtons(main, L"${tips}", L"upper", {L"${confirm}", L"", L""}, 1);
             // Back here once the upper box has closed.
-            smallwnd::Pump(50);
+            testsupport::Pump(50);
             lowerStayed = MsgBoxes() == 1;
             if (WindowImplBase* box = smallwnd::FindWindowOfClass(L"MsgWnd")) ::PostMessage(box->GetHWND(), WM_CLOSE, 1, 0);
         });
@@ -272,7 +272,7 @@ TEST_F(ProgramTest, APlugInClosesTheTopmostMessageBoxWithZero) {
             Sim().Replug();  // the plug listener tells the window, as the system would
         });
         lower = CMsgWnd::MessageBoxWithButtons(main, L"${tips}", L"lower", {L"${confirm}", L"", L""}, 1);
-        connected = tktest::WaitUntil(Connected, 60000);
+        connected = testsupport::WaitUntil(Connected, 60000);
         Click(L"closebtn");
     });
     EXPECT_EQ(boxesBefore, 2);
@@ -307,9 +307,9 @@ TEST_F(ProgramTest, WhenTheNewCopyCannotStartThisOneStaysAndReconnects) {
     bool stayed = false, holdsLock = false, reconnected = false;
     RunWith(Connected, [&] {
         platform::NoteDisplayChange();
-        EXPECT_TRUE(tktest::WaitUntil([&] { return mNewCopies == 1; }, 5000));
-        reconnected = tktest::WaitUntil(Connected, 60000);
-        smallwnd::Pump(200);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return mNewCopies == 1; }, 5000));
+        reconnected = testsupport::WaitUntil(Connected, 60000);
+        testsupport::Pump(200);
         stayed = MainWnd() != nullptr;
         holdsLock = stayed && MainWnd()->HoldsInstanceLock();
         EXPECT_EQ(smallwnd::FindWindowOfClass(L"MsgWnd"), nullptr) << "reconnected silently";
@@ -506,7 +506,7 @@ TEST_F(ProgramTest, ArrowKeysAndEnterMoveTheFocusAlongTheEdits) {
         for (const Case& c : cases) {
             SCOPED_TRACE(QString::fromWCharArray(c.from).toStdString() + " -> " + QString::fromWCharArray(c.to).toStdString());
             Click(c.output == 0 ? L"ch_enable_0" : L"ch_enable_6");
-            smallwnd::Pump(20);
+            testsupport::Pump(20);
             for (int b = 0; b < 31; ++b)
                 for (const wchar_t* prefix : {L"eq_freq_", L"eq_q_"})
                     if (CControlUI* e = pm.FindControl(prefix + std::to_wstring(b)))
@@ -517,7 +517,7 @@ TEST_F(ProgramTest, ArrowKeysAndEnterMoveTheFocusAlongTheEdits) {
             QWidget* native = QApplication::focusWidget();
             ASSERT_NE(native, nullptr);
             QTest::keyClick(native, c.key);
-            smallwnd::Pump(20);
+            testsupport::Pump(20);
             ASSERT_NE(pm.GetFocus(), nullptr);
             EXPECT_EQ(pm.GetFocus()->GetName(), c.to);
         }
@@ -543,7 +543,7 @@ TEST_F(ProgramTest, TheDpiButtonTakesOnlyASaneDpi) {
             SCOPED_TRACE(QString::fromWCharArray(c.text).toStdString());
             Control(L"edt_dpi")->SetText(c.text);
             Click(L"btnDpi");
-            smallwnd::Pump(20);
+            testsupport::Pump(20);
             EXPECT_EQ(pm.GetDPIObj()->GetDPI(), c.dpi);
         }
         Click(L"closebtn");
@@ -556,19 +556,19 @@ TEST_F(ProgramTest, ABandIndexBeyondTheCurrentOutputsBandsIsOnlyLogged) {
     link_test::LogCapture log;
     RunWith(Connected, [&] {
         CMainWnd* wnd = MainWnd();
-        TypeInto(L"eq_gain_20", QStringLiteral("5"), Qt::Key_Tab);  // committed for output 1
+        Main().Type(L"eq_gain_20", QStringLiteral("5"), Qt::Key_Tab);  // committed for output 1
         // The commit's band goes out through the queue: it must have reached the processor
         // before the recording is cleared, or it would count as a step's frame.
-        ASSERT_TRUE(tktest::WaitUntil([] { return Sim().State().live.outputs[0].bands[20].gain18Tenths == 230; }, 4000));
+        ASSERT_TRUE(testsupport::WaitUntil([] { return Sim().State().live.outputs[0].bands[20].gain18Tenths == 230; }, 4000));
         Click(L"eq_gain_20");
         QWidget* native = QApplication::focusWidget();
         ASSERT_NE(native, nullptr);
         wnd->GetManager().SetCurChannelChange(6);  // output 7 becomes current, the focus stays
         Sim().ClearRecording();
         QTest::keyClick(native, Qt::Key_Up);  // a step of band 20
-        smallwnd::Pump(100);
+        testsupport::Pump(100);
         wnd->GetPaintManager().SetFocus(nullptr);  // the focus loss would take the row over
-        smallwnd::Pump(100);
+        testsupport::Pump(100);
         EXPECT_TRUE(Frames(MCMD_DSP, DSP_SUB_EQ).empty());
         Click(L"closebtn");
     });

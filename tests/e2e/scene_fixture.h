@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QInputMethodEvent>
 
 #include <memory>
 #include <mutex>
@@ -165,7 +164,7 @@ protected:
     // Waits until the main window has handled count workers' ends in all and no loading
     // window is left.
     bool WaitForWorkers(int count, DWORD ms = 300000, std::source_location where = std::source_location::current()) {
-        return tktest::WaitUntil(
+        return testsupport::WaitUntil(
             std::to_string(count) + " workers' ends and no loading window",
             [&] { return mWatch->done >= count && !mWnd->GetLoadingWnd(); }, ms, where);
     }
@@ -191,17 +190,8 @@ protected:
         return w && !w->IsBusy() && !w->GetLoadingWnd() && !NameEntry() && IsWindowEnabled(w->GetHWND()) &&
                tktest::WidgetOf(w->GetHWND())->isVisible();
     }
-    static void ClickInList(const wchar_t* name) {
-        CSceneWnd* w = List();
-        ASSERT_NE(w, nullptr);
-        tktest::ClickControl(w->GetHWND(), w->GetPaintManager().FindControl(name));
-    }
-    static void ClickRow(int index) {
-        CSceneWnd* w = List();
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(w->GetHWND())));
-        tktest::ClickControl(w->GetHWND(), Row(index));
-    }
+    static void ClickInList(const wchar_t* name) { testsupport::Drive(List()).Click(name); }
+    static void ClickRow(int index) { testsupport::Drive(List()).Click(Row(index)); }
     static void DoubleClickRow(int index) {
         CSceneWnd* w = List();
         ASSERT_NE(w, nullptr);
@@ -212,27 +202,9 @@ protected:
         QTest::mouseMove(widget, pt);
         QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, pt);
     }
-    // Types into the name entry (replacing its text) and confirms with Enter: ASCII by keys,
-    // anything else as an input method commits it.
+    // Types into the name entry (replacing its text) and confirms with Enter.
     static void EnterName(const QString& text) {
-        DuiLib::WindowImplBase* w = NameEntry();
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(w->GetHWND())));
-        tktest::ClickControl(w->GetHWND(), w->GetPaintManager().FindControl(L"name_edt"));
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(focus, Qt::Key_Backspace);
-        bool ascii = true;
-        for (QChar ch : text) ascii = ascii && ch.unicode() < 0x80;
-        if (ascii) {
-            QTest::keyClicks(focus, text);
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(text);
-            QApplication::sendEvent(focus, &commit);
-        }
-        QTest::keyClick(focus, Qt::Key_Return);
+        testsupport::Drive(NameEntry()).Type(L"name_edt", text, Qt::Key_Return);
     }
 
     // Runs the scene list of mode (through the manager's menu action) with the script.
@@ -284,13 +256,13 @@ protected:
     // Waits (running the event loop) until the connection's read-back after an arrival has
     // ended connected.
     bool WaitForConnection(DWORD ms = 60000, std::source_location where = std::source_location::current()) {
-        return tktest::WaitUntil(
+        return testsupport::WaitUntil(
             "the read-back after an arrival, ended connected",
             [&] { return IsConnectedLook() && !mWnd->GetLoadingWnd() && Device().IsOpen(); }, ms, where);
     }
     // Waits until no worker runs and no loading window is shown.
     bool WaitForWorkerEnd(DWORD ms = 120000, std::source_location where = std::source_location::current()) {
-        return tktest::WaitUntil(
+        return testsupport::WaitUntil(
             "no worker and no loading window",
             [&] { return !mWnd->GetLoadingWnd() && !smallwnd::FindWindowOfClass(L"LoadingWnd"); }, ms, where);
     }

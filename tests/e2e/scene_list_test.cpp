@@ -315,9 +315,9 @@ TEST_F(SceneListTest, UnpluggedAfterAnyReportOfAnOperation) {
             mSim.ClearRecording();
             mSim.UnplugAfterReports(k);
             Operate(c.mode, 4, c.typed);
-            ASSERT_TRUE(tktest::WaitUntil([&] { return !Device().IsOpen() && mSink.Count(L"${device_plugout}") == 1; },
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return !Device().IsOpen() && mSink.Count(L"${device_plugout}") == 1; },
                                           20000));
-            smallwnd::Pump(50);
+            testsupport::Pump(50);
             EXPECT_EQ(mSim.ExpiredReadTimeouts(), std::vector<int>{}) << "waited for a time-out";
             EXPECT_EQ(mSim.ReceivedFrames().size(), static_cast<std::size_t>(k));
             EXPECT_EQ(mSink.Notices(), (std::vector<std::wstring>{L"${device_plugout}"}));
@@ -368,7 +368,7 @@ TEST_F(SceneListTest, TheSceneMenuOpensTheListInEachMode) {
         script.Play(
             [&] {
                 Click(Find<CControlUI>(L"btn_scene"));
-                tktest::WaitUntil([&] { return seen && !List(); }, 20000);
+                testsupport::WaitUntil([&] { return seen && !List(); }, 20000);
                 return 0;
             },
             {L"MsgWnd"});

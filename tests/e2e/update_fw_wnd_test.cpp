@@ -82,8 +82,8 @@ protected:
                       DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
                       ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(w.GetHWND())));
                       log.Attach(w);
-                      if (!path.empty()) ClickIn(w, L"file_btn");
-                      ClickIn(w, L"update_btn");
+                      if (!path.empty()) testsupport::Drive(w).Click(L"file_btn");
+                      testsupport::Drive(w).Click(L"update_btn");
                       clicked.start();
                   })
             .Then("the update's end",
@@ -104,7 +104,7 @@ protected:
                       out.progress = Value(w, L"progress");
                       out.queueOn = Device().mQueueMode.load() == 1;
                       out.updateFrames = UpdateFrames();
-                      if (out.tips != L"${update_ok}") ClickIn(w, L"cancel_btn");
+                      if (out.tips != L"${update_ok}") testsupport::Drive(w).Click(L"cancel_btn");
                   });
         out.result = Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); });
         return out;
@@ -267,10 +267,10 @@ TEST_F(UpdateFwWndTest, ANewUpdateStartsTheBarAtZero) {
               [&] {
                   DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
                   platform::SetFileDialogAnswer([&](const platform::FileDialogRequest&) { return good; });
-                  ClickIn(w, L"file_btn");
+                  testsupport::Drive(w).Click(L"file_btn");
                   // enter, start and two blocks go; the processor leaves before the finish
                   mSim.UnplugAfterReports(4);
-                  ClickIn(w, L"update_btn");
+                  testsupport::Drive(w).Click(L"update_btn");
               })
         .Then("a full bar, a failure and the processor gone",
               [&] { return TipsIs(L"UpdateFwWnd", L"${update_fail}") && mRemovals == 1; },
@@ -281,13 +281,13 @@ TEST_F(UpdateFwWndTest, ANewUpdateStartsTheBarAtZero) {
                   mSim.Replug();
                   Device().OpenHIDDevice();
                   platform::SetFileDialogAnswer([&](const platform::FileDialogRequest&) { return bad; });
-                  ClickIn(w, L"file_btn");
-                  ClickIn(w, L"update_btn");
+                  testsupport::Drive(w).Click(L"file_btn");
+                  testsupport::Drive(w).Click(L"update_btn");
                   bars.push_back(Value(w, L"progress"));
               })
         .Then("the refusal, the processor back",
               [&] { return TipsIs(L"UpdateFwWnd", L"${load_fw_fail}") && mArrivals == 1; },
-              [&] { ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn"); });
+              [&] { testsupport::Drive(*Window(L"UpdateFwWnd")).Click(L"cancel_btn"); });
     EXPECT_EQ(Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); }), 0);
     EXPECT_EQ(bars, (std::vector<int>{100, 0}));
     EXPECT_TRUE(Device().IsOpen()) << "no connection and no removal touched the device";
@@ -319,9 +319,9 @@ TEST_F(UpdateFwWndTest, ABootLoaderPluggedBackInGetsANewWindowWhoseUpdateFlashes
               [&] {
                   DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
                   first = w.GetHWND();
-                  ClickIn(w, L"file_btn");
+                  testsupport::Drive(w).Click(L"file_btn");
                   mSim.UnplugAfterReports(20);  // the enter and start commands, then blocks
-                  ClickIn(w, L"update_btn");
+                  testsupport::Drive(w).Click(L"update_btn");
               })
         .Then("the failure, and the removal's notice answered",
               [&] {
@@ -336,7 +336,7 @@ TEST_F(UpdateFwWndTest, ABootLoaderPluggedBackInGetsANewWindowWhoseUpdateFlashes
               [&] {
                   firstGoneAtNotice = !IsWindow(first) && !g_pUpdateFwWnd;
                   firstReturnedAtNotice = firstResult.size() == 1;
-                  ClickIn(*Window(L"MsgWnd"), L"confirm_btn");
+                  testsupport::Drive(*Window(L"MsgWnd")).Click(L"confirm_btn");
               })
         .Then("the new window", [] { return Window(L"UpdateFwWnd") != nullptr; },
               [&] {
@@ -346,8 +346,8 @@ TEST_F(UpdateFwWndTest, ABootLoaderPluggedBackInGetsANewWindowWhoseUpdateFlashes
                   secondIsNamed = g_pUpdateFwWnd && g_pUpdateFwWnd->GetHWND() == second;
                   // The restart after the image lasts until the test plugs the processor in.
                   mSim.SetRestartMs(kLongWaitMs);
-                  ClickIn(w, L"file_btn");
-                  ClickIn(w, L"update_btn");
+                  testsupport::Drive(w).Click(L"file_btn");
+                  testsupport::Drive(w).Click(L"update_btn");
               })
         .Then("the image in, and the restart's notice answered",
               [&] {
@@ -357,7 +357,7 @@ TEST_F(UpdateFwWndTest, ABootLoaderPluggedBackInGetsANewWindowWhoseUpdateFlashes
     const bool readBack = Play(script, [&] {
         firstResult.push_back(ShowUpdateFwWnd(Hwnd(), &Device(), L""));
         // The rest happens over the main window, until the reconnection has read the device back.
-        return tktest::WaitUntil(
+        return testsupport::WaitUntil(
             [&] {
                 return script.Done() && !mSink.updateResults.empty() && !Window(L"UpdateFwWnd") &&
                        !Window(L"MsgWnd") && !Window(L"LoadingWnd") && Device().mQueueMode.load() == 1;
@@ -412,9 +412,9 @@ TEST_F(UpdateFwWndTest, WindowsAskedForInAClosedWindowsLoopOpenOnceItsOpenerHasR
         UserScript script;
         script.Then("the window", [] { return Window(L"UpdateFwWnd") != nullptr; },
                     [&] {
-                        ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn");
+                        testsupport::Drive(*Window(L"UpdateFwWnd")).Click(L"cancel_btn");
                         for (UINT m : c.posts) ::PostMessage(Hwnd(), m, 0, 0);
-                        smallwnd::Pump(30);  // inside the window's loop, which has been told to end
+                        testsupport::Pump(30);  // inside the window's loop, which has been told to end
                         openedInside = Window(L"UpdateFwWnd") || Window(L"LoadingWnd") || Window(L"MsgWnd");
                         waited = mWnd->IsLoadingPutOff();
                     });
@@ -425,18 +425,18 @@ TEST_F(UpdateFwWndTest, WindowsAskedForInAClosedWindowsLoopOpenOnceItsOpenerHasR
                             if (opens == L"LoadingWnd")
                                 ::PostMessage(Hwnd(), WM_CLOSE_LOADING, 0, 0);
                             else
-                                ClickIn(*Window(L"MsgWnd"), L"confirm_btn");
+                                testsupport::Drive(*Window(L"MsgWnd")).Click(L"confirm_btn");
                         });
         }
         if (opens == L"MsgWnd") {
             script.Then("the new update window", [] { return Window(L"UpdateFwWnd") && !Window(L"MsgWnd"); },
-                        [] { ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn"); });
+                        [] { testsupport::Drive(*Window(L"UpdateFwWnd")).Click(L"cancel_btn"); });
         }
         const bool settled = Play(script, [&] {
             results.push_back(ShowUpdateFwWnd(Hwnd(), &Device(), L""));
             // Work put off until the loop returned was queued then; this comes after it.
             QMetaObject::invokeMethod(qApp, [&] { marked = true; }, Qt::QueuedConnection);
-            return tktest::WaitUntil(
+            return testsupport::WaitUntil(
                 [&] {
                     return marked && script.Done() && !Window(L"UpdateFwWnd") && !Window(L"LoadingWnd") &&
                            !Window(L"MsgWnd") && !mWnd->IsBusy();
@@ -476,10 +476,10 @@ TEST_F(UpdateFwWndTest, TheChooserSetsThePathAndTheEditOnlyShowsIt) {
               [&] {
                   DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
                   ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(w.GetHWND())));
-                  ClickIn(w, L"file_path_edt");  // empty: the chooser, cancelled
+                  testsupport::Drive(w).Click(L"file_path_edt");  // empty: the chooser, cancelled
                   EXPECT_EQ(requests.size(), 1u);
                   EXPECT_EQ(Raw(w, L"file_path_edt"), L"");
-                  ClickIn(w, L"file_btn");  // chosen
+                  testsupport::Drive(w).Click(L"file_btn");  // chosen
                   EXPECT_EQ(requests.size(), 2u);
                   EXPECT_EQ(Raw(w, L"file_path_edt"), chosen);
                   EXPECT_EQ(w.GetPaintManager().GetFocus(), w.GetPaintManager().FindControl(L"file_path_edt"));
@@ -489,16 +489,16 @@ TEST_F(UpdateFwWndTest, TheChooserSetsThePathAndTheEditOnlyShowsIt) {
                   QWidget* native = edit->GetNativeWindow()->GetLineEdit();
                   QTest::keyClick(native, Qt::Key_End);
                   QTest::keyClicks(native, "x/other.bin");
-                  smallwnd::Pump(20);
+                  testsupport::Pump(20);
                   typedTo = Raw(w, L"file_path_edt");
                   // The DSP-flash image restarts the processor; it is not let back in here.
                   mSim.SetRestartMs(600000);
-                  ClickIn(w, L"update_btn");  // takes the focus away
-                  ClickIn(w, L"file_path_edt");  // holds a path: no chooser
+                  testsupport::Drive(w).Click(L"update_btn");  // takes the focus away
+                  testsupport::Drive(w).Click(L"file_path_edt");  // holds a path: no chooser
                   EXPECT_EQ(requests.size(), 2u);
               })
         .Then("the update's end", [] { return TipsIs(L"UpdateFwWnd", L"${update_ok}"); },
-              [&] { ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn"); });
+              [&] { testsupport::Drive(*Window(L"UpdateFwWnd")).Click(L"cancel_btn"); });
     Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); });
     EXPECT_EQ(typedTo, chosen);
     ASSERT_GE(requests.size(), 2u);
@@ -533,10 +533,10 @@ TEST_F(UpdateFwWndTest, AnOpenersPathIsTakenWholeAndRenamedOnceIn) {
                   DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
                   shown = Raw(w, L"file_path_edt");
                   mSim.SetRestartMs(600000);
-                  ClickIn(w, L"update_btn");
+                  testsupport::Drive(w).Click(L"update_btn");
               })
         .Then("the update's end", [] { return TipsIs(L"UpdateFwWnd", L"${update_ok}"); },
-              [&] { ClickIn(*Window(L"UpdateFwWnd"), L"cancel_btn"); });
+              [&] { testsupport::Drive(*Window(L"UpdateFwWnd")).Click(L"cancel_btn"); });
     Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), path); });
     EXPECT_EQ(shown, path);
     EXPECT_EQ(mSim.UpdatedImage(), test_images::MakeData(120, 13));
@@ -563,7 +563,7 @@ TEST_F(UpdateFwWndTest, SystemCloseAndArrivalMidTransferChangeNothing) {
         Manager().DevicePlugin();
         Manager().Connect(false);
         Manager().Disconnect();
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
         quit = DuiLib::detail::QuitPending();
         stillOpen = Window(L"UpdateFwWnd") != nullptr;
         deviceOpen = Device().IsOpen();
@@ -596,8 +596,8 @@ TEST_F(UpdateFwWndTest, SystemCloseWhenIdleEndsTheLoop) {
         .Then("the window", [] { return Window(L"UpdateFwWnd") != nullptr; },
               [&] {
                   DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
-                  ClickIn(w, L"file_btn");
-                  ClickIn(w, L"update_btn");
+                  testsupport::Drive(w).Click(L"file_btn");
+                  testsupport::Drive(w).Click(L"update_btn");
               })
         .Then("the update's end", [] { return TipsIs(L"UpdateFwWnd", L"${update_ok}"); },
               [&] { SystemClose(*Window(L"UpdateFwWnd")); });
@@ -644,10 +644,10 @@ TEST_F(UpdateFwWndTest, ProgressShowsThePercentAndTheBar) {
                     DuiLib::WindowImplBase& w = *Window(L"UpdateFwWnd");
                     for (WPARAM p : {0, 57, 100}) {
                         ::PostMessage(w.GetHWND(), WM_UPGRADE_PROGRESS, p, 0);
-                        smallwnd::Pump(10);
+                        testsupport::Pump(10);
                         shown.emplace_back(Raw(w, L"update_tips"), Value(w, L"progress"));
                     }
-                    ClickIn(w, L"cancel_btn");
+                    testsupport::Drive(w).Click(L"cancel_btn");
                 });
     EXPECT_EQ(Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); }), 0);
     const std::vector<std::pair<std::wstring, int>> expected = {{L"0%", 0}, {L"57%", 57}, {L"100%", 100}};
@@ -664,10 +664,10 @@ TEST_F(UpdateFwWndTest, Picture) {
                     w.GetPaintManager().FindControl(L"file_path_edt")->SetText(path.c_str());
                     w.GetPaintManager().FindControlAs<DuiLib::CProgressUI>(L"progress")->SetValue(42);
                     w.GetPaintManager().FindControl(L"update_tips")->SetText(L"42%");
-                    smallwnd::Pump(30);
+                    testsupport::Pump(30);
                     QWidget* widget = tktest::WidgetOf(w.GetHWND());
                     widget->grab().save(QString::fromUtf8(FW_SHOT_DIR "/update_fw.png"));
-                    ClickIn(w, L"cancel_btn");
+                    testsupport::Drive(w).Click(L"cancel_btn");
                 });
     EXPECT_EQ(Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); }), 0);
 }

@@ -38,23 +38,23 @@ class ValueDialogTest : public DialogTest {
 protected:
     void Do(const ValueCase& c) {
         switch (c.act) {
-        case Act::Type: TypeD(c.edit, QString::fromWCharArray(c.text), Qt::Key_Return); break;
-        case Act::TypeAndLeave: TypeD(c.edit, QString::fromWCharArray(c.text), Qt::Key_Tab); break;
-        case Act::Up: KeyD(c.edit, Qt::Key_Up); break;
-        case Act::Down: KeyD(c.edit, Qt::Key_Down); break;
-        case Act::Wheel: WheelD(c.edit, true); break;
-        case Act::WheelSlider: WheelD(c.slider, true); break;
-        case Act::KeyToWindow: KeyToWindow(Qt::Key_Up); break;
+        case Act::Type: Dialog().Type(c.edit, QString::fromWCharArray(c.text), Qt::Key_Return); break;
+        case Act::TypeAndLeave: Dialog().Type(c.edit, QString::fromWCharArray(c.text), Qt::Key_Tab); break;
+        case Act::Up: Dialog().Key(c.edit, Qt::Key_Up); break;
+        case Act::Down: Dialog().Key(c.edit, Qt::Key_Down); break;
+        case Act::Wheel: Dialog().Wheel(c.edit, true); break;
+        case Act::WheelSlider: Dialog().Wheel(c.slider, true); break;
+        case Act::KeyToWindow: Dialog().KeyToWindow(Qt::Key_Up); break;
         }
     }
     // Left and right in each edit of a ring move the focus to its neighbours.
     void ExpectRing(const std::vector<const wchar_t*>& ring) {
         const std::size_t n = ring.size();
         for (std::size_t i = 0; i < n; ++i) {
-            KeyD(ring[i], Qt::Key_Right);
-            EXPECT_EQ(Focused(), ring[(i + 1) % n]) << "right of " << Narrow(ring[i]);
-            KeyD(ring[i], Qt::Key_Left);
-            EXPECT_EQ(Focused(), ring[(i + n - 1) % n]) << "left of " << Narrow(ring[i]);
+            Dialog().Key(ring[i], Qt::Key_Right);
+            EXPECT_EQ(Dialog().Focused(), ring[(i + 1) % n]) << "right of " << Narrow(ring[i]);
+            Dialog().Key(ring[i], Qt::Key_Left);
+            EXPECT_EQ(Dialog().Focused(), ring[(i + n - 1) % n]) << "left of " << Narrow(ring[i]);
         }
     }
 };
@@ -129,7 +129,7 @@ TEST_F(CompressorTest, TheValuesAsATable) {
             const auto sent = Payloads(MCMD_DSP, DSP_SUB_COMPRESSOR);
             ASSERT_FALSE(sent.empty());
             EXPECT_EQ(sent.front(), c.sent.front());
-            ClickD(L"cancel_btn");
+            Dialog().Click(L"cancel_btn");
         });
         // The next case starts from the start values again.
         StartValues();
@@ -140,35 +140,35 @@ TEST_F(CompressorTest, TheProfileTakesEachValueAndTheArrowsStopAtTheEnds) {
     Live().compRelease[kCh] = 30000;
     Open([&] {
         EXPECT_EQ(DText(L"curr_channel_text"), L"CH3");
-        TypeD(L"edit_attack_time", QStringLiteral("12.7"));
+        Dialog().Type(L"edit_attack_time", QStringLiteral("12.7"), Qt::Key_Return);
         EXPECT_EQ(Live().compAttack[kCh], 12);
-        TypeD(L"edit_noise", QStringLiteral("-12.5"));
+        Dialog().Type(L"edit_noise", QStringLiteral("-12.5"), Qt::Key_Return);
         EXPECT_FLOAT_EQ(Live().compNoise[kCh], -12.5f);
-        TypeD(L"edit_soft_knee", QStringLiteral("7.5"));
+        Dialog().Type(L"edit_soft_knee", QStringLiteral("7.5"), Qt::Key_Return);
         EXPECT_FLOAT_EQ(Live().compKnee[kCh], 7.5f);
         Payloads(MCMD_DSP, DSP_SUB_COMPRESSOR);
         // The release at the slider's maximum: the up key does nothing.
-        KeyD(L"edit_release_time", Qt::Key_Up);
+        Dialog().Key(L"edit_release_time", Qt::Key_Up);
         EXPECT_EQ(DText(L"edit_release_time"), L"30000ms");
         EXPECT_EQ(Live().compRelease[kCh], 30000);
         // Killfocus of the attack edit when the release edit was clicked took its text again.
         for (const Bytes& b : Payloads(MCMD_DSP, DSP_SUB_COMPRESSOR)) EXPECT_EQ(b[11], 12);
         // A slider drag: the edit shows it and takes the focus.
-        DragSlider(L"slider_ratio", 0.5);
+        Dialog().DragSlider(L"slider_ratio", 0.5);
         const int ratio = SliderOf(L"slider_ratio");
         EXPECT_GT(ratio, 10);
         EXPECT_LT(ratio, 200);
         EXPECT_FLOAT_EQ(Live().compRatio[kCh], ratio / 10.0f);
         EXPECT_EQ(DText(L"edit_ratio"), QString::asprintf("%.1f", ratio / 10.0).toStdWString());
-        EXPECT_EQ(Focused(), L"edit_ratio");
+        EXPECT_EQ(Dialog().Focused(), L"edit_ratio");
         // The bypass option.
-        ClickD(L"btn_bp");
+        Dialog().Click(L"btn_bp");
         EXPECT_EQ(Live().compBypass[kCh], 1);
         const auto sent = Payloads(MCMD_DSP, DSP_SUB_COMPRESSOR);
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.back()[3], 1);
         EXPECT_EQ(sent.back()[2], kCh);
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
     // Nothing else of the output changed; the other outputs' compressors stay.
     EXPECT_EQ(Live().compAttack[0], 1000);
@@ -177,10 +177,10 @@ TEST_F(CompressorTest, TheProfileTakesEachValueAndTheArrowsStopAtTheEnds) {
 TEST_F(CompressorTest, TheEditsFormARingAndTheButtonsClose) {
     EXPECT_EQ(Open([&] {
                   ExpectRing({L"edit_noise", L"edit_ratio", L"edit_attack_time", L"edit_release_time", L"edit_soft_knee"});
-                  ClickD(L"confirm_btn");
+                  Dialog().Click(L"confirm_btn");
               }),
               1);
-    EXPECT_EQ(Open([&] { ClickD(L"closebtn"); }), 0);
+    EXPECT_EQ(Open([&] { Dialog().Click(L"closebtn"); }), 0);
     EXPECT_EQ(ShowCompressorWnd(Hwnd(), nullptr), 0);
 }
 
@@ -254,7 +254,7 @@ TEST_F(KtvTest, TheValuesAsATable) {
             const auto sent = Payloads(MCMD_KTV, c.sub);
             ASSERT_FALSE(sent.empty());
             EXPECT_EQ(sent.front(), c.v.sent.front());
-            ClickD(L"closebtn");
+            Dialog().Click(L"closebtn");
         });
     }
 }
@@ -262,30 +262,30 @@ TEST_F(KtvTest, TheValuesAsATable) {
 TEST_F(KtvTest, AtTheMaximumTheUpKeyStaysAndSendsIt) {
     Live().micVolume = 60;
     Open([&] {
-        KeyD(L"edit_mic_volume", Qt::Key_Up);
+        Dialog().Key(L"edit_mic_volume", Qt::Key_Up);
         EXPECT_EQ(DText(L"edit_mic_volume"), L"60dB");
         EXPECT_EQ(Payloads(MCMD_KTV, KTV_SUB_MIC_VOL), (std::vector<Bytes>{{60}}));
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
 TEST_F(KtvTest, TheSliderTheHowlingOptionAndTheRing) {
     Open([&] {
-        DragSlider(L"slider_reverb_time", 0.5);
+        Dialog().DragSlider(L"slider_reverb_time", 0.5);
         const int v = SliderOf(L"slider_reverb_time");
         EXPECT_GT(v, 20);
         EXPECT_EQ(DText(L"edit_reverb_time"), std::to_wstring(v) + L"ms");
-        EXPECT_EQ(Focused(), L"edit_reverb_time");
+        EXPECT_EQ(Dialog().Focused(), L"edit_reverb_time");
         EXPECT_EQ(Live().reverbTime, v);
         const auto slid = Payloads(MCMD_KTV, KTV_SUB_REVERB_TIME);
         ASSERT_FALSE(slid.empty());
         EXPECT_EQ(slid.back(), (Bytes{static_cast<std::uint8_t>(v)}));
         EXPECT_EQ(mSim.State().karaoke.reverbTime, v);
 
-        ClickD(L"option_howling_control");
+        Dialog().Click(L"option_howling_control");
         EXPECT_EQ(Live().howling, 1);
         EXPECT_EQ(Payloads(MCMD_KTV, KTV_SUB_HOWLING), (std::vector<Bytes>{{1}}));
-        ClickD(L"option_howling_control");
+        Dialog().Click(L"option_howling_control");
         EXPECT_EQ(Live().howling, 0);
         EXPECT_EQ(Payloads(MCMD_KTV, KTV_SUB_HOWLING), (std::vector<Bytes>{{0}}));
 
@@ -293,7 +293,7 @@ TEST_F(KtvTest, TheSliderTheHowlingOptionAndTheRing) {
         // microphone to the reverb time: the whole ring.
         ExpectRing({L"edit_mic_volume", L"edit_bgmusic_volume", L"edit_voice_changer", L"edit_treble", L"edit_bass",
                     L"edit_echo_level", L"edit_echo_delay", L"edit_reverb_level", L"edit_reverb_time"});
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
     EXPECT_EQ(ShowKtvWnd(Hwnd(), nullptr), 0);
 }
@@ -333,7 +333,7 @@ TEST_F(PowerOffDelayTest, TheDelayAsATable) {
             EXPECT_EQ(Live().powerOffDelay, c.sliderValue);
             EXPECT_EQ(Payloads(MCMD_MCU, MCU_SUB_POWER_OFF_TIME), c.sent);
             EXPECT_EQ(mSim.State().powerOffDelayMs, c.sliderValue);
-            ClickD(L"cancel_btn");
+            Dialog().Click(L"cancel_btn");
         });
     }
 }
@@ -341,33 +341,33 @@ TEST_F(PowerOffDelayTest, TheDelayAsATable) {
 TEST_F(PowerOffDelayTest, TheUpKeyAt1000StaysAndStillSends) {
     Live().powerOffDelay = 1000;
     Open([&] {
-        KeyD(L"value_edt", Qt::Key_Up);
+        Dialog().Key(L"value_edt", Qt::Key_Up);
         EXPECT_EQ(DText(L"value_edt"), L"1000 ms");
         EXPECT_EQ(Payloads(MCMD_MCU, MCU_SUB_POWER_OFF_TIME), (std::vector<Bytes>{{0x03, 0xE8}}));
-        EXPECT_EQ(Focused(), L"value_edt");
-        ClickD(L"cancel_btn");
+        EXPECT_EQ(Dialog().Focused(), L"value_edt");
+        Dialog().Click(L"cancel_btn");
     });
 }
 
 TEST_F(PowerOffDelayTest, TheSliderMovesTheEditAndConfirmTakesTheEdit) {
     Live().powerOffDelay = 0;
     const int result = Open([&] {
-        DragSlider(L"slider_poweroff_delay", 0.5);
+        Dialog().DragSlider(L"slider_poweroff_delay", 0.5);
         const int v = SliderOf(L"slider_poweroff_delay");
         EXPECT_GT(v, 100);
         EXPECT_LT(v, 900);
         EXPECT_EQ(DText(L"value_edt"), std::to_wstring(v) + L" ms");
         EXPECT_EQ(Live().powerOffDelay, v);
-        EXPECT_EQ(Focused(), L"value_edt");
+        EXPECT_EQ(Dialog().Focused(), L"value_edt");
         // Typed, not entered: confirm takes it.
-        TypeD(L"value_edt", QStringLiteral("250"), Qt::Key_Tab);
+        Dialog().Type(L"value_edt", QStringLiteral("250"), Qt::Key_Tab);
         Payloads(MCMD_MCU, MCU_SUB_POWER_OFF_TIME);
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(Live().powerOffDelay, 250);
     EXPECT_EQ(Payloads(MCMD_MCU, MCU_SUB_POWER_OFF_TIME), (std::vector<Bytes>{{0x00, 0xFA}}));
-    EXPECT_EQ(Open([&] { ClickD(L"closebtn"); }), 0);
+    EXPECT_EQ(Open([&] { Dialog().Click(L"closebtn"); }), 0);
     EXPECT_EQ(ShowPowerOffDelayWnd(Hwnd(), nullptr), 0);
 }
 
@@ -426,7 +426,7 @@ TEST_F(CsAutoTest, TheValuesAsATable) {
             ASSERT_EQ(sent.back().size(), 52u);
             EXPECT_EQ(ValueBytes(sent.back(), c.value), FloatBytes(c.stored));
             EXPECT_EQ(sent.back(), Bytes(Block().bytes.begin(), Block().bytes.end()));
-            ClickD(L"cancel_btn");
+            Dialog().Click(L"cancel_btn");
         });
     }
 }
@@ -435,10 +435,10 @@ TEST_F(CsAutoTest, AtTheEndsTheStepsDoNothing) {
     Block().SetValue(0, 5.0f);
     Block().SetValue(1, 0.0f);
     Open([&] {
-        KeyD(L"edit_auto_0", Qt::Key_Up);
-        KeyD(L"edit_auto_1", Qt::Key_Down);
+        Dialog().Key(L"edit_auto_0", Qt::Key_Up);
+        Dialog().Key(L"edit_auto_1", Qt::Key_Down);
         EXPECT_TRUE(Blocks().empty());
-        ClickD(L"cancel_btn");
+        Dialog().Click(L"cancel_btn");
     });
 }
 
@@ -452,13 +452,13 @@ TEST_F(CsAutoTest, SwitchesSelectionsAndTheProfilesByte) {
         EXPECT_EQ(D<CComboUI>(L"combo_front")->GetCurSel(), 4);
         EXPECT_TRUE(Blocks().empty());  // opening sends nothing
 
-        ClickD(L"btn_auto_4");
+        Dialog().Click(L"btn_auto_4");
         auto sent = Blocks();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0][0], 3);  // the profile's byte
         EXPECT_EQ(sent[0][5], 1);  // switch 4
         EXPECT_EQ(sent[0][3], 1);  // switch 2 as it was
-        ClickD(L"btn_auto_4");
+        Dialog().Click(L"btn_auto_4");
         sent = Blocks();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0][5], 0);
@@ -466,31 +466,31 @@ TEST_F(CsAutoTest, SwitchesSelectionsAndTheProfilesByte) {
         // A selection through its list.
         auto* combo = D<CComboUI>(L"combo_surround");
         ASSERT_NE(combo, nullptr);
-        tktest::ClickControl(DHwnd(), combo);
+        tktest::ClickControl(Dialog().Hwnd(), combo);
         CComboWnd* drop = combo->GetDropWindow();
         ASSERT_NE(drop, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(drop->GetHWND())));
         tktest::ClickAt(drop->GetHWND(), tktest::Center(combo->GetItemAt(7)));
-        smallwnd::Pump(30);
+        testsupport::Pump(30);
         if (combo->GetDropWindow()) combo->CloseDropDown();
         sent = Blocks();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0][50], 7);
         EXPECT_EQ(Block().Choice(2), 7);
         EXPECT_EQ(mSim.State().live.customSound[50], 7);
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
 }
 
 TEST_F(CsAutoTest, RestoringTheDefaults) {
     // Cancelled: nothing changes.
     Open([&] {
-        AnswerQuestion(false, [&] { ClickD(L"btn_restore_cs_auto"); });
+        AnswerQuestion(false, [&] { Dialog().Click(L"btn_restore_cs_auto"); });
         EXPECT_TRUE(Blocks().empty());
-        ClickD(L"cancel_btn");
+        Dialog().Click(L"cancel_btn");
     });
     const int result = Open([&] {
-        const Box box = AnswerQuestion(true, [&] { ClickD(L"btn_restore_cs_auto"); });
+        const Box box = AnswerQuestion(true, [&] { Dialog().Click(L"btn_restore_cs_auto"); });
         EXPECT_EQ(box.textKey, L"${restore_cs_auto}");
         const auto sent = Blocks();
         ASSERT_EQ(sent.size(), 1u);
@@ -504,13 +504,13 @@ TEST_F(CsAutoTest, RestoringTheDefaults) {
         EXPECT_EQ(SliderOf(L"slider_auto_8"), 100);
         EXPECT_EQ(D<CComboUI>(L"combo_subwoofer")->GetCurSel(), 5);
         EXPECT_EQ(D<CComboUI>(L"combo_mode")->GetCurSel(), 0);
-        ClickD(L"confirm_btn");
+        Dialog().Click(L"confirm_btn");
     });
     EXPECT_EQ(result, 1);
 }
 
 TEST_F(CsAutoTest, TheButtonsAndTheOpenersRefusals) {
-    EXPECT_EQ(Open([&] { ClickD(L"closebtn"); }), 0);
+    EXPECT_EQ(Open([&] { Dialog().Click(L"closebtn"); }), 0);
     EXPECT_EQ(ShowCSAutoWnd(Hwnd(), nullptr, kSource, &Block()), 0);
     EXPECT_EQ(ShowCSAutoWnd(Hwnd(), &Manager(), kSource, nullptr), 0);
     EXPECT_EQ(ShowCSAutoWnd(Hwnd(), &Manager(), 7, &Block()), 0);

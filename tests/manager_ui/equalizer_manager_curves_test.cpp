@@ -147,7 +147,7 @@ TEST_F(ManagerCurves, AnElevenBandOutputDisablesTheRowsItLacks) {
     EXPECT_EQ(Edit(L"eq_freq_%d", 10)->GetText(), L"200");
     EXPECT_EQ(Edit(L"eq_gain_%d", 2)->GetText(), L"2.0");
     // Typing into a row the output lacks changes nothing.
-    TypeAndLeave(Edit(L"eq_gain_%d", 10), "1.0");
+    Ui().Type(Edit(L"eq_gain_%d", 10), "1.0", Qt::Key_Tab);
     EXPECT_FLOAT_EQ(Band(7, 10).gain, 1.0f);
     mgr->SetChEqEdit(20);
     mgr->SetChEqSlider(20);

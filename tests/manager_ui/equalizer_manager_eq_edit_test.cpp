@@ -130,7 +130,7 @@ TEST_F(EqEdit, TypedTextsAreReadCheckedAndShownAsTaken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.typed);
-        TypeAndLeave(Edit(c.edit, 8), QString::fromLatin1(c.typed));
+        Ui().Type(Edit(c.edit, 8), QString::fromLatin1(c.typed), Qt::Key_Tab);
         EXPECT_EQ(Edit(c.edit, 8)->GetText(), c.shown);
         const EqBand& b = Band(0, 8);
         EXPECT_EQ(b.freq, c.freq);
@@ -160,7 +160,7 @@ TEST_F(EqEdit, ANanGainIsTakenAsZero) {
     Band(0, 6) = EqBand(1.0f, kQ, 80, 1);
     P().channels[0].bypass = 0;
     Show(0);
-    TypeAndLeave(Edit(L"eq_gain_%d", 4), "nan");
+    Ui().Type(Edit(L"eq_gain_%d", 4), "nan", Qt::Key_Tab);
     EXPECT_EQ(Edit(L"eq_gain_%d", 4)->GetText(), L"0.0");
     EXPECT_EQ(Band(0, 4).gain, 0.0f);
     EXPECT_FALSE(PtEnable(4)->IsSelected());
@@ -183,7 +183,7 @@ TEST_F(EqEdit, FrequencyStepKeysFollowTheLogarithmicSteps) {
         Band(0, 12) = EqBand(1.0f, kQ, c.from, 1);
         P().channels[0].bypass = 0;
         Show(0);
-        Key(Edit(L"eq_freq_%d", 12), c.key);
+        Ui().Key(Edit(L"eq_freq_%d", 12), c.key);
         EXPECT_EQ(Band(0, 12).freq, c.to);
         EXPECT_EQ(Edit(L"eq_freq_%d", 12)->GetText(), FormatText(L"%d", c.to));
         const std::vector<Cmd> sent = Sent();
@@ -200,13 +200,13 @@ TEST_F(EqEdit, QAndGainStepKeysStopAtTheirLimits) {
     Band(0, 3) = EqBand(12.0f, 9.0f, 40, 1);
     P().channels[0].bypass = 0;
     Show(0);
-    Key(Edit(L"eq_q_%d", 3), Qt::Key_Up);      // at 9.00
-    Key(Edit(L"eq_gain_%d", 3), Qt::Key_Up);   // at the slider's top
+    Ui().Key(Edit(L"eq_q_%d", 3), Qt::Key_Up);      // at 9.00
+    Ui().Key(Edit(L"eq_gain_%d", 3), Qt::Key_Up);   // at the slider's top
     EXPECT_TRUE(Sent().empty());
-    Key(Edit(L"eq_q_%d", 3), Qt::Key_Down);
+    Ui().Key(Edit(L"eq_q_%d", 3), Qt::Key_Down);
     EXPECT_FLOAT_EQ(Band(0, 3).q, 8.95f);
     EXPECT_EQ(Edit(L"eq_q_%d", 3)->GetText(), L"8.95");
-    Key(Edit(L"eq_gain_%d", 3), Qt::Key_Down);
+    Ui().Key(Edit(L"eq_gain_%d", 3), Qt::Key_Down);
     EXPECT_FLOAT_EQ(Band(0, 3).gain, 11.9f);
     EXPECT_EQ(Edit(L"eq_gain_%d", 3)->GetText(), L"11.9");
     EXPECT_EQ(Sent(), (std::vector<Cmd>{Eq(0, 3, 40, 8.95f, 12.0f), Eq(0, 3, 40, 8.95f, 11.9f)}));
@@ -219,7 +219,7 @@ TEST_F(EqEdit, TheGainStepOfADisabledBandStartsFromZero) {
     P().channels[0].bypass = 0;
     Show(0);
     ASSERT_EQ(Edit(L"eq_gain_%d", 9)->GetText(), L"0.0");
-    Key(Edit(L"eq_gain_%d", 9), Qt::Key_Up);
+    Ui().Key(Edit(L"eq_gain_%d", 9), Qt::Key_Up);
     EXPECT_EQ(Edit(L"eq_gain_%d", 9)->GetText(), L"0.1");
     EXPECT_FLOAT_EQ(Band(0, 9).gain, 0.1f);
     EXPECT_EQ(Band(0, 9).enable, 1);
@@ -256,7 +256,7 @@ TEST_F(EqEdit, HoverAndFocusPassesKeepGainsAndSendNothing) {
         EXPECT_GE(Notices(L"equalizer_eq equalizer"), before + 2);  // the hovers were reported
         for (int band : {9, 2}) {
             Click(Edit(L"eq_gain_%d", band));
-            Key(Edit(L"eq_gain_%d", band), Qt::Key_Tab);
+            Ui().Key(Edit(L"eq_gain_%d", band), Qt::Key_Tab);
         }
         EXPECT_TRUE(Sent().empty());
         EXPECT_FLOAT_EQ(Band(0, 9).gain, 3.0f);
@@ -326,7 +326,7 @@ TEST_F(EqEdit, CommandOrderOnABypassedLinkedOutput) {
 
     // A typed gain: the bypass commands go before the bands.
     prepare();
-    TypeAndLeave(Edit(L"eq_gain_%d", 12), "3");
+    Ui().Type(Edit(L"eq_gain_%d", 12), "3", Qt::Key_Tab);
     sent = Sent();
     EXPECT_EQ(sent, (std::vector<Cmd>{Eq(0, 3, 40, kQ, 0.0f), Eq(0, 7, 80, kQ, 0.0f), Eq(1, 4, 50, kQ, 0.0f),
                                       Bypass(0, 0), Bypass(1, 0), Eq(0, 12, 315, kQ, 3.0f),
@@ -363,7 +363,7 @@ TEST_F(EqEdit, ADragIsFlatOnlyAtExactlyZeroATypedGainWithinAThousandth) {
             Curve()->SetEqData(bands, 31, 10);
             mgr->EqualizerCallback(10, 0);
         } else {
-            TypeAndLeave(Edit(L"eq_gain_%d", 10), c.typed);
+            Ui().Type(Edit(L"eq_gain_%d", 10), c.typed, Qt::Key_Tab);
         }
         EXPECT_FLOAT_EQ(Band(0, 10).gain, c.gain) << c.what;
         EXPECT_EQ(P().channels[0].bypass, c.bypass) << c.what;
@@ -408,7 +408,7 @@ TEST_F(EqEdit, TheBandSliderNeverTakesAnUnreadableFrequency) {
     Band(0, 2) = EqBand(1.0f, kQ, 31, 1);
     P().channels[0].bypass = 0;
     Show(0);
-    TypeInto(Edit(L"eq_freq_%d", 5), "abc");
+    Ui().Type(Edit(L"eq_freq_%d", 5), "abc", Qt::Key_unknown);
     DuiLib::CSliderUI* slider = Slider(5);
     Layout();
     const RECT thumb = slider->GetThumbRect();
@@ -429,7 +429,7 @@ TEST_F(EqEdit, WithoutALinkOnlyTheCurrentOutputChanges) {
         Band(0, 2) = EqBand(1.0f, kQ, 31, 1);
         P().channels[0].bypass = 0;
         Show(0);
-        TypeAndLeave(Edit(L"eq_gain_%d", 6), "4");
+        Ui().Type(Edit(L"eq_gain_%d", 6), "4", Qt::Key_Tab);
         EXPECT_FLOAT_EQ(Band(0, 6).gain, 4.0f);
         EXPECT_EQ(Band(1, 6).gain, 0.0f);
         EXPECT_EQ(Sent(), (std::vector<Cmd>{Eq(0, 6, 80, kQ, 4.0f)}));
@@ -511,7 +511,7 @@ TEST_F(EqEdit, OffQueuedModeEveryEditChangesTheModelAndSendsNothing) {
     const QPoint p = Point(6);
     Drag(p, QPoint(p.x(), p.y() - 30), 2);
     EXPECT_GT(Band(0, 6).gain, 0.5f);
-    TypeAndLeave(Edit(L"eq_gain_%d", 7), "-3");
+    Ui().Type(Edit(L"eq_gain_%d", 7), "-3", Qt::Key_Tab);
     EXPECT_FLOAT_EQ(Band(0, 7).gain, -3.0f);
     Click(PtEnable(7));
     EXPECT_EQ(Band(0, 7).enable, 0);

@@ -164,7 +164,7 @@ TEST_F(ManagerUiTest, EditsOnTheProgramsMainLayout) {
     EXPECT_EQ(sent[1], Bypass(0, 0));
     EXPECT_EQ(sent.back(), Eq(0, 17, 1000, 5.8f, g));
 
-    TypeAndLeave(Edit(L"eq_gain_%d", 20), "-18.5");
+    Ui().Type(Edit(L"eq_gain_%d", 20), "-18.5", Qt::Key_Tab);
     EXPECT_EQ(Edit(L"eq_gain_%d", 20)->GetText(), L"-18.0");
     EXPECT_EQ(Slider(20)->GetValue(), -180);
     EXPECT_EQ(Sent(), (std::vector<Cmd>{Eq(0, 20, 2000, 5.8f, -18.0f)}));

@@ -24,6 +24,8 @@
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "sim/virtual_processor.h"
+#include "tests/support/device_on_sim.h"
+#include "tests/support/window_driver.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include "toolkit/duilib.h"
 #include "toolkit/sbutton_ui.h"
@@ -227,11 +229,8 @@ private:
 
 // ---- What reached the processor ----
 
-struct Cmd {
-    std::uint8_t sub;
-    std::vector<std::uint8_t> payload;
-    bool operator==(const Cmd&) const = default;
-};
+using testsupport::Cmd;
+using testsupport::Describe;
 
 inline Cmd Eq(int ch, int band, int freq, float q, float gainDb) {
     const float g = gainDb + 18.0f;
@@ -250,22 +249,10 @@ inline Cmd Bypass(int ch, int on) {
                {0, 0, static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(on)}};
 }
 
-inline std::string Describe(const std::vector<Cmd>& cmds) {
-    std::string s;
-    for (const Cmd& c : cmds) {
-        s += "[" + std::to_string(c.sub) + ":";
-        for (std::uint8_t b : c.payload) s += " " + std::to_string(b);
-        s += "] ";
-    }
-    return s;
-}
-
 // ---- The fixture ----
 
 class ManagerUiTest : public ::testing::Test {
 public:
-    static constexpr std::uint16_t kSentinel = 0xBEEF;
-
     ManagerUiTest() { hid::SetBackend(&vp); }
     ~ManagerUiTest() override { hid::SetBackend(nullptr); }
 
@@ -297,27 +284,9 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Everything queued so far reaches the processor: a marker command goes last and the
-    // commands sent before it (since the last Sent) are returned, the marker left out.
-    std::vector<Cmd> Sent() {
-        mgr->GetDevice().Sel_Remote_CH_Ctrl(kSentinel, false);
-        std::vector<Cmd> out;
-        const bool arrived = tktest::WaitUntil(
-            [&] {
-                for (const sim::ReceivedFrame& f : vp.ReceivedFrames())
-                    if (f.subCommand == DSP_SUB_REMOTE_CH && f.payload.size() == 2 && f.payload[0] == 0xBE) return true;
-                return false;
-            },
-            5000);
-        EXPECT_TRUE(arrived) << "queued commands did not reach the processor";
-        for (const sim::ReceivedFrame& f : vp.ReceivedFrames()) {
-            if (f.group != MCMD_DSP) continue;
-            if (f.subCommand == DSP_SUB_REMOTE_CH) break;
-            out.push_back(Cmd{f.subCommand, f.payload});
-        }
-        vp.ClearRecording();
-        return out;
-    }
+    // Everything queued so far reaches the processor: the commands of the DSP group sent
+    // (since the last Sent), in order.
+    std::vector<Cmd> Sent() { return testsupport::DspCommands(testsupport::Drained(mgr->GetDevice(), vp)); }
 
     // ---- Controls ----
     DuiLib::CControlUI* C(const std::wstring& name) { return wnd->Find(name); }
@@ -332,10 +301,9 @@ public:
 
     // ---- Real input ----
     void Layout() { wnd->GetPaintManager().UpdateLayout(); }
-    void Click(DuiLib::CControlUI* c) {
-        Layout();
-        tktest::ClickControl(wnd->GetHWND(), c);
-    }
+    // The manager's window, driven without running the event loop after an action.
+    testsupport::WindowDriver Ui() const { return testsupport::WindowDriver(wnd.get()); }
+    void Click(DuiLib::CControlUI* c) { Ui().Click(c); }
     void Click(const std::wstring& name) { Click(C(name)); }
     void MouseTo(QPoint pt, bool held) {
         QMouseEvent ev(QEvent::MouseMove, QPointF(pt), QPointF(widget->mapToGlobal(pt)), Qt::NoButton,
@@ -355,30 +323,6 @@ public:
         Release(to);
     }
     static QPoint Q(POINT p) { return QPoint(p.x, p.y); }
-    QLineEdit* Native(DuiLib::CEditUI* e) {
-        DuiLib::CEditWnd* w = e ? e->GetNativeWindow() : nullptr;
-        return w ? w->GetLineEdit() : nullptr;
-    }
-    // Clicks the edit (its native edit opens with the text selected) and types text over it.
-    QLineEdit* TypeInto(DuiLib::CEditUI* e, const QString& text) {
-        Click(e);
-        QLineEdit* native = Native(e);
-        EXPECT_NE(native, nullptr);
-        if (!native) return nullptr;
-        native->selectAll();
-        QTest::keyClicks(native, text);
-        return native;
-    }
-    // Types text into the edit and leaves it with Tab (its loss of focus takes the value).
-    void TypeAndLeave(DuiLib::CEditUI* e, const QString& text) {
-        if (QLineEdit* native = TypeInto(e, text)) QTest::keyClick(native, Qt::Key_Tab);
-    }
-    void Key(DuiLib::CEditUI* e, Qt::Key key) {
-        if (!Native(e)) Click(e);
-        QLineEdit* native = Native(e);
-        ASSERT_NE(native, nullptr);
-        QTest::keyClick(native, key);
-    }
     // Parametric mode as the mode button leaves it (its handler comes with the roles' edits).
     void Parametric() {
         SButton(L"btn_arg_eq")->Selected(true);

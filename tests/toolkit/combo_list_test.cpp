@@ -190,7 +190,7 @@ TEST_F(ComboListTest, DropDownClosesWhenAnotherWindowOfTheProgramIsActivated) {
     // no item can be chosen behind that window's back.
     RecordingWnd* box = Open(LR"(<Window size="120,60"><Control/></Window>)", 500, 300);
     box->ShowWindow(true, true);
-    ASSERT_TRUE(tktest::WaitUntil([&] { return combo->GetDropWindow() == nullptr; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return combo->GetDropWindow() == nullptr; }));
     EXPECT_EQ(combo->GetCurSel(), 0);
     EXPECT_TRUE(SelectParams().empty());
 }

@@ -446,7 +446,7 @@ TEST_F(EditSliderTest, SliderWithoutTrackKeepsItsValueInRange) {
 TEST_F(EditSliderTest, At150PercentTheThumbAndTheValueFormulaUseTheScaledThumb) {
     w->GetPaintManager().SetDPI(144);
     w->GetPaintManager().UpdateLayout();
-    ASSERT_TRUE(tktest::WaitUntil([&] { return widget->width() == 600; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return widget->width() == 600; }));
     CSliderUI* s = Slider(L"hs");
     RECT rc = s->GetPos();
     RECT thumb = s->GetThumbRect();

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/resources.h"
-#include "skin/skin_password.h"
+#include "tests/support/test_windows.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include "toolkit/menu_wnd.h"
 
@@ -16,20 +15,11 @@ using namespace DuiLib;
 
 namespace {
 
-std::vector<std::string> g_traces;
-void Collect(const char* line) { g_traces.emplace_back(line); }
-
 class MenuLayoutsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         tktest::EnsureApp();
-        auto bytes = platform::FindResource("ZIPRES", "IDR_ZIPRES");
-        ASSERT_TRUE(CPaintManagerUI::SetResourceZip(bytes.data(), bytes.size(), VL42_SKIN_PASSWORD));
-        CResourceManager* rm = CResourceManager::GetInstance();
-        rm->Reset();
-        ASSERT_TRUE(rm->LoadResource(L"xml\\res.xml"));
-        ASSERT_TRUE(rm->LoadLanguage(L"lan/lan_cn.xml", L"cn_zh"));
-        ASSERT_TRUE(rm->LoadLanguage(L"lan/lan_en.xml", L"en"));
+        testsupport::LoadSkin();
     }
     void TearDown() override {
         CMenuWnd::DestroyMenu();
@@ -62,12 +52,13 @@ TEST_F(MenuLayoutsTest, EachMenuHoldsTheItemsTheMainWindowUses) {
         {L"XML_OUTPUT_MENU", {L"output_item_empty", L"output_menu_front", L"output_menu_subwoof"}},
     };
     for (const Case& c : cases) {
-        g_traces.clear();
-        SetTraceSink(&Collect);
-        CMenuWnd* m = OpenMenu(c.layout);
-        SetTraceSink(nullptr);
-        // Every tag and attribute of the layout is known.
-        EXPECT_TRUE(g_traces.empty()) << (g_traces.empty() ? "" : g_traces.front());
+        CMenuWnd* m = nullptr;
+        {
+            testsupport::TraceRecorder traces;
+            m = OpenMenu(c.layout);
+            // Every tag and attribute of the layout is known.
+            EXPECT_TRUE(traces.Lines().empty()) << (traces.Lines().empty() ? "" : traces.Lines().front());
+        }
         ASSERT_NE(m->GetHWND(), nullptr) << QString::fromWCharArray(c.layout).toStdString();
         for (const wchar_t* name : c.items) {
             CMenuElementUI* item = m->FindMenuItem(name);

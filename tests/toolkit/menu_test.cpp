@@ -116,7 +116,7 @@ TEST_F(MenuTest, ClickedItemArrivesAsAPostedRecordAndTheMenuCloses) {
     // Top-left corner at the button's bottom-left; four shown rows of 24.
     CControlUI* btn = w->Find(L"btn_option");
     QPoint corner = tktest::WidgetOf(w->GetHWND())->mapToGlobal(QPoint(btn->GetPos().left, btn->GetPos().bottom));
-    ASSERT_TRUE(tktest::WaitUntil([&] { return mw->height() == 4 * 24 + 2; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return mw->height() == 4 * 24 + 2; }));
     EXPECT_EQ(mw->pos(), corner);
     EXPECT_EQ(menu->GetMenuUI()->GetName(), L"menu_root");
 
@@ -127,7 +127,7 @@ TEST_F(MenuTest, ClickedItemArrivesAsAPostedRecordAndTheMenuCloses) {
     EXPECT_EQ(got.count, 0);
 
     tktest::ClickAt(menu->GetHWND(), ItemCenter(L"option_item_about"));
-    ASSERT_TRUE(tktest::WaitUntil([&] { return got.count == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return got.count == 1; }));
     EXPECT_EQ(got.name, L"option_item_about");
     EXPECT_EQ(got.userData, L"7");
     EXPECT_EQ(got.text, L"About");
@@ -156,7 +156,7 @@ TEST_F(MenuTest, SubmenusOpenOnPointingAndTheirItemsAreReported) {
     subsub = sub->GetSubMenu();
     ASSERT_NE(subsub, nullptr);
     tktest::ClickAt(subsub->GetHWND(), CenterIn(subsub, L"output_menu_front_left_high"));
-    ASSERT_TRUE(tktest::WaitUntil([&] { return got.count == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return got.count == 1; }));
     EXPECT_EQ(got.name, L"output_menu_front_left_high");
     EXPECT_TRUE(CPopupWnd::OpenPopups().empty());
 }
@@ -177,7 +177,7 @@ TEST_F(MenuTest, KeysWalkTheMenusAndEnterChooses) {
     QTest::keyClick(main, Qt::Key_Right);
     ASSERT_EQ(CPopupWnd::OpenPopups().size(), 3u);
     QTest::keyClick(main, Qt::Key_Return);
-    ASSERT_TRUE(tktest::WaitUntil([&] { return got.count == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return got.count == 1; }));
     EXPECT_EQ(got.name, L"output_menu_front_left_high");
     EXPECT_TRUE(CPopupWnd::OpenPopups().empty());
 }
@@ -188,7 +188,7 @@ TEST_F(MenuTest, CheckItemFollowsAndUpdatesTheCheckTable) {
     EXPECT_TRUE(menu->FindMenuItem(L"option_item_check")->GetChecked());
     EXPECT_FALSE(menu->FindMenuItem(L"option_item_about")->GetChecked());
     tktest::ClickAt(menu->GetHWND(), ItemCenter(L"option_item_check"));
-    ASSERT_TRUE(tktest::WaitUntil([&] { return got.count == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return got.count == 1; }));
     EXPECT_EQ(got.checked, 0);
     EXPECT_FALSE(checks[L"option_item_check"]);
 }
@@ -215,7 +215,7 @@ TEST_F(MenuTest, RightAndBottomAlignmentPutTheMenusCornerAtThePoint) {
                            eMenuAlignment_Right | eMenuAlignment_Bottom));
     QWidget* mw = tktest::WidgetOf(menu->GetHWND());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mw));
-    ASSERT_TRUE(tktest::WaitUntil([&] { return mw->height() == 5 * 24 + 2; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return mw->height() == 5 * 24 + 2; }));
     EXPECT_EQ(mw->pos().x() + mw->width(), pt.x);
     EXPECT_EQ(mw->pos().y() + mw->height(), pt.y);
 }

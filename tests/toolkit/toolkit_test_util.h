@@ -1,5 +1,5 @@
-// Helpers of the toolkit tests: the application, waiting on the program clock, real
-// input at control positions, and a window that records what reaches it.
+// Helpers of the toolkit tests: the application, real input at control positions, and a
+// window that records what reaches it (the wait is tests/support/wait.h).
 #pragma once
 
 #include <functional>
@@ -13,33 +13,12 @@
 #include <QWidget>
 
 #include "platform/clock.h"
-#include "tests/support/deadline.h"
+#include "tests/support/wait.h"
 #include "toolkit/duilib.h"
 
 namespace tktest {
 
 inline void EnsureApp() { DuiLib::CPaintManagerUI::SetInstance(nullptr); }
-
-// Runs the event loop until pred holds or ms of program time have passed (false then,
-// for the caller to judge). Whatever the program clock, the wait is also bounded in wall
-// time (deadline.h): past that it fails the test at the caller's line, naming what, and
-// returns false.
-inline bool WaitUntil(const std::string& what, const std::function<bool()>& pred, DWORD ms = 2000,
-                      std::source_location where = std::source_location::current()) {
-    deadline::Watchdog watchdog([&] { return what; }, deadline::CurrentLimit(), where);
-    DWORD start = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - start > ms || watchdog.Check()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-// The same, the condition named by the caller's place.
-inline bool WaitUntil(const std::function<bool()>& pred, DWORD ms = 2000,
-                      std::source_location where = std::source_location::current()) {
-    return WaitUntil(std::string("the condition at ") + where.file_name() + ":" + std::to_string(where.line()), pred, ms,
-                     where);
-}
 
 inline QPoint Center(DuiLib::CControlUI* c) {
     const RECT& rc = c->GetPos();

@@ -24,7 +24,7 @@ TEST(UiThreadCalls, AWorkersCallRunsOnTheUserInterfaceThread) {
         result = DuiLib::RunOnUiThread([&] { ranOnUi = DuiLib::IsUiThread(); });
         returned = true;
     });
-    EXPECT_TRUE(tktest::WaitUntil([&] { return returned.load(); }, 5000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return returned.load(); }, 5000));
     worker.join();
     EXPECT_TRUE(ranOnUi);
     EXPECT_TRUE(result);
@@ -58,7 +58,7 @@ TEST(UiThreadCalls, AStopReleasesWaitingCallsAndRefusesNewOnesUntilResumed) {
     c.join();
     EXPECT_FALSE(DuiLib::RunOnUiThread([&] { ++runs; }));
     // The abandoned calls' events run nothing when the loop runs again.
-    tktest::WaitUntil([] { return false; }, 50);
+    testsupport::WaitUntil([] { return false; }, 50);
     EXPECT_EQ(runs.load(), 0);
     EXPECT_EQ(refused.load(), 3);
 

@@ -177,18 +177,18 @@ TEST_F(WindowTest, TimersFireOnProgramTimeUntilKilled) {
     RecordingWnd* w = Open();
     HWND h = w->GetHWND();
     ASSERT_EQ(::SetTimer(h, 4112, 500, nullptr), 4112u);
-    ASSERT_TRUE(tktest::WaitUntil([&] { return w->messages.size() >= 2; }, 5000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->messages.size() >= 2; }, 5000));
     EXPECT_EQ(w->messages[0].msg, static_cast<UINT>(WM_TIMER));
     EXPECT_EQ(w->messages[0].wParam, 4112u);
     EXPECT_TRUE(::KillTimer(h, 4112));
     std::size_t seen = w->messages.size();
-    tktest::WaitUntil([] { return false; }, 1500);
+    testsupport::WaitUntil([] { return false; }, 1500);
     EXPECT_EQ(w->messages.size(), seen);
 
     // Control timers reach the control as UIEVENT_TIMER, which the base turns into "timer".
     CControlUI* title = w->Find(L"title");
     ASSERT_TRUE(w->GetPaintManager().SetTimer(title, 7, 100));
-    ASSERT_TRUE(tktest::WaitUntil([&] { return !w->NotesOf(L"timer").empty(); }, 5000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->NotesOf(L"timer").empty(); }, 5000));
     EXPECT_EQ(w->NotesOf(L"timer")[0], L"title");
     EXPECT_TRUE(w->GetPaintManager().KillTimer(title, 7));
 }
@@ -204,7 +204,7 @@ TEST_F(WindowTest, PostedMessagesFromAWorkerArriveInOrderOnTheUiThread) {
         for (int i = 0; i < kCount; ++i) ASSERT_TRUE(::PostMessage(h, WM_USER + 210, static_cast<WPARAM>(i), -i));
     });
     worker.join();
-    ASSERT_TRUE(tktest::WaitUntil([&] { return w->messages.size() >= static_cast<std::size_t>(kCount); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->messages.size() >= static_cast<std::size_t>(kCount); }));
     ASSERT_EQ(w->messages.size(), static_cast<std::size_t>(kCount));
     for (int i = 0; i < kCount; ++i) {
         EXPECT_EQ(w->messages[static_cast<std::size_t>(i)].wParam, static_cast<WPARAM>(i));
@@ -228,7 +228,7 @@ TEST_F(WindowTest, MessagesStillQueuedWhenTheWindowGoesReachTheDiscardHandler) {
     RecordingWnd* w = Open();
     HWND h = w->GetHWND();
     ASSERT_TRUE(::PostMessage(h, WM_USER + 7, 0, 1));
-    ASSERT_TRUE(tktest::WaitUntil([&] { return !w->messages.empty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->messages.empty(); }));
     ASSERT_TRUE(::PostMessage(h, WM_USER + 8, 0, 2));
     ASSERT_TRUE(::PostMessage(h, WM_USER + 9, 0, 3));
     w->DestroyWindow();  // before the two later messages were delivered
@@ -387,7 +387,7 @@ TEST_F(WindowTest, WorkPutOffInADestroyedDialogsLoopWaitsUntilItsShowModalHasRet
     ::PostMessage(outer.GetHWND(), WM_USER, 0, 0);
     EXPECT_EQ(outer.ShowModal(), 0u);
     order.push_back("outer returned");
-    EXPECT_TRUE(tktest::WaitUntil([&] { return order.size() == 5; }));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return order.size() == 5; }));
     const std::vector<std::string> expected = {"at once", "inside the open inner dialog", "inner returned",
                                                "outer returned", "put off"};
     EXPECT_EQ(order, expected);
@@ -569,7 +569,7 @@ TEST_F(WindowTest, APopupIsAQtPopupAndItsCloseDestroysIt) {
     // Qt closes an active popup on a press outside it (the offscreen platform cannot
     // press outside a window, so the close comes directly): the window is destroyed.
     widget->close();
-    EXPECT_TRUE(tktest::WaitUntil([&] { return !IsWindow(h); }));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !IsWindow(h); }));
     EXPECT_TRUE(popup.finalCalled);
 }
 
@@ -626,11 +626,11 @@ TEST_F(WindowTest, AWindowDestroyedFromAControlTimerOrALaterNotificationGoesAfte
             w->GetPaintManager().SendNotify(lbl, L"later", 0, 0, true);
             w->GetPaintManager().SendNotify(lbl, L"later", 1, 0, true);
         }
-        ASSERT_TRUE(tktest::WaitUntil([&] { return gone; }, 5000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return gone; }, 5000));
         EXPECT_FALSE(IsWindow(h));
         EXPECT_EQ(listener.seen, 1);
         // Nothing of the deleted window runs afterwards.
-        tktest::WaitUntil([] { return false; }, 300);
+        testsupport::WaitUntil([] { return false; }, 300);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "manager/filter_math.h"
+#include "tests/ui/layout_checks.h"
 #include "tests/ui/small_wnd_support.h"
 #include "toolkit/combo_ui.h"
 #include "toolkit/edit_ui.h"
@@ -40,7 +41,7 @@ constexpr int kSpeakers = 24;
 std::vector<std::string> g_traces;
 void Collect(const char* line) { g_traces.emplace_back(line); }
 
-std::string Narrow(const std::wstring& w) { return QString::fromStdWString(w).toStdString(); }
+using layoutcheck::Narrow;
 
 std::wstring Numbered(const wchar_t* pattern, int n) {
     wchar_t buf[64];
@@ -55,12 +56,7 @@ bool Inside(const RECT& inner, const RECT& outer) {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom;
 }
-std::string Describe(CControlUI* c) {
-    const RECT& r = c->GetPos();
-    std::string name = c->GetName().empty() ? std::string("<") + Narrow(c->GetClass()) + ">" : Narrow(c->GetName());
-    return name + " [" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + "]";
-}
+using layoutcheck::Describe;
 
 // The main window's layout and its channel panel, built as the main window builds them
 // (the panel into "channel_settings" with this window as the builder callback and its

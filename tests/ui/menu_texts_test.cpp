@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/ui/layout_checks.h"
+#include "tests/support/test_windows.h"
 #include "tests/ui/small_wnd_support.h"
 #include "toolkit/menu_wnd.h"
 
@@ -23,7 +24,6 @@ using layoutcheck::Narrow;
 
 namespace {
 
-const wchar_t* kOwnerLayout = LR"(<Window size="400,300"><VerticalLayout bkcolor="#FF202020"/></Window>)";
 
 struct MenuCase {
     const char* name;                    // of the test and the picture
@@ -59,11 +59,7 @@ protected:
     void SetUp() override {
         smallwnd::OpenSkin();
         CResourceManager::GetInstance()->SetLanguage(Language());
-        owner = std::make_unique<tktest::RecordingWnd>(kOwnerLayout);
-        ASSERT_NE(owner->Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT),
-                  nullptr);
-        owner->GetPaintManager().SetDPI(Scale() * 96 / 100);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(owner->GetHWND())));
+        owner = testsupport::OpenOwnerWindow(Scale() * 96 / 100);
     }
     void TearDown() override {
         CMenuWnd::DestroyMenu();

@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/resources.h"
-#include "skin/skin_password.h"
+#include "tests/support/test_windows.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include "ui/msg_wnd.h"
 #include "ui/screen_info.h"
@@ -21,13 +20,7 @@ class MsgWndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         tktest::EnsureApp();
-        auto bytes = platform::FindResource("ZIPRES", "IDR_ZIPRES");
-        ASSERT_TRUE(CPaintManagerUI::SetResourceZip(bytes.data(), bytes.size(), VL42_SKIN_PASSWORD));
-        CResourceManager* rm = CResourceManager::GetInstance();
-        rm->Reset();
-        ASSERT_TRUE(rm->LoadResource(L"xml\\res.xml"));
-        ASSERT_TRUE(rm->LoadLanguage(L"lan/lan_cn.xml", L"cn_zh"));
-        ASSERT_TRUE(rm->LoadLanguage(L"lan/lan_en.xml", L"en"));
+        testsupport::LoadSkin();
         CScreenInfo::SetSource([] {
             ScreenLayout l;
             l.primary = RECT{0, 0, 1920, 1080};
@@ -160,7 +153,7 @@ TEST_F(MsgWndTest, ABoxAskedForByAWorkerRunsOnTheUiThreadAndTheWorkerGetsItsResu
     std::thread worker([&] {
         result = CMsgWnd::MessageBoxWithButtons(owner, L"${tips}", L"${device_plugout}", {L"${confirm}"}, 1);
     });
-    bool done = tktest::WaitUntil([&] { return result.load() != -1; });
+    bool done = testsupport::WaitUntil([&] { return result.load() != -1; });
     worker.join();
     ASSERT_TRUE(done);
     EXPECT_TRUE(uiThreadBox);

@@ -76,9 +76,6 @@ protected:
         QCoreApplication::processEvents();
     }
     HWND Owner() const { return owner->GetHWND(); }
-    static void Click(WindowImplBase& w, const wchar_t* name) {
-        tktest::ClickControl(w.GetHWND(), w.GetPaintManager().FindControl(name));
-    }
 
     tktest::RecordingWnd* owner = nullptr;
 };
@@ -124,11 +121,11 @@ TEST_F(ProgramWndTest, ClosingButtonsTheCloseButtonAndTheSystemCloseGiveTheirRes
                 for (const wchar_t* name : c.clicks) {
                     ASSERT_TRUE(IsWindow(w.GetHWND()));
                     if (name) {
-                        Click(w, name);
+                        testsupport::Drive(w).Click(name);
                     } else {
                         tktest::WidgetOf(w.GetHWND())->close();
                     }
-                    smallwnd::Pump(20);
+                    testsupport::Pump(20);
                 }
             },
             [&] { return CProgramWnd::OpenModal(new CTestDialog(seen), Owner(), L"testdialog"); });
@@ -143,8 +140,8 @@ TEST_F(ProgramWndTest, ATitleBarButtonTheWindowBindsSendsItsSystemCommand) {
     DriveModal(
         L"TestDialog",
         [&](WindowImplBase& w) {
-            Click(w, L"minbtn");
-            smallwnd::Pump(20);
+            testsupport::Drive(w).Click(L"minbtn");
+            testsupport::Pump(20);
             EXPECT_EQ(seen.sysCommands, std::vector<WPARAM>{SC_MINIMIZE});
             w.Close(0);
         },
@@ -188,7 +185,7 @@ TEST_F(ProgramWndTest, AWindowOwnedByItsOpenerOutlivesItsWindow) {
     Seen seen;
     auto* wnd = new CTestDialog(seen, CProgramWnd::Lifetime::OwnedByOpener);
     int r = DriveModal(
-        L"TestDialog", [&](WindowImplBase& w) { Click(w, L"ok_btn"); },
+        L"TestDialog", [&](WindowImplBase& w) { testsupport::Drive(w).Click(L"ok_btn"); },
         [&] { return CProgramWnd::OpenModal(wnd, Owner(), L"testdialog"); });
     EXPECT_EQ(r, 7);
     EXPECT_FALSE(seen.deleted);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QInputMethodEvent>
 #include <QTest>
 
 #include <filesystem>
@@ -46,18 +45,6 @@ public:
 
 // Text as the user enters it: ASCII by keys, anything else as an input method commits it
 // (the way Chinese is typed).
-void EnterText(QWidget* focus, const QString& text) {
-    bool ascii = true;
-    for (QChar ch : text) ascii = ascii && ch.unicode() < 0x80;
-    if (ascii) {
-        QTest::keyClicks(focus, text);
-        return;
-    }
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(focus, &commit);
-}
-
 class SceneWndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,7 +56,7 @@ protected:
         SetMessageSink(mPrevious);
         for (const wchar_t* cls : {L"MsgWnd", L"NameMsgWnd", L"LoadingWnd"})
             while (WindowImplBase* w = smallwnd::FindWindowOfClass(cls)) w->DestroyWindow();
-        smallwnd::Pump(10);
+        testsupport::Pump(10);
     }
 
     static WindowImplBase* List() { return smallwnd::FindWindowOfClass(L"MsgWnd"); }
@@ -77,21 +64,10 @@ protected:
     static CControlUI* In(WindowImplBase* w, const std::wstring& name) {
         return w ? w->GetPaintManager().FindControl(name) : nullptr;
     }
-    static void ClickIn(WindowImplBase* w, const wchar_t* name) {
-        ASSERT_NE(w, nullptr);
-        tktest::ClickControl(w->GetHWND(), In(w, name));
-    }
+    static void ClickIn(WindowImplBase* w, const wchar_t* name) { testsupport::Drive(w).Click(name); }
     // Types into the name entry's edit (replacing its text) and ends with end.
     static void TypeName(const QString& text, Qt::Key end) {
-        WindowImplBase* w = NameEntry();
-        ASSERT_NE(w, nullptr);
-        ClickIn(w, L"name_edt");
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(focus, Qt::Key_Backspace);
-        EnterText(focus, text);
-        if (end != Qt::Key_unknown) QTest::keyClick(focus, end);
+        testsupport::Drive(NameEntry()).Type(L"name_edt", text, end);
     }
     static void SavePicture(WindowImplBase& w, const char* file) {
         w.GetPaintManager().UpdateLayout();
@@ -158,7 +134,7 @@ TEST_F(SceneWndTest, ConfirmWithoutASelectedRowOnlyLogs) {
     link_test::LogCapture log;
     modal::Script script;
     script.Then("the list", [] { return List() != nullptr; }, [] { ClickIn(List(), L"confirm_btn"); })
-        .Then("a moment", [] { smallwnd::Pump(30); return true; }, [] { ClickIn(List(), L"closebtn"); });
+        .Then("a moment", [] { testsupport::Pump(30); return true; }, [] { ClickIn(List(), L"closebtn"); });
     EXPECT_EQ(script.Play([&] { return CSceneWnd::Run(nullptr, CSceneWnd::kLoad, &mManager); }, {L"MsgWnd"}), 0);
     const std::wstring text = log.Text();
     EXPECT_NE(text.find(L"Click confirm_btn\nSENCE_LOAD id = -1\n"), std::wstring::npos);
@@ -187,7 +163,7 @@ TEST_F(SceneWndTest, WithoutADeviceAnActionKeepsTheNames) {
                          !w->IsBusy() && !w->GetLoadingWnd() && IsWindowEnabled(w->GetHWND()) &&
                          std::u16string(mManager.GetSceneName(1), 4) == u"Hall";
               },
-              [] { smallwnd::Pump(30); })
+              [] { testsupport::Pump(30); })
         .Then("close", [] { return true; }, [] { ClickIn(List(), L"cancel_btn"); });
     script.Play([&] { return CSceneWnd::Run(nullptr, CSceneWnd::kDelete, &mManager); }, {L"MsgWnd", L"LoadingWnd"});
     EXPECT_EQ(platform::Utf16ToWide(std::u16string(mManager.GetSceneName(1), 4)), L"Hall");

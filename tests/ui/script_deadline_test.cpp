@@ -44,12 +44,12 @@ protected:
     void TearDown() override {
         for (const wchar_t* cls : {L"MsgWnd", L"MsgCheckBoxWnd"})
             while (DuiLib::WindowImplBase* w = smallwnd::FindWindowOfClass(cls)) w->DestroyWindow();
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     static void ClickIn(const wchar_t* cls, const wchar_t* name) {
         DuiLib::WindowImplBase* w = smallwnd::FindWindowOfClass(cls);
         ASSERT_NE(w, nullptr);
-        tktest::ClickControl(w->GetHWND(), w->GetPaintManager().FindControl(name));
+        testsupport::Drive(w).Click(name);
     }
     // A box with a title and a text, which stays until it is answered.
     static int Box(const std::wstring& title, const std::wstring& text) {
@@ -138,7 +138,7 @@ TEST_F(ScriptDeadlineTest, AWaitThatNeverEndsFailsAtItsDeadlineAndEndsTheModalLo
         if (c.boxOpensMeanwhile) QTimer::singleShot(0, &context, [&] { boxResult = Box(L"Meanwhile", L"${meanwhile}"); });
         bool returned = true;
         const std::vector<std::string> failures =
-            FailuresOf([&] { returned = tktest::WaitUntil("the flag that is never set", [] { return false; }, 3600000); });
+            FailuresOf([&] { returned = testsupport::WaitUntil("the flag that is never set", [] { return false; }, 3600000); });
 
         EXPECT_FALSE(returned);
         ASSERT_EQ(failures.size(), 1u) << Joined(failures);
@@ -156,7 +156,7 @@ TEST_F(ScriptDeadlineTest, AWaitThatNeverEndsFailsAtItsDeadlineAndEndsTheModalLo
 TEST_F(ScriptDeadlineTest, AnUnnamedWaitIsNamedByItsLine) {
     deadline::ScopedLimit limit(100ms);
     const int line = __LINE__ + 1;
-    EXPECT_NONFATAL_FAILURE(tktest::WaitUntil([] { return false; }, 3600000),
+    EXPECT_NONFATAL_FAILURE(testsupport::WaitUntil([] { return false; }, 3600000),
                             "script_deadline_test.cpp:" + std::to_string(line));
 }
 

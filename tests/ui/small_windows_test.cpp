@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_windows.h"
 #include "tests/ui/small_wnd_support.h"
 #include "manager/profile.h"
 #include "ui/about_wnd.h"
@@ -17,44 +18,29 @@ using smallwnd::TextOf;
 
 namespace {
 
-// The toolkit's diagnostic lines: the layouts must build without any (no unknown tag,
-// attribute or value, no missing image).
-std::vector<std::string>& Traces() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-void RecordTrace(const char* line) { Traces().emplace_back(line); }
-
-const wchar_t* kOwnerLayout = LR"(<Window size="400,300"><VerticalLayout bkcolor="#FF202020"/></Window>)";
-
 class SmallWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         smallwnd::OpenSkin();
-        Traces().clear();
-        DuiLib::SetTraceSink(&RecordTrace);
+        // The layouts must build without a diagnostic line.
+        traces = std::make_unique<testsupport::TraceRecorder>();
         CResourceManager::GetInstance()->SetLanguage(L"en");
-        owner = new tktest::RecordingWnd(kOwnerLayout);
-        ASSERT_NE(owner->Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT),
-                  nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(owner->GetHWND())));
+        owner = testsupport::OpenOwnerWindow();
     }
     void TearDown() override {
         if (owner->GetHWND()) owner->DestroyWindow();
-        delete owner;
+        owner.reset();
         SetWebPageOpener({});
         QCoreApplication::processEvents();
-        DuiLib::SetTraceSink(nullptr);
-        for (const std::string& line : Traces()) ADD_FAILURE() << "toolkit: " << line;
+        traces->ExpectNone();
+        traces.reset();
     }
     HWND Owner() const { return owner->GetHWND(); }
-    static void Click(WindowImplBase& w, const wchar_t* name) {
-        tktest::ClickControl(w.GetHWND(), w.GetPaintManager().FindControl(name));
-    }
     // The system close command, as the window system's close button or Alt+F4 gives it.
     static void SystemClose(WindowImplBase& w) { tktest::WidgetOf(w.GetHWND())->close(); }
 
-    tktest::RecordingWnd* owner = nullptr;
+    std::unique_ptr<testsupport::TraceRecorder> traces;
+    std::unique_ptr<tktest::RecordingWnd> owner;
 };
 
 // Each window applies the screen-scale rule before it is sized from its layout.
@@ -110,7 +96,7 @@ TEST_F(SmallWindowsTest, AboutShowsTheVersionsAndClosesWithItsCloseButton) {
                 EXPECT_TRUE(w.GetPaintManager().FindControl(L"inner_fw_version")->IsVisible());
                 EXPECT_FALSE(w.GetPaintManager().FindControl(L"company_title")->IsVisible());
                 EXPECT_FALSE(IsWindowEnabled(Owner()));
-                Click(w, L"closebtn");
+                testsupport::Drive(w).Click(L"closebtn");
             },
             [&] {
                 ShowAboutWnd(Owner(), c.info);
@@ -152,10 +138,10 @@ TEST_F(SmallWindowsTest, AboutWebButtonOpensTheMakersPageAndStaysOpen) {
     DriveModal(
         L"AboutWnd",
         [&](WindowImplBase& w) {
-            Click(w, L"web_btn");
-            smallwnd::Pump();
+            testsupport::Drive(w).Click(L"web_btn");
+            testsupport::Pump();
             EXPECT_TRUE(IsWindow(w.GetHWND()));
-            Click(w, L"confirm_btn");
+            testsupport::Drive(w).Click(L"confirm_btn");
         },
         [&] {
             ShowAboutWnd(Owner(), info);
@@ -176,7 +162,7 @@ TEST_F(SmallWindowsTest, AboutResultsByButton) {
             L"AboutWnd",
             [&](WindowImplBase& w) {
                 if (c.button) {
-                    Click(w, c.button);
+                    testsupport::Drive(w).Click(c.button);
                 } else {
                     SystemClose(w);
                 }
@@ -213,7 +199,7 @@ TEST_F(SmallWindowsTest, LoadingClosesOnlyThroughItsOpener) {
             EXPECT_FALSE(closeBtn->IsVisible());
             closeBtn->SetVisible(true);
             tktest::ClickControl(h, closeBtn);
-            smallwnd::Pump();
+            testsupport::Pump();
             ASSERT_TRUE(IsWindow(h));
             EXPECT_EQ(holder, static_cast<CLoadingWnd*>(&w));
             EXPECT_FALSE(IsWindowEnabled(Owner()));
@@ -272,8 +258,8 @@ TEST_F(SmallWindowsTest, CheckBoxBoxReturnsTheChosenOption) {
             [&](WindowImplBase& w) {
                 for (const wchar_t* name : c.clicks) {
                     ASSERT_TRUE(IsWindow(w.GetHWND())) << "closed before " << QString::fromWCharArray(name).toStdString();
-                    Click(w, name);
-                    smallwnd::Pump(20);
+                    testsupport::Drive(w).Click(name);
+                    testsupport::Pump(20);
                 }
             },
             [&] { return AskCopyDirection(Owner()); });
@@ -290,8 +276,8 @@ TEST_F(SmallWindowsTest, CheckBoxBoxShowsItsTextsAndStaysOpenWithoutAChoice) {
             EXPECT_EQ(TextOf(w, L"MessageText"), L"Link left and right channels. Choose the copy direction:");
             EXPECT_EQ(TextOf(w, L"check_box_0"), L"Left first");
             EXPECT_EQ(TextOf(w, L"check_box_1"), L"Right first");
-            Click(w, L"confirm_btn");
-            smallwnd::Pump();
+            testsupport::Drive(w).Click(L"confirm_btn");
+            testsupport::Pump();
             ASSERT_TRUE(IsWindow(w.GetHWND()));
             SystemClose(w);
         },
@@ -306,11 +292,11 @@ TEST_F(SmallWindowsTest, CheckBoxBoxWithAnEmptyOptionTextKeepsTheLayoutsAndNever
         [&](WindowImplBase& w) {
             EXPECT_EQ(TextOf(w, L"check_box_0"), L"Copy Left to Right");
             EXPECT_EQ(TextOf(w, L"check_box_1"), L"Copy Right to Left");
-            Click(w, L"check_box_0");
-            Click(w, L"confirm_btn");
-            smallwnd::Pump();
+            testsupport::Drive(w).Click(L"check_box_0");
+            testsupport::Drive(w).Click(L"confirm_btn");
+            testsupport::Pump();
             ASSERT_TRUE(IsWindow(w.GetHWND()));
-            Click(w, L"cancel_btn");
+            testsupport::Drive(w).Click(L"cancel_btn");
         },
         [&] { return AskCopyDirection(Owner(), L"Only one", L""); });
     EXPECT_EQ(r, 0);

@@ -10,9 +10,9 @@
 
 #include <QTimer>
 
-#include "platform/resources.h"
-#include "skin/skin_password.h"
 #include "tests/support/deadline.h"
+#include "tests/support/test_windows.h"
+#include "tests/support/window_driver.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include "ui/program_controls.h"
 #include "ui/screen_info.h"
@@ -31,12 +31,7 @@ inline void OpenSkin() {
     });
     static bool opened = false;
     if (opened) return;
-    auto bytes = platform::FindResource("ZIPRES", "IDR_ZIPRES");
-    ASSERT_TRUE(DuiLib::CPaintManagerUI::SetResourceZip(bytes.data(), bytes.size(), VL42_SKIN_PASSWORD));
-    auto* rm = DuiLib::CResourceManager::GetInstance();
-    ASSERT_TRUE(rm->LoadResource(L"xml\\res.xml"));
-    ASSERT_TRUE(rm->LoadLanguage(L"lan/lan_cn.xml", L"cn_zh"));
-    ASSERT_TRUE(rm->LoadLanguage(L"lan/lan_en.xml", L"en"));
+    testsupport::LoadSkin();
     opened = true;
 }
 
@@ -56,11 +51,6 @@ inline DuiLib::WindowImplBase* FindWindowOfClass(const std::wstring& cls) {
         if (w && cls == w->GetClassName()) return dynamic_cast<DuiLib::WindowImplBase*>(w);
     }
     return nullptr;
-}
-
-// Some rounds of the event loop, so that what was posted is delivered.
-inline void Pump(DWORD ms = 50) {
-    tktest::WaitUntil([] { return false; }, ms);
 }
 
 // Calls open (which runs a dialog's modal loop) and, once a window of class cls exists

@@ -18,6 +18,7 @@
 
 #include "manager/equalizer_manager.h"
 #include "tests/ui/layout_checks.h"
+#include "tests/support/test_windows.h"
 #include "tests/ui/small_wnd_support.h"
 #include "ui/about_wnd.h"
 #include "ui/auto_cal_wnd.h"
@@ -40,14 +41,6 @@ using namespace DuiLib;
 using layoutcheck::Narrow;
 
 namespace {
-
-std::vector<std::string>& Traces() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-void RecordTrace(const char* line) { Traces().emplace_back(line); }
-
-const wchar_t* kOwnerLayout = LR"(<Window size="400,300"><VerticalLayout bkcolor="#FF202020"/></Window>)";
 
 // What the windows are opened with.
 struct Setting {
@@ -208,22 +201,18 @@ protected:
         smallwnd::OpenSkin();
         CResourceManager::GetInstance()->SetLanguage(Language());
         UseDesktopFor(Scale());
-        Traces().clear();
-        DuiLib::SetTraceSink(&RecordTrace);
+        traces = std::make_unique<testsupport::TraceRecorder>();
         manager = std::make_unique<EqualizerManager>();
         manager->GetProfile().source = 5;  // six inputs: every input row shown
-        owner = new tktest::RecordingWnd(kOwnerLayout);
-        ASSERT_NE(owner->Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT),
-                  nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(owner->GetHWND())));
+        owner = testsupport::OpenOwnerWindow();
     }
     void TearDown() override {
         if (owner->GetHWND()) owner->DestroyWindow();
-        delete owner;
+        owner.reset();
         manager.reset();
         QCoreApplication::processEvents();
-        DuiLib::SetTraceSink(nullptr);
-        for (const std::string& line : Traces()) ADD_FAILURE() << "toolkit: " << line;
+        traces->ExpectNone();
+        traces.reset();
         CResourceManager::GetInstance()->SetLanguage(L"en");
         UseDesktopFor(100);
     }
@@ -253,8 +242,9 @@ protected:
         EXPECT_TRUE(ran) << Context();
     }
 
+    std::unique_ptr<testsupport::TraceRecorder> traces;
     std::unique_ptr<EqualizerManager> manager;
-    tktest::RecordingWnd* owner = nullptr;
+    std::unique_ptr<tktest::RecordingWnd> owner;
 };
 
 std::string ParamName(const ::testing::TestParamInfo<Param>& p) {
