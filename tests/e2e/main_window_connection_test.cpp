@@ -649,13 +649,13 @@ TEST_F(ConnectionTest, AnOpenTipsWindowEndsWithZeroAtTheProcessorsNoticeAndAtThe
         box.ShowWindow(true, false);
         other.ShowWindow(true, false);
         c.end();
-        EXPECT_TRUE(tktest::WaitUntil([&] { return !box.closes.empty(); }, kWaitMs));
-        smallwnd::Pump(20);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !box.closes.empty(); }, kWaitMs));
+        testsupport::Pump(20);
         EXPECT_EQ(box.closes, (std::vector<WPARAM>{0}));
         EXPECT_TRUE(other.closes.empty());
         box.DestroyWindow();
         other.DestroyWindow();
-        smallwnd::Pump(20);
+        testsupport::Pump(20);
     }
     EXPECT_FALSE(IsWindow(Hwnd()));
 }
