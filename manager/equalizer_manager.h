@@ -23,20 +23,22 @@
 // otherwise. A method that touches controls does nothing to a control that the layout
 // lacks (its pointer stays null after Init); before Init every control pointer is null.
 //
-// Files by concern (input routing and the mixer: equalizer_manager_routing.cpp; the pop-up
-// menus: equalizer_manager_menus.cpp): construction and binding (equalizer_manager.cpp), curves
-// (equalizer_manager_curves.cpp), equaliser editing (equalizer_manager_eq_edit.cpp),
-// output selection, curve visibility and main volume (equalizer_manager_channels.cpp),
-// crossover display (equalizer_manager_crossover.cpp), input source
-// (equalizer_manager_input.cpp), crossover edits (equalizer_manager_crossover_edit.cpp),
-// trim, mute, phase, delay and main volume edits (equalizer_manager_levels.cpp), an output
-// re-sent and the options no layout offers (equalizer_manager_options.cpp), roles,
-// link, lock, bypass and resets (equalizer_manager_roles.cpp), connection, handshake and
-// read-back (equalizer_manager_connection.cpp), the device value callbacks
-// (equalizer_manager_replies.cpp), the factory reset and the forced firmware update
-// (equalizer_manager_update.cpp), device scenes and the scene and file workers
-// (equalizer_manager_scenes.cpp), profile files and the display from the live profile
-// (equalizer_manager_files.cpp).
+// Files by concern, in the order of the sections below:
+//   equalizer_manager.cpp             construction and the binding of the controls
+//   equalizer_manager_curves.cpp      response curves, which are drawn, the band rows' refresh
+//   equalizer_manager_band_edits.cpp  equaliser band edits: curve drags, rows, enables
+//   equalizer_manager_crossover_edit.cpp  the crossover's display and edits
+//   equalizer_manager_levels.cpp      trim, mute, phase, delay, main volume and mute; the
+//                                     automatic effect and command 3C
+//   equalizer_manager_outputs.cpp     the output being edited, roles, link, lock, bypass,
+//                                     resets, an output re-sent, the synchronise copy
+//   equalizer_manager_input.cpp       input source, routing, the mixer, the noise gate
+//   equalizer_manager_connection.cpp  connection, handshake and read-back
+//   equalizer_manager_replies.cpp     the device value callbacks
+//   equalizer_manager_scenes.cpp      device scenes and the scene and file workers' notices
+//   equalizer_manager_files.cpp       profile files and the display from the live profile
+//   equalizer_manager_update.cpp      the factory reset and the forced firmware update
+//   equalizer_manager_menus.cpp       the pop-up menus
 #pragma once
 
 #include <cstdint>
@@ -127,7 +129,7 @@ public:
     // are enabled only in parametric mode.
     void UpdateEqEdit(int ch);
 
-    // ---- Equaliser editing (equalizer_manager_eq_edit.cpp) ----
+    // ---- Equaliser editing (equalizer_manager_band_edits.cpp) ----
     // Every band edit works on the current output and, while linking is on, its partner; an
     // edit that leaves the band as the row and the curve show it (gain 0 when the band is
     // disabled or the output bypassed) stores, sends and refreshes nothing. Commands go
@@ -171,7 +173,7 @@ public:
     // "btn_bypass" reads "${bypass_eq}" (true: the equaliser is active) or "${restore_eq}".
     void SetBypassButtonText(bool bypassText);
 
-    // ---- Outputs, curve visibility, main volume (equalizer_manager_channels.cpp) ----
+    // ---- Output selection, curve visibility, main volume (their files) ----
 
     // "click" on "ch_enable_%d" (and Init): makes output ch the one being edited and shows
     // its buttons, speaker, crossover, band rows, bypass text and curves.
@@ -182,7 +184,7 @@ public:
     // shows the step ("${off}" at 0), the profile stores it, the level is sent.
     void SetMainVolume();
 
-    // ---- Crossover display (equalizer_manager_crossover.cpp) ----
+    // ---- Crossover display (equalizer_manager_crossover_edit.cpp) ----
 
     // Shows output ch's crossover in the six crossover controls; the odd slope items of a
     // half are shown exactly when its type is not Linkwitz-Riley. Sends nothing.
@@ -273,7 +275,7 @@ public:
     void SetSpkDelayFocus(int /*ch*/) {}
     void SetSpkDelayUp(int /*ch*/, bool /*up*/) {}
 
-    // ---- An output re-sent, and options no layout offers (equalizer_manager_options.cpp) ----
+    // ---- An output re-sent, and options no layout offers (their files) ----
     // The main window binds no control to these: each option handler takes the option whose
     // state it reads (a null option, like an output outside 0 to 7, does nothing). Commands
     // go queued (dropped while queued mode is off) with the live profile's scene byte.
@@ -296,7 +298,7 @@ public:
     // link copy does), each is sent whole, and the display shows the current output again.
     void SetChSync(int ch, DuiLib::COptionUI* option);
 
-    // ---- Roles, link, lock, bypass and resets (equalizer_manager_roles.cpp) ----
+    // ---- Roles, link, lock, bypass and resets (equalizer_manager_outputs.cpp) ----
     // Questions go through the message sink (manager/message_sink.h) and go ahead only on 1;
     // without a sink nothing is asked and nothing goes ahead. The lock and link commands
     // carry scene 0.
@@ -466,7 +468,7 @@ public:
     static constexpr int kPrepareFlashCreate = 11;
     static constexpr int kPrepareFlashWrite = 12;
 
-    // ---- Input routing and the mixer (equalizer_manager_routing.cpp) ----
+    // ---- Input routing and the mixer (equalizer_manager_input.cpp) ----
     // Commands go queued (dropped while queued mode is off) for the profile's source.
 
     // "selectchanged" on "option_ch_in1_%d" to "option_ch_in6_%d": input channel 1 to 6
@@ -517,7 +519,7 @@ public:
     // name of no role is left alone.
     void SetSubMenu(DuiLib::CMenuElementUI* item, const wchar_t* itemName, int output);
 
-    // ---- The dialogs no menu offers (equalizer_manager_dialogs.cpp) ----
+    // ---- The dialogs no menu offers (equalizer_manager_curves.cpp) ----
 
     // The custom-sound block that the custom-sound window edits and sends: zeroed at
     // construction, byte 0 filled from the live profile's autoEffect when the window opens.
@@ -626,7 +628,7 @@ public:
     void JoinWorker() { mSession.JoinWork(); }
 
 private:
-    // ---- Helpers of the edits (equalizer_manager_eq_edit.cpp) ----
+    // ---- Helpers of the edits (equalizer_manager_band_edits.cpp) ----
     int CurrentChannel() const;
     int BandCount(int ch) const;
     // The linked partner of output ch while linking is on, else -1.
@@ -667,9 +669,6 @@ private:
     void StepCrossoverFreq(bool highPass, bool up);
     void TakeCrossoverSlope(bool highPass);
     void TakeCrossoverType(bool highPass);
-    // Shows items 1, 3, 5, 7 of a slope list exactly when its half's type is not
-    // Linkwitz-Riley.
-    static void ShowOddSlopeItems(DuiLib::CComboUI* slopes, int type);
     void SendTrim(int ch);
     void SendDelay(int ch);
     // Output ch's trim shown: slider at sliderValue (tenths of a dB), edit "%ddB" of the

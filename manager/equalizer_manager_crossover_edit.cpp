@@ -1,6 +1,7 @@
-// Crossover edits of the output being edited: typed and stepped frequencies, slope and type
-// choices. The high-pass and low-pass handlers are twins; what differs is the half, its
-// controls, its filter number and on which side the other half limits its frequency.
+// The crossover of the output being edited: its six controls filled from the profile, and
+// its edits (typed and stepped frequencies, slope and type choices). The high-pass and
+// low-pass handlers are twins; what differs is the half, its controls, its filter number and
+// on which side the other half limits its frequency.
 #include <algorithm>
 #include <string>
 
@@ -18,6 +19,21 @@ constexpr int kMaxSlope = 8;
 constexpr int kFirstType = 1;
 constexpr int kLastType = 3;
 
+// Linkwitz-Riley filters have even orders only: a half of that type offers no odd slope
+// (items 1, 3, 5, 7). The stored slope stays as it is (an odd one is drawn as the next even
+// order).
+void ShowOddSlopes(DuiLib::CComboUI* slopes, int type) {
+    if (!slopes) return;
+    const bool odd = type != kFamilyLinkwitzRiley;
+    for (int item = 1; item <= 7 && item < slopes->GetCount(); item += 2) {
+        if (DuiLib::CControlUI* c = slopes->GetItemAt(item)) c->SetVisible(odd);
+    }
+}
+
+void SelectItem(DuiLib::CComboUI* combo, int index) {
+    if (combo) combo->SelectItem(index, false);
+}
+
 // The text of a list's item, or "" when there is none.
 std::wstring ItemText(DuiLib::CComboUI* combo, int index) {
     DuiLib::CControlUI* item = (combo && index >= 0) ? combo->GetItemAt(index) : nullptr;
@@ -26,13 +42,28 @@ std::wstring ItemText(DuiLib::CComboUI* combo, int index) {
 
 }  // namespace
 
-void EqualizerManager::ShowOddSlopeItems(DuiLib::CComboUI* slopes, int type) {
-    if (!slopes) return;
-    const bool odd = type != kFamilyLinkwitzRiley;
-    for (int item = 1; item <= 7 && item < slopes->GetCount(); item += 2) {
-        if (DuiLib::CControlUI* c = slopes->GetItemAt(item)) c->SetVisible(odd);
-    }
+// ---- Display ----
+
+void EqualizerManager::SetFreqDivider(int ch) {
+    if (ch < 0 || ch >= kOutputCount) return;
+    const FreqDivider& crossover = mProfile.channels[ch].crossover;
+    LogPrintfW(L"on SetFreqDivider getHPType %d\n", crossover.getHPType());
+    SelectItem(mHpType, crossover.getHPType());
+    LogPrintfW(L"on SetFreqDivider getLPType %d\n", crossover.getLPType());
+    SelectItem(mLpType, crossover.getLPType());
+    LogPrintfW(L"on SetFreqDivider getHPFs %d\n", crossover.getHPFs());
+    LogPrintfW(L"on SetFreqDivider getLPFs %d\n", crossover.getLPFs());
+    if (mHpFreq) mHpFreq->SetText(FormatText(L"%dHz", crossover.getHPFs()).c_str());
+    if (mLpFreq) mLpFreq->SetText(FormatText(L"%dHz", crossover.getLPFs()).c_str());
+    LogPrintfW(L"on SetFreqDivider getHPSlope %d\n", crossover.getHPSlope());
+    LogPrintfW(L"on SetFreqDivider getLPSlope %d\n", crossover.getLPSlope());
+    ShowOddSlopes(mHpSlop, crossover.getHPType());
+    ShowOddSlopes(mLpSlop, crossover.getLPType());
+    SelectItem(mHpSlop, crossover.getHPSlope());
+    SelectItem(mLpSlop, crossover.getLPSlope());
 }
+
+// ---- Edits ----
 
 void EqualizerManager::SendFilter(int ch, bool highPass) {
     if (ch < 0 || ch >= kOutputCount) return;
@@ -119,7 +150,7 @@ void EqualizerManager::TakeCrossoverType(bool highPass) {
     if (type == (highPass ? x.getHPType() : x.getLPType())) return;
     // The stored slope stays: an odd one under Linkwitz-Riley is drawn as the next even
     // order and sent as it is.
-    ShowOddSlopeItems(highPass ? mHpSlop : mLpSlop, type);
+    ShowOddSlopes(highPass ? mHpSlop : mLpSlop, type);
     const int partner = LinkedPartner(cur);
     for (int out : {cur, partner}) {
         if (out < 0) continue;

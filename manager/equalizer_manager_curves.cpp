@@ -1,4 +1,5 @@
-// The response curves of the outputs and the refresh of the curve control and the band rows.
+// The response curves of the outputs, which of them are drawn, and the refresh of the curve
+// control and the band rows (also after another window changed the current output's bands).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "manager/filter_math.h"
 #include "platform/clock.h"
 #include "toolkit/edit_ui.h"
+#include "toolkit/option_ui.h"
 #include "toolkit/sbutton_ui.h"
 #include "toolkit/slider_ui.h"
 
@@ -180,4 +182,23 @@ void EqualizerManager::UpdateEqEdit(int ch) {
             }
         }
     }
+}
+
+// ---- Which curves are drawn, and the refresh after another window ----
+
+void EqualizerManager::SetChShow(int ch) {
+    if (ch < 0 || ch >= kOutputCount || !mChShow[ch]) return;
+    mProfile.showChEqualizer[ch] = mChShow[ch]->IsSelected() ? 1 : 0;
+    CalcChannelResponse(ch, IsBypassed(ch));
+    if (mEqualizer) {
+        mEqualizer->SetCurves(&mProfile.curveFreq[0][0], &mProfile.curveGain[0][0], kOutputCount, CurrentChannel(),
+                              mProfile.showChEqualizer);
+    }
+}
+
+void EqualizerManager::RefreshEqDisplay() {
+    const int cur = CurrentChannel();
+    UpdateEqEdit(cur);
+    SetBypassButtonText(!IsBypassed(cur));
+    UpdateEqualizer(-1);
 }

@@ -1,5 +1,6 @@
-// Per-output trim, mute, phase and delay edits, the delay slider's place, and the main
-// volume's edit, steps and mute.
+// The levels: per-output trim, mute, phase and delay edits, the delay slider's place, the
+// main volume (its slider, edit, steps and mute), and the device-wide switches that no layout
+// offers (the automatic effect, command 3C).
 //
 // Trim: the slider holds tenths of a dB (-600 to 0, step 10), the edit the whole dB as
 // "%ddB" or "${off}" at -60 dB, the device the attenuation 0 - gain. Delay: the slider
@@ -33,6 +34,8 @@ constexpr int kUnitCm = 1;
 constexpr int kUnitInches = 2;
 
 bool ValidOutput(int ch) { return ch >= 0 && ch < kOutputCount; }
+
+std::uint8_t Low(std::int32_t value) { return static_cast<std::uint8_t>(value); }
 
 // The other subwoofer role of a subwoofer-left or -right role; 0 for any other role.
 int OtherSubwooferRole(int role) {
@@ -126,11 +129,6 @@ int EqualizerManager::DelayUnit() const { return mCombChUnit ? mCombChUnit->GetC
 std::wstring EqualizerManager::DelayText(int ch) const {
     const double ms = mProfile.channels[ch].delay;
     return DelayTextOf(DelayUnit(), DelayMicros(ms), ms);
-}
-
-void EqualizerManager::ActivateOutput(int ch) {
-    if (!ValidOutput(ch)) return;
-    if (!mChEnable[ch] || !mChEnable[ch]->Activate()) SetCurChannelChange(ch);
 }
 
 // ---- Trim ----
@@ -290,6 +288,23 @@ void EqualizerManager::BeginDelayEdit(int ch) {
 
 // ---- Main volume ----
 
+void EqualizerManager::SetMainVolume() {
+    if (!mSliderMainVolume) return;
+    const int step = mSliderMainVolume->GetValue();
+    const bool off = step == mSliderMainVolume->GetMinValue();
+    if (mEditMainVolume) {
+        mEditMainVolume->SetText(off ? L"${off}" : FormatText(L"%d", step).c_str());
+        mEditMainVolume->SetFocus();
+        mEditMainVolume->SetSelAll();
+    }
+    mProfile.mainVolume = step;
+    float level;
+    if (off) level = -60.0f;
+    else if (step == mSliderMainVolume->GetMaxValue()) level = 6.0f;
+    else level = MainVolumeLevelDb(step);
+    mDevice.Main_Volume_Ctrl(6.0f - level, false);
+}
+
 void EqualizerManager::SetMainVolumeEdit() {
     if (!mEditMainVolume) return;
     int step = ShowsOff(mEditMainVolume) ? static_cast<int>(kMinTrimDb) : ReadIntText(mEditMainVolume->GetText());
@@ -325,4 +340,18 @@ void EqualizerManager::SetMainMute() {
     LogPrintfW(L"set main mute to %d\n", selected ? 1 : 0);
     mProfile.mainVolumeMute = selected ? 1 : 0;
     mDevice.Mute_Ctrl(selected ? 1 : 0, false);
+}
+
+// ---- Device-wide switches no layout offers ----
+
+void EqualizerManager::SetAutoEffect(DuiLib::COptionUI* option) {
+    if (!option) return;
+    const bool on = option->IsSelected();
+    option->SetText(on ? L"Auto On" : L"Auto Off");
+    mDevice.AUTO_ON_Ctrl(Low(mProfile.sceneId), on ? 1 : 0, false);
+}
+
+void EqualizerManager::SetCmd3C(DuiLib::COptionUI* option) {
+    if (!option) return;
+    mDevice.Set_Cmd_3C(Low(mProfile.sceneId), option->IsSelected() ? 1 : 0, false);
 }

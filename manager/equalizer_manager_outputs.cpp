@@ -1,6 +1,7 @@
-// Whole-output actions: speaker roles and their reset, lock, link (with the copy of one
-// side onto the other), equaliser bypass, graphic or parametric editing, equaliser reset
-// and the speakers on the car picture.
+// The outputs as wholes: the output being edited, speaker roles and their reset, lock, link
+// (with the copy of one side onto the other), an output re-sent as the model holds it and
+// the per-output synchronise copy (an option no layout offers), equaliser bypass, graphic or
+// parametric editing, equaliser reset and the speakers on the car picture.
 //
 // Linking always locks the roles, unlinking unlocks them, unlocking unlinks. While linked,
 // each output's partner is the one the link-partner rule gives (Profile::LinkPartnerOf).
@@ -16,6 +17,7 @@
 #include "manager/output_types.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/edit_ui.h"
+#include "toolkit/option_ui.h"
 #include "toolkit/sbutton_ui.h"
 #include "toolkit/slider_ui.h"
 
@@ -39,6 +41,8 @@ constexpr int kCopyRightToLeft = 2;
 constexpr std::uint8_t kLockScene = 0;
 
 bool ValidOutput(int ch) { return ch >= 0 && ch < kOutputCount; }
+
+std::uint8_t Low(std::int32_t value) { return static_cast<std::uint8_t>(value); }
 
 }  // namespace
 
@@ -84,6 +88,42 @@ void EqualizerManager::SendCopiedOutput(int ch) {
     SendTrim(ch);
     ShowTrim(ch, static_cast<int>(out.gain * 10.0f));
     CalcChannelResponse(ch, IsBypassed(ch));
+}
+
+// ---- The output being edited ----
+
+void EqualizerManager::SetCurChannelChange(int ch) {
+    LogPrintfW(L"on SetCurChannelChange channel index %d\n", ch);
+    if (ch < 0 || ch >= kOutputCount) return;
+    const int partner = LinkedPartner(ch);
+    for (int n = 0; n < kOutputCount; ++n) {
+        if (mChEnable[n]) mChEnable[n]->Selected(n == ch || n == partner);
+    }
+    mProfile.currChannel = ch;
+    const int shown = mProfile.outputCount < kOutputCount ? mProfile.outputCount : kOutputCount;
+    for (int n = 0; n < shown; ++n) {
+        if (mChShow[n]) mChShow[n]->Selected(mProfile.showChEqualizer[n] != 0, true);
+    }
+
+    // The speakers of the output (and of its partner) on the car picture.
+    const int role = mProfile.outputs[ch];
+    const int partnerRole = partner >= 0 ? mProfile.outputs[partner] : 0;
+    for (int r = 1; r <= kSpeakerCount; ++r) {
+        if (mSpeaker[r - 1]) mSpeaker[r - 1]->Selected(r == role || r == partnerRole);
+    }
+
+    SetFreqDivider(ch);
+    UpdateEqEdit(ch);
+    bool any = false;
+    const int count = BandCount(ch);
+    for (int i = 0; i < count; ++i) any = any || (mPtEnable[i] && mPtEnable[i]->IsSelected());
+    SetBypassButtonText(any);
+    UpdateEqualizer(-1);
+}
+
+void EqualizerManager::ActivateOutput(int ch) {
+    if (!ValidOutput(ch)) return;
+    if (!mChEnable[ch] || !mChEnable[ch]->Activate()) SetCurChannelChange(ch);
 }
 
 // ---- Roles ----
@@ -254,6 +294,46 @@ int EqualizerManager::ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, cons
                                          const wchar_t* options[2]) {
     MessageSink* sink = GetMessageSink();
     return sink ? sink->ShowMsgCheckBoxWnd(parent, title, text, options) : 0;
+}
+
+// ---- One output re-sent, and the synchronise copy ----
+
+void EqualizerManager::SendChannelConfig(int ch) {
+    if (!ValidOutput(ch)) return;
+    SendTrim(ch);
+    const std::uint8_t scene = Low(mProfile.sceneId);
+    const std::uint8_t source = Low(mProfile.source);
+    const EqBand* bands = mProfile.GetEqBands(ch);
+    const int count = BandCount(ch);
+    for (int b = 0; b < count; ++b) {
+        // The device holds a disabled band at 0 dB; a bypassed output's gains sit behind its
+        // bypass byte, which this leaves alone.
+        const float gain = bands[b].enable == 1 ? bands[b].gain : 0.0f;
+        mDevice.EQ_Ctrl(scene, source, Low(ch), Low(b), static_cast<std::uint16_t>(bands[b].freq), bands[b].q, gain,
+                        false);
+    }
+    // The stored slopes whatever the equaliser's bypass: the crossover guards the speaker
+    // and the curve shows it on.
+    const FreqDivider& x = mProfile.channels[ch].crossover;
+    mDevice.Filter_Ctrl(scene, 0, Low(ch), kLowPass, static_cast<std::uint16_t>(x.getLPFs()), Low(x.getLPSlope()),
+                        Low(x.getLPType()), false);
+    mDevice.Filter_Ctrl(scene, 0, Low(ch), kHighPass, static_cast<std::uint16_t>(x.getHPFs()), Low(x.getHPSlope()),
+                        Low(x.getHPType()), false);
+}
+
+void EqualizerManager::SetChSync(int ch, DuiLib::COptionUI* option) {
+    if (!ValidOutput(ch) || !option) return;
+    const bool selected = option->IsSelected();
+    LogPrintfW(L"channel %d synchronize seleted %d\n", ch, selected ? 1 : 0);
+    if (!selected) return;
+    const int outputs = mProfile.outputCount < kOutputCount ? mProfile.outputCount : kOutputCount;
+    for (int k = 0; k < outputs; ++k) {
+        if (k == ch) continue;
+        mProfile.CopyOutputConfig(ch, k);
+        // Everything copied goes to the device, so that it holds what the display shows.
+        SendCopiedOutput(k);
+    }
+    ActivateOutput(CurrentChannel());
 }
 
 // ---- Equaliser bypass, mode and reset ----
