@@ -27,7 +27,7 @@
 //   equalizer_manager.cpp             construction and the binding of the controls
 //   equalizer_manager_curves.cpp      response curves, which are drawn, the band rows' refresh
 //   equalizer_manager_band_edits.cpp  equaliser band edits: curve drags, rows, enables
-//   equalizer_manager_crossover_edit.cpp  the crossover's display and edits
+//   equalizer_manager_crossover.cpp   the crossover's display and edits
 //   equalizer_manager_levels.cpp      trim, mute, phase, delay, main volume and mute; the
 //                                     automatic effect and command 3C
 //   equalizer_manager_outputs.cpp     the output being edited, roles, link, lock, bypass,
@@ -184,7 +184,7 @@ public:
     // shows the step ("${off}" at 0), the profile stores it, the level is sent.
     void SetMainVolume();
 
-    // ---- Crossover display (equalizer_manager_crossover_edit.cpp) ----
+    // ---- Crossover display (equalizer_manager_crossover.cpp) ----
 
     // Shows output ch's crossover in the six crossover controls; the odd slope items of a
     // half are shown exactly when its type is not Linkwitz-Riley. Sends nothing.
@@ -204,7 +204,7 @@ public:
     // changes nothing.
     void ShowInputRouting(int source);
 
-    // ---- Crossover edits (equalizer_manager_crossover_edit.cpp) ----
+    // ---- Crossover edits (equalizer_manager_crossover.cpp) ----
     // Each works on the current output and, while linking is on, its partner, and sends the
     // changed half of each (current output first) with Filter_Ctrl, queued: filter 2 the
     // high-pass, 1 the low-pass, with the half's stored frequency, slope and type.
