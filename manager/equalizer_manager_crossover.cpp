@@ -2,6 +2,10 @@
 // its edits (typed and stepped frequencies, slope and type choices). The high-pass and
 // low-pass handlers are twins; what differs is the half, its controls, its filter number and
 // on which side the other half limits its frequency.
+//
+// Each edit works on the current output and, while linking is on, its partner, and sends the
+// changed half of each (current output first) with Filter_Ctrl, queued: filter 2 the
+// high-pass, 1 the low-pass, with the half's stored frequency, slope and type.
 #include <algorithm>
 #include <string>
 
@@ -44,6 +48,8 @@ std::wstring ItemText(DuiLib::CComboUI* combo, int index) {
 
 // ---- Display ----
 
+// Shows output ch's crossover in the six crossover controls; the odd slope items of a
+// half are shown exactly when its type is not Linkwitz-Riley. Sends nothing.
 void EqualizerManager::SetFreqDivider(int ch) {
     if (ch < 0 || ch >= kOutputCount) return;
     const FreqDivider& crossover = mProfile.channels[ch].crossover;
@@ -65,6 +71,7 @@ void EqualizerManager::SetFreqDivider(int ch) {
 
 // ---- Edits ----
 
+// One crossover half of output ch to the device (filter 2 high-pass, 1 low-pass).
 void EqualizerManager::SendFilter(int ch, bool highPass) {
     if (ch < 0 || ch >= kOutputCount) return;
     const FreqDivider& x = mProfile.channels[ch].crossover;
@@ -76,6 +83,7 @@ void EqualizerManager::SendFilter(int ch, bool highPass) {
                         static_cast<std::uint8_t>(type), false);
 }
 
+// The high-pass (true) or low-pass frequency edit's text taken over.
 void EqualizerManager::TakeCrossoverFreq(bool highPass) {
     DuiLib::CEditUI* edit = highPass ? mHpFreq : mLpFreq;
     if (!edit) return;
@@ -99,6 +107,7 @@ void EqualizerManager::TakeCrossoverFreq(bool highPass) {
     if (partner >= 0) SendFilter(partner, highPass);
 }
 
+// One step of the high-pass (true) or low-pass frequency.
 void EqualizerManager::StepCrossoverFreq(bool highPass, bool up) {
     LogPrintfW(highPass ? L"SetHpFreqUp up(%d)\n" : L"SetLpFreqUp up(%d)\n", up ? 1 : 0);
     DuiLib::CEditUI* edit = highPass ? mHpFreq : mLpFreq;
@@ -163,11 +172,21 @@ void EqualizerManager::TakeCrossoverType(bool highPass) {
     if (partner >= 0) SendFilter(partner, highPass);
 }
 
+// "return" or "killfocus" on "hp_freq" / "lp_freq": the text read by the frequency rule
+// (an unreadable one is 0), held to 20 to 20000 Hz and to the other half (high-pass at
+// most the low-pass frequency, low-pass at least the high-pass one), shown as "%dHz".
+// Sent even when unchanged.
 void EqualizerManager::SetHpFreq() { TakeCrossoverFreq(true); }
 void EqualizerManager::SetLpFreq() { TakeCrossoverFreq(false); }
+// "valuechangedup" (up true) or "valuechangeddown" on "hp_freq" / "lp_freq": one
+// StepFreqLog step, stopping at the other half; nothing at 20000 Hz up or 20 Hz down.
 void EqualizerManager::SetHpFreqUp(bool up) { StepCrossoverFreq(true, up); }
 void EqualizerManager::SetLpFreqUp(bool up) { StepCrossoverFreq(false, up); }
+// "itemselect" on "hp_slop" / "lp_slop": the item index is the slope (0 off); the stored
+// slope again sends nothing.
 void EqualizerManager::SetHpSlope() { TakeCrossoverSlope(true); }
 void EqualizerManager::SetLpSlope() { TakeCrossoverSlope(false); }
+// "itemselect" on "hp_type" / "lp_type": the item index is the type 1 to 3; the stored
+// type again sends nothing. The half's odd slope items are hidden for Linkwitz-Riley.
 void EqualizerManager::SetHpType() { TakeCrossoverType(true); }
 void EqualizerManager::SetLpType() { TakeCrossoverType(false); }

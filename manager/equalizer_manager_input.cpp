@@ -1,6 +1,8 @@
 // The input side: the input source, the routing options that show which input channels feed
 // each output and their edits, the mixer window that edits the levels of those paths, and
 // the input noise gate (an option no layout offers).
+//
+// Routing commands go queued (dropped while queued mode is off) for the profile's source.
 #include <cstdint>
 
 #include "device/debug_log.h"
@@ -32,6 +34,10 @@ void Offer(DuiLib::COptionUI* option, bool on, bool setEnabled) {
 
 }  // namespace
 
+// "itemselect" on "btn_input_source" (and Init): the selected source becomes the
+// profile's; the routing options show its masks (ShowInputRouting); sent to the device
+// only while "btnConnect" is selected (connected). No selection (or an index outside
+// 0 to 6) changes nothing.
 void EqualizerManager::SetInputSource() {
     if (!mBtnInputSource) return;
     const int source = mBtnInputSource->GetCurSel();
@@ -49,6 +55,11 @@ void EqualizerManager::SetInputSource() {
     }
 }
 
+// The routing options of every output show source's masks, without "selectchanged":
+// options 3 to 6 shown (3 and 4 also enabled) for a six-input source, hidden (3 and 4
+// also disabled) for a two-input one; a source without inputs sets output 1's options
+// only. Runs after a source change, a file load and the mixer. A source outside 0 to 6
+// changes nothing.
 void EqualizerManager::ShowInputRouting(int source) {
     if (!ValidSource(source)) {
         LogPrintfW(L"ShowInputRouting: no source %d, ignored\n", source);
@@ -79,6 +90,11 @@ void EqualizerManager::ShowInputRouting(int source) {
 
 // ---- Routing and the mixer ----
 
+// "selectchanged" on "option_ch_in1_%d" to "option_ch_in6_%d": input channel 1 to 6
+// feeds output o or not, as its option now shows. The output's mask goes to the device;
+// a path switched on whose level is 0 gets level 100, sent too. One body (SetChInput)
+// serves all six; an output outside 0 to 7, an input outside 1 to 6 or a profile
+// source outside 0 to 6 does nothing.
 void EqualizerManager::SetChInput(int input, int output) {
     // One line per input channel, as each option's handler writes it.
     static constexpr const wchar_t* kLines[kRoutingInputs] = {
@@ -113,6 +129,9 @@ void EqualizerManager::SetChInput(int input, int output) {
     }
 }
 
+// "advance_item_mixer": the mixer window over the main window for the profile's source
+// (nothing, logged, for a source outside 0 to 6); afterwards the routing options show
+// what the mixer changed. Returns the window's result.
 int EqualizerManager::OpenMixer() {
     LogPrintfW(L"%s\n", "EqualizerManager::OpenMixer");
     const int source = mProfile.source;
@@ -126,6 +145,10 @@ int EqualizerManager::OpenMixer() {
     return result;
 }
 
+// Runs the mixer window of source modally over parent through the message sink: 0
+// cancelled or closed, 1 confirmed, 2 the third button; 0 without a sink or for a
+// source outside 0 to 6. The window edits manager's live profile and sends its levels
+// and masks.
 int EqualizerManager::ShowMixerWnd(HWND parent, int source, EqualizerManager* manager) {
     if (!ValidSource(source) || !manager) return 0;
     return ShowMixerWindow(parent, source, manager);
@@ -133,6 +156,9 @@ int EqualizerManager::ShowMixerWnd(HWND parent, int source, EqualizerManager* ma
 
 // ---- The input noise gate (no layout offers it) ----
 
+// The input noise gate as the option shows: "${noise_open}" and a threshold of -60 dB, or
+// "${noise_close}" and -100 dB. The profile's noiseThreshold (the noise window's value)
+// stays.
 void EqualizerManager::SetNoiseGate(DuiLib::COptionUI* option) {
     if (!option) return;
     const bool open = option->IsSelected();

@@ -5,6 +5,11 @@
 //
 // Linking always locks the roles, unlinking unlocks them, unlocking unlinks. While linked,
 // each output's partner is the one the link-partner rule gives (Profile::LinkPartnerOf).
+// Questions go through the message sink (manager/message_sink.h) and go ahead only on 1;
+// without a sink nothing is asked and nothing goes ahead. The lock and link commands carry
+// scene 0. The re-send and the synchronise copy go queued with the live profile's scene
+// byte; the synchronise handler takes the option whose state it reads (a null option, like
+// an output outside 0 to 7, does nothing).
 #include <cmath>
 #include <cstdint>
 
@@ -48,12 +53,14 @@ std::uint8_t Low(std::int32_t value) { return static_cast<std::uint8_t>(value); 
 
 // ---- Helpers ----
 
+// The eight role buttons enabled or not.
 void EqualizerManager::EnableRoleButtons(bool enabled) {
     for (DuiLib::CButtonUI* button : mChOutputBtn) {
         if (button) button->SetEnabled(enabled);
     }
 }
 
+// Linking off in the model and on "btn_link_output"; with send the device is told.
 void EqualizerManager::ClearLink(bool send) {
     mProfile.linkMode = 0;
     for (std::int32_t& partner : mProfile.linkOutputs) partner = -1;
@@ -61,6 +68,7 @@ void EqualizerManager::ClearLink(bool send) {
     if (send) mDevice.CH_Link_Ctrl(kLockScene, 0, 0, nullptr, false);
 }
 
+// The speaker buttons of the outputs' roles shown, every other one hidden.
 void EqualizerManager::ShowRoleSpeakers() {
     for (DuiLib::CSButtonUI* speaker : mSpeaker) {
         if (speaker) speaker->SetVisible(false);
@@ -75,6 +83,8 @@ void EqualizerManager::ShowRoleSpeakers() {
     }
 }
 
+// Everything a link copy changed on output ch sent: bands (as shown), both crossover
+// halves, bypass, trim; and its trim controls and curve refreshed.
 void EqualizerManager::SendCopiedOutput(int ch) {
     const OutputChannel& out = mProfile.channels[ch];
     const EqBand* bands = mProfile.GetEqBands(ch);
@@ -92,6 +102,8 @@ void EqualizerManager::SendCopiedOutput(int ch) {
 
 // ---- The output being edited ----
 
+// "click" on "ch_enable_%d" (and Init): makes output ch the one being edited and shows
+// its buttons, speaker, crossover, band rows, bypass text and curves.
 void EqualizerManager::SetCurChannelChange(int ch) {
     LogPrintfW(L"on SetCurChannelChange channel index %d\n", ch);
     if (ch < 0 || ch >= kOutputCount) return;
@@ -121,6 +133,7 @@ void EqualizerManager::SetCurChannelChange(int ch) {
     UpdateEqualizer(-1);
 }
 
+// Makes output ch the one edited through its button's click (or directly without it).
 void EqualizerManager::ActivateOutput(int ch) {
     if (!ValidOutput(ch)) return;
     if (!mChEnable[ch] || !mChEnable[ch]->Activate()) SetCurChannelChange(ch);
@@ -128,6 +141,9 @@ void EqualizerManager::ActivateOutput(int ch) {
 
 // ---- Roles ----
 
+// A role item of the output menu (or the reset) for output o: its role, label, crossover
+// preset, type and filter commands, the speakers shown; the subwoofer pair shares o's
+// trim. An item that names no role changes nothing.
 void EqualizerManager::SetOutputValue(int output, const wchar_t* itemName) {
     LogPrintfW(L"SetOutputValue channel %d selected value %ls\n", output, itemName ? itemName : L"");
     if (!ValidOutput(output) || !itemName) return;
@@ -171,6 +187,8 @@ void EqualizerManager::SetOutputValue(int output, const wchar_t* itemName) {
     }
 }
 
+// "click" on "btn_reset_output": asks "${default}", "${cancel}" or "${emptied}"; gives
+// every output its default role or the empty one, unlocks, unlinks, resends all trims.
 void EqualizerManager::SetOutputReset() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputReset");
     MessageSink* sink = GetMessageSink();
@@ -211,6 +229,8 @@ void EqualizerManager::SetOutputReset() {
 
 // ---- Lock and link ----
 
+// "click" on "btn_lock_output": asks to lock or unlock; unlocking unlinks. The lock
+// command goes after every click.
 void EqualizerManager::SetOutpuLock() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutpuLock");
     if (mProfile.lockMode != 0) {
@@ -231,6 +251,8 @@ void EqualizerManager::SetOutpuLock() {
     mDevice.CH_Lock_Ctrl(kLockScene, 0, false);
 }
 
+// "click" on "btn_link_output": links (asking the copy direction, then copying and
+// sending each receiving output's settings) or unlinks; linking locks, unlinking unlocks.
 void EqualizerManager::SetOutputLink() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputLink");
     if (!mProfile.HasLinkableOutputs()) {
@@ -290,6 +312,8 @@ void EqualizerManager::SetOutputLink() {
                          false);
 }
 
+// The two-choice box over parent: 1 first option, 2 second, 0 closed or cancelled (0
+// too without a message sink).
 int EqualizerManager::ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text,
                                          const wchar_t* options[2]) {
     MessageSink* sink = GetMessageSink();
@@ -298,6 +322,9 @@ int EqualizerManager::ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, cons
 
 // ---- One output re-sent, and the synchronise copy ----
 
+// Output ch to the device again as the model holds it: its trim, every band (a disabled
+// band at 0 dB, as the edits leave it on the device) with the profile's source byte,
+// then the low-pass and the high-pass half with their stored slopes. Changes nothing.
 void EqualizerManager::SendChannelConfig(int ch) {
     if (!ValidOutput(ch)) return;
     SendTrim(ch);
@@ -321,6 +348,9 @@ void EqualizerManager::SendChannelConfig(int ch) {
                         Low(x.getHPType()), false);
 }
 
+// Output ch's synchronise option: when it shows selected, every other output below the
+// profile's output count takes output ch's equaliser, crossover, bypass and trim (as a
+// link copy does), each is sent whole, and the display shows the current output again.
 void EqualizerManager::SetChSync(int ch, DuiLib::COptionUI* option) {
     if (!ValidOutput(ch) || !option) return;
     const bool selected = option->IsSelected();
@@ -338,6 +368,8 @@ void EqualizerManager::SetChSync(int ch, DuiLib::COptionUI* option) {
 
 // ---- Equaliser bypass, mode and reset ----
 
+// "click" on "btn_bypass": asks to bypass the current output's equaliser (any band shown
+// off 0) or to restore stored gains; the partner takes the same byte.
 void EqualizerManager::SetOutputBypass() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputBypass");
     const int cur = CurrentChannel();
@@ -372,6 +404,7 @@ void EqualizerManager::SetOutputBypass() {
     UpdateEqualizer(-1);
 }
 
+// "click" on "btn_arg_eq": asks to switch between graphic and parametric editing.
 void EqualizerManager::SetEqMode() {
     if (!mBtnArgEq) return;
     const bool parametric = mBtnArgEq->IsSelected();
@@ -381,6 +414,9 @@ void EqualizerManager::SetEqMode() {
     UpdateEqualizer(-1);
 }
 
+// "click" on "btn_reset_eq": asks, then flattens the current output's bands (and its
+// partner's) to their default frequencies; the device's reset is followed by each
+// reset output's own bypass byte.
 void EqualizerManager::SetOutputEqReset() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputEqReset");
     if (AskQuestion(mHwnd, L"${reset_all_eq_tips}") != 1) return;
@@ -407,6 +443,8 @@ void EqualizerManager::SetOutputEqReset() {
 
 // ---- The car picture ----
 
+// "click" on "speaker_%d" (the number is the role): selects the speaker and makes each
+// output of that role the one edited.
 void EqualizerManager::SetSpeakerFocus(int speaker) {
     LogPrintfW(L"on %s index %d\n", "EqualizerManager::SetSpeakerFocus", speaker);
     if (speaker < 1 || speaker > kSpeakerCount) return;
