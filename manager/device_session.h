@@ -60,6 +60,9 @@ public:
     static constexpr int kDeviceGone = -3;  // a read failed: no device, or it has gone
     static constexpr int kStopped = -4;     // the connection's stop was asked for
 
+    // Tells the device link which processor it talks to: model kSupportedModel with
+    // kOutputCount outputs and kMaxSourceInputs input channels (manager/profile.h), by which
+    // it decodes replies and checks firmware images.
     explicit DeviceSession(DspDevice& device);
     // Asks every worker to stop and joins it.
     ~DeviceSession();

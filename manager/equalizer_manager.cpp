@@ -44,9 +44,8 @@ void SetComboItemHeights(DuiLib::CComboUI* combo) {
 }  // namespace
 
 // The live and the ten scene profiles (reset), empty scene names, the device link
-// (its worker starts; expected model 62, 8 outputs, 6 inputs), the role-to-item map.
+// (its worker starts; the session tells it which processor it talks to), the role-to-item map.
 EqualizerManager::EqualizerManager() {
-    mDevice.SetModelConfig(kSupportedModel, kOutputCount, kRoutingInputs, 0, false);
     InitOutputItemMap();
 }
 

@@ -53,7 +53,7 @@ class IEqualizerView;
 
 class EqualizerManager {
 public:
-    static constexpr int kRoutingInputs = 6;   // routing options per output
+    static constexpr int kRoutingInputs = kMaxSourceInputs;  // routing options per output
     static constexpr int kSpeakerCount = 24;   // speaker buttons 1 to 24, one per role
     static constexpr int kInputSourceItem = 5; // the high-level source, selected by Init
 

@@ -39,11 +39,11 @@ bool IsShownBand(const EqBand& b, float shownGain, int freq, float q, float gain
 
 int EqualizerManager::CurrentChannel() const {
     const int cur = mProfile.currChannel;
-    return (cur >= 0 && cur < kOutputCount) ? cur : 0;
+    return ValidOutput(cur) ? cur : 0;
 }
 
 int EqualizerManager::BandCount(int ch) const {
-    if (ch < 0 || ch >= kOutputCount) return 0;
+    if (!ValidOutput(ch)) return 0;
     const int size = mProfile.GetEqSize(ch);
     const int capacity = Profile::BandCapacity(ch);
     return size < 0 ? 0 : (size > capacity ? capacity : size);
@@ -51,13 +51,13 @@ int EqualizerManager::BandCount(int ch) const {
 
 // The linked partner of output ch while linking is on, else -1.
 int EqualizerManager::LinkedPartner(int ch) const {
-    if (mProfile.linkMode != 1 || ch < 0 || ch >= kOutputCount) return -1;
+    if (mProfile.linkMode != 1 || !ValidOutput(ch)) return -1;
     const int partner = mProfile.linkOutputs[ch];
-    return (partner >= 0 && partner < kOutputCount && partner != ch) ? partner : -1;
+    return (ValidOutput(partner) && partner != ch) ? partner : -1;
 }
 
 bool EqualizerManager::IsBypassed(int ch) const {
-    return ch >= 0 && ch < kOutputCount && mProfile.channels[ch].bypass != 0;
+    return ValidOutput(ch) && mProfile.channels[ch].bypass != 0;
 }
 
 // A band's gain as the row and the curve show it: 0 when disabled or bypassed.

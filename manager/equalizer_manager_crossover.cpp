@@ -51,7 +51,7 @@ std::wstring ItemText(DuiLib::CComboUI* combo, int index) {
 // Shows output ch's crossover in the six crossover controls; the odd slope items of a
 // half are shown exactly when its type is not Linkwitz-Riley. Sends nothing.
 void EqualizerManager::SetFreqDivider(int ch) {
-    if (ch < 0 || ch >= kOutputCount) return;
+    if (!ValidOutput(ch)) return;
     const FreqDivider& crossover = mProfile.channels[ch].crossover;
     LogPrintfW(L"on SetFreqDivider getHPType %d\n", crossover.getHPType());
     SelectItem(mHpType, crossover.getHPType());
@@ -73,7 +73,7 @@ void EqualizerManager::SetFreqDivider(int ch) {
 
 // One crossover half of output ch to the device (filter 2 high-pass, 1 low-pass).
 void EqualizerManager::SendFilter(int ch, bool highPass) {
-    if (ch < 0 || ch >= kOutputCount) return;
+    if (!ValidOutput(ch)) return;
     const FreqDivider& x = mProfile.channels[ch].crossover;
     const int fs = highPass ? x.getHPFs() : x.getLPFs();
     const int slope = highPass ? x.getHPSlope() : x.getLPSlope();

@@ -72,7 +72,7 @@ void SetSliderValue(DuiLib::CSliderUI* slider, int value) {
 // thread (read-back and file workers too); two computations on one profile must not
 // overlap, nor may the curve control copy the rows meanwhile.
 void EqualizerManager::CalcChannelResponse(int ch, bool bypassed) {
-    if (ch < 0 || ch >= kOutputCount) return;
+    if (!ValidOutput(ch)) return;
     const double* grid = Points().grid.data();
     const FreqDivider crossover = mProfile.channels[ch].crossover;
     CrossoverCurve(false, crossover.hp, mProfile.hpCurve);
@@ -138,7 +138,7 @@ void EqualizerManager::RefreshEqualizer(int currentBand) { UpdateEqualizer(curre
 // buttons; rows the output does not have are disabled and zeroed; frequency and Q edits
 // are enabled only in parametric mode.
 void EqualizerManager::UpdateEqEdit(int ch) {
-    if (ch < 0 || ch >= kOutputCount) return;
+    if (!ValidOutput(ch)) return;
     const bool parametric = mBtnArgEq && mBtnArgEq->IsSelected();
     const EqBand* bands = mProfile.GetEqBands(ch);
     const int count = BandCount(ch);
@@ -201,7 +201,7 @@ void EqualizerManager::UpdateEqEdit(int ch) {
 
 // "selectchanged" on "ch_show_%d": whether output ch's curve is drawn.
 void EqualizerManager::SetChShow(int ch) {
-    if (ch < 0 || ch >= kOutputCount || !mChShow[ch]) return;
+    if (!ValidOutput(ch) || !mChShow[ch]) return;
     mProfile.showChEqualizer[ch] = mChShow[ch]->IsSelected() ? 1 : 0;
     CalcChannelResponse(ch, IsBypassed(ch));
     if (mEqualizer) {

@@ -177,7 +177,7 @@ void EqualizerManager::TakeWholeFileText() {
 void EqualizerManager::UpdateProfileUI() {
     LogPrintfA("%s\n", "EqualizerManager::UpdateProfileUI");
     Profile& p = mProfile;
-    if (p.currChannel < 0 || p.currChannel >= kOutputCount) p.currChannel = 0;
+    if (!ValidOutput(p.currChannel)) p.currChannel = 0;
 
     if (mSliderMainVolume) mSliderMainVolume->SetValue(p.mainVolume);
     SelectQuietly(mMainMute, p.mainVolumeMute != 0);

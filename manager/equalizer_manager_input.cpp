@@ -100,7 +100,7 @@ void EqualizerManager::SetChInput(int input, int output) {
     static constexpr const wchar_t* kLines[kRoutingInputs] = {
         L"set channel %d input 1\n", L"set channel %d input 2\n", L"set channel %d input 3\n",
         L"set channel %d input 4\n", L"set channel %d input 5\n", L"set channel %d input 6\n"};
-    if (input < 1 || input > kRoutingInputs || output < 0 || output >= kOutputCount) return;
+    if (input < 1 || input > kRoutingInputs || !ValidOutput(output)) return;
     LogPrintfW(kLines[input - 1], output);
     const int source = mProfile.source;
     DuiLib::COptionUI* option = mOptionChIn[input - 1][output];

@@ -40,7 +40,6 @@ constexpr double kMaxDelayInches = 204.0;
 constexpr int kUnitCm = 1;
 constexpr int kUnitInches = 2;
 
-bool ValidOutput(int ch) { return ch >= 0 && ch < kOutputCount; }
 
 std::uint8_t Low(std::int32_t value) { return static_cast<std::uint8_t>(value); }
 

@@ -45,7 +45,6 @@ constexpr int kCopyRightToLeft = 2;
 
 constexpr std::uint8_t kLockScene = 0;
 
-bool ValidOutput(int ch) { return ch >= 0 && ch < kOutputCount; }
 
 std::uint8_t Low(std::int32_t value) { return static_cast<std::uint8_t>(value); }
 
@@ -106,7 +105,7 @@ void EqualizerManager::SendCopiedOutput(int ch) {
 // its buttons, speaker, crossover, band rows, bypass text and curves.
 void EqualizerManager::SetCurChannelChange(int ch) {
     LogPrintfW(L"on SetCurChannelChange channel index %d\n", ch);
-    if (ch < 0 || ch >= kOutputCount) return;
+    if (!ValidOutput(ch)) return;
     const int partner = LinkedPartner(ch);
     for (int n = 0; n < kOutputCount; ++n) {
         if (mChEnable[n]) mChEnable[n]->Selected(n == ch || n == partner);
@@ -223,7 +222,7 @@ void EqualizerManager::SetOutputReset() {
     }
     float attenuation[kOutputCount];
     for (int k = 0; k < kOutputCount; ++k) attenuation[k] = 0.0f - mProfile.channels[k].gain;
-    mDevice.Trim_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, 0, kOutputCount - 1, attenuation, false);
+    mDevice.Trim_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, kFirstOutput, kLastOutput, attenuation, false);
     ActivateOutput(0);
 }
 

@@ -40,7 +40,6 @@ constexpr int kMaxMixLevel = 100;
 constexpr int kFirstSourceCode = 0x51;  // optical; the others follow in order
 constexpr int kUnknownSource = 4;       // a source code the program does not know: low level
 
-bool ValidOutput(int ch) { return ch >= 0 && ch < kOutputCount; }
 bool ValidSource(int source) { return source >= 0 && source < kSourceCount; }
 
 // A device value held to [lo, hi]; a value that is no number becomes lo.
@@ -291,7 +290,7 @@ struct EqualizerManager::Replies {
         LogPrintfW(L"DSP_INPUT_MIX_CH_TRIM source %d, in_ch %d out_ch_x %d, out_ch_y %d\n", r->source, r->in_ch,
                    r->out_ch_x, r->out_ch_y);
         const int first = r->out_ch_x < 0 ? 0 : r->out_ch_x;
-        const int last = r->out_ch_y >= kOutputCount ? kOutputCount - 1 : r->out_ch_y;
+        const int last = r->out_ch_y > kLastOutput ? kLastOutput : r->out_ch_y;
         for (int o = first; o <= last; ++o) {
             int level = static_cast<std::int8_t>(r->trim[o]);
             // An input routed to the output at no level is heard at the full level.
