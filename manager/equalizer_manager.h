@@ -9,7 +9,7 @@
 //
 // The main window builds it (queued mode off: nothing is sent until a connection switches it
 // on), calls Init once its layout is built, routes the controls' notifications to the
-// handlers below (a repeated control's index is its user data) and destroys it last. Each
+// handlers below (a repeated control's index is its user data); its destructor destroys it. Each
 // handler says here which control or notice it serves; its rules stand beside its definition.
 //
 // Threads: the user-interface thread unless a method says otherwise. A method does nothing to
@@ -62,8 +62,9 @@ public:
     ~EqualizerManager();  // stops and joins the workers; does not close the device
     EqualizerManager(const EqualizerManager&) = delete;
     EqualizerManager& operator=(const EqualizerManager&) = delete;
-    // Binds the controls by name and brings the window into its first state; hwnd receives the
-    // device link's replies from now on. Once; a null pm binds nothing.
+    // Binds the controls by name and brings the window into its first state (its selections must
+    // reach SetInputSource and SetCurChannelChange(0) through Notify); hwnd receives the device
+    // link's replies from now on. Once; a null pm binds nothing.
     void Init(DuiLib::CPaintManagerUI* pm, HWND hwnd);
     void InitInputSourceList(DuiLib::CComboUI* combo);  // the input-source combo's items
     Profile& GetProfile() { return mProfile; }  // the live profile
