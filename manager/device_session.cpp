@@ -22,8 +22,6 @@ namespace {
 
 constexpr DWORD kSettleMs = 1000;  // after the last read, before the connected notice
 constexpr std::uint8_t kLiveScene = 0;
-constexpr std::uint8_t kFirstOutput = 0;
-constexpr std::uint8_t kLastOutput = kOutputCount - 1;
 constexpr int kEqBandsPerRequest = 8;
 constexpr std::uint8_t kReadSceneTo = 255;  // "read into the scene's own profile"
 constexpr std::uint8_t kIntoLive = 0;     // ReadScene's second byte: load the scene into the live configuration
@@ -194,7 +192,9 @@ std::vector<DeviceRequest> ProfileRequests(const Profile& p, std::uint8_t scene,
 
 }  // namespace device_requests
 
-DeviceSession::DeviceSession(DspDevice& device) : mDevice(device) {}
+DeviceSession::DeviceSession(DspDevice& device) : mDevice(device) {
+    mDevice.SetModelConfig(kSupportedModel, kOutputCount, kMaxSourceInputs, 0, false);
+}
 
 DeviceSession::~DeviceSession() {
     // Every worker uses the device link and the manager's profiles: it ends before either goes.

@@ -60,6 +60,9 @@ public:
     static constexpr int kDeviceGone = -3;  // a read failed: no device, or it has gone
     static constexpr int kStopped = -4;     // the connection's stop was asked for
 
+    // Tells the device link which processor it talks to: model kSupportedModel with
+    // kOutputCount outputs and kMaxSourceInputs input channels (manager/profile.h), by which
+    // it decodes replies and checks firmware images.
     explicit DeviceSession(DspDevice& device);
     // Asks every worker to stop and joins it.
     ~DeviceSession();
@@ -87,10 +90,12 @@ public:
     // request (a read that brought another report reads on, within the time-out).
     int AskHandshake();
     // PC_Connect, the handshake and, for a model-62 device in normal mode, every request of
-    // the live read-back; the first failure ends it.
+    // the live read-back (63 requests with the handshake), each through Ask; the first
+    // failure ends it. kDone also when there is nothing to read (another model, boot mode).
     int ReadBackLive(const Profile& live);
     // ReadScene into the scene's own profile, a settling wait, then every request of the
-    // scene's read-back; true when all were answered. A scene outside 1 to 10 is false.
+    // scene's read-back (77 with ReadScene), each through Ask; true when all were answered.
+    // A scene outside 1 to 10 is false.
     bool ReadBackScene(std::uint8_t scene, const Profile& live);
 
     // ---- The read-back worker ----
@@ -172,7 +177,12 @@ public:
     // to the window waiting for it (the scene list for the scene operations, the main window
     // for the uploads, none for the whole-device save, whose result box comes first) and
     // WM_WORKER_DONE; all but the save and delete post WM_WORKER_SYNC after their last
-    // request.
+    // request. Load: queued mode off, ReadScene (s, 0), then ReadBackLive; save:
+    // SetSceneName (s, the name's 16 wire bytes), SaveScene (s, 0); delete: DeleteScene (s);
+    // the scene file: SendLiveProfile; the whole-device file: SendWholeProfile, then a wait
+    // of 20 s (cut short by the stop) while the device stores the scenes; the whole-device
+    // save: ReadBackScene for scenes 1 to 10, ReadScene (0, 0) and ReadBackLive, then the
+    // file text the user-interface thread hands over, written whole.
     void LoadSceneWork(const WorkInputs& in);
     void SaveSceneWork(const WorkInputs& in);
     void DeleteSceneWork(const WorkInputs& in);

@@ -34,13 +34,24 @@ T* Bind(DuiLib::CPaintManagerUI* pm, const std::wstring& name) {
     return pm->FindControlAs<T>(name);
 }
 
+void SetComboItemHeights(DuiLib::CComboUI* combo) {
+    if (!combo) return;
+    for (int i = 0; i < combo->GetCount(); ++i) {
+        if (DuiLib::CControlUI* item = combo->GetItemAt(i)) item->SetFixedHeight(kComboItemHeight);
+    }
+}
+
 }  // namespace
 
+// The live and the ten scene profiles (reset), empty scene names, the device link
+// (its worker starts; the session tells it which processor it talks to), the role-to-item map.
 EqualizerManager::EqualizerManager() {
-    mDevice.SetModelConfig(kSupportedModel, kOutputCount, kRoutingInputs, 0, false);
     InitOutputItemMap();
 }
 
+// Stops and joins a running read-back, empties the role-to-item map and destroys the
+// device link, which stops and joins its worker. Does not close the device: the main
+// window has disconnected before.
 EqualizerManager::~EqualizerManager() {
     // The read-back worker uses the device link and the profiles: it ends before either goes.
     mSession.Stop();
@@ -50,13 +61,8 @@ EqualizerManager::~EqualizerManager() {
     ClearOutputItemMap();
 }
 
-void EqualizerManager::SetComboItemHeights(DuiLib::CComboUI* combo) {
-    if (!combo) return;
-    for (int i = 0; i < combo->GetCount(); ++i) {
-        if (DuiLib::CControlUI* item = combo->GetItemAt(i)) item->SetFixedHeight(kComboItemHeight);
-    }
-}
-
+// The input-source combo: item heights, drop-down height, every source item shown but
+// the aux source (it keeps its index 3). A null combo is skipped.
 void EqualizerManager::InitInputSourceList(DuiLib::CComboUI* combo) {
     if (!combo) return;
     SetComboItemHeights(combo);
@@ -68,6 +74,7 @@ void EqualizerManager::InitInputSourceList(DuiLib::CComboUI* combo) {
     }
 }
 
+// Graphic (false) or parametric (true) equaliser mode on "btn_arg_eq" and the curve.
 void EqualizerManager::ShowEqMode(bool parametric) {
     if (mBtnArgEq) {
         mBtnArgEq->Selected(parametric);
@@ -76,6 +83,16 @@ void EqualizerManager::ShowEqMode(bool parametric) {
     if (mEqualizer) mEqualizer->SetDragAllDirection(parametric);
 }
 
+// Binds the main window's controls by name and brings the window into its first state:
+// main volume slider 30 (unless the profile holds a step 0 to 40), the high-level input
+// source, output 1 selected, every output's label and speaker button, graphic equaliser
+// mode ("btn_arg_eq" unselected), the curves of all eight outputs computed, the focus on
+// "btnConnect". hwnd receives the device link's decoded replies from now on. Called
+// once; a null pm binds nothing.
+// Init is called while the window already receives notifications: it selects the
+// high-level input source through the combo ("itemselect" of "btn_input_source" must reach
+// SetInputSource) and output 1 through a click of "ch_enable_0" (which must reach
+// SetCurChannelChange(0)).
 void EqualizerManager::Init(DuiLib::CPaintManagerUI* pm, HWND hwnd) {
     using namespace DuiLib;
     mHwnd = hwnd;

@@ -24,6 +24,11 @@ namespace {
 
 // While a firmware update holds the device, connecting, disconnecting and the plug notices
 // leave it alone.
+//
+// Connect opens the device, switches queued mode off, posts WM_SHOW_LOADING and starts the
+// read-back worker, which asks the device for everything; the replies' records reach the
+// callbacks on this thread, then the worker's end notice (manager/manager_notices.h)
+// reaches OnDeviceConnected, which switches queued mode on.
 bool HeldByUpdate(const DspDevice& device) {
     const std::int32_t state = device.sys_upg_status.load();
     return state == UPG_ENTER || state == UPG_START;
@@ -44,6 +49,8 @@ constexpr Look kLooks[] = {
 
 // ---- The connect button ----
 
+// The three looks of "btnConnect": red "${btn_disconnected}", red "${btn_connecting}",
+// white and selected "${btn_connected}".
 void EqualizerManager::SetConnectLook(ConnectLook look) {
     if (!mBtnConnect) return;
     const Look& l = kLooks[static_cast<int>(look)];
@@ -54,6 +61,11 @@ void EqualizerManager::SetConnectLook(ConnectLook look) {
 
 // ---- Connecting and disconnecting ----
 
+// "click" on "btnConnect" (true), start-up and arrival (false): disconnects an open
+// device (the button toggles), else opens one and starts the read-back (or, when a forced
+// update waits for the device to come back, continues that update). A device that cannot
+// be opened shows "${device_connect_fail}" only when showFailBox is set. A previous
+// read-back worker is joined first (it has been asked to stop).
 void EqualizerManager::Connect(bool showFailBox) {
     // Not while an update holds the device: in a transfer a disconnect would cut the image.
     if (IsUpdateBusy()) return;
@@ -91,6 +103,8 @@ void EqualizerManager::Connect(bool showFailBox) {
     StartReadBack();
 }
 
+// Switches queued mode off, posts WM_SHOW_LOADING and starts the read-back worker (an
+// earlier one stopped and joined first; its notices still on their way are dropped).
 void EqualizerManager::StartReadBack() {
     mSession.Stop();
     mSession.JoinReadBack();
@@ -103,11 +117,16 @@ void EqualizerManager::StartReadBack() {
     }
 }
 
+// Closes the mixer and calibration windows, switches queued mode off, closes the device
+// (telling it that the PC leaves), gives "btnConnect" its disconnected look and sets the
+// live model to -1. A running read-back is asked to stop: its remaining requests and its
+// wait end at once and it posts only WM_CLOSE_LOADING. Does not wait for the worker.
 void EqualizerManager::Disconnect() {
     if (IsUpdateBusy()) return;
     CloseDevice();
 }
 
+// Disconnect without its guard: the removal notice's (the device has gone).
 void EqualizerManager::CloseDevice() {
     // First, so that a read-back in progress ends at its next step and posts no verdict.
     mSession.Stop();
@@ -121,6 +140,10 @@ void EqualizerManager::CloseDevice() {
     mProfile.model = -1;
 }
 
+// WM_DEVICE_CONNECTED: every output's curve, then for a device still open in normal mode
+// the connected look and queued mode on, a disconnect for a model other than 62 and
+// WM_FORCE_UPDATE for MCU firmware older than 1.6. The notice of a read-back that a later
+// Connect replaced changes nothing.
 void EqualizerManager::OnDeviceConnected() {
     if (mSession.IsStaleReadBackNotice()) return;
     for (int ch = 0; ch < kOutputCount; ++ch) CalcChannelResponse(ch, IsBypassed(ch));
@@ -141,6 +164,8 @@ void EqualizerManager::OnDeviceConnected() {
     if (old) PostMessage(mHwnd, WM_FORCE_UPDATE, 0, 0);
 }
 
+// WM_DEVICE_DISCONNECTED: Disconnect, and WM_CONNECT_FAIL: "${device_connect_fail}";
+// both ignored when they come from a read-back that a later Connect replaced.
 void EqualizerManager::OnReadBackDisconnected() {
     if (mSession.IsStaleReadBackNotice()) return;
     Disconnect();
@@ -153,6 +178,8 @@ void EqualizerManager::OnConnectFail() {
 
 // ---- Arrival and removal ----
 
+// The processor arrived (the main window has tested the path): connects unless a device
+// is open already.
 void EqualizerManager::DevicePlugin() {
     LogPrintfW(L"DevicePlugin\n");
     if (HeldByUpdate(mDevice)) {
@@ -167,6 +194,8 @@ void EqualizerManager::DevicePlugin() {
     Connect(false);
 }
 
+// The processor was removed: disconnects and posts WM_DEVICE_PLUGOUT (not while a forced
+// update waits for the device's restart).
 void EqualizerManager::DevicePlugOut(const wchar_t* path) {
     LogPrintfW(L"DevicePlugOut\n");
     if (path) LogPrintfW(L"%ls\n", path);
@@ -181,6 +210,7 @@ void EqualizerManager::DevicePlugOut(const wchar_t* path) {
     if (mForceUpdating != 1) PostMessage(mHwnd, WM_DEVICE_PLUGOUT, 0, 0);
 }
 
+// WM_DEVICE_PLUGOUT: the notice "${device_plugout}", unless a device is open again.
 void EqualizerManager::OnPlugOutNotice() {
     if (mDevice.IsOpen()) {
         LogPrintfW(L"unplug notice: a device is open again\n");
@@ -193,14 +223,23 @@ void EqualizerManager::OnPlugOutNotice() {
 
 // ---- The read-back (the session's) ----
 
+// Body of the read-back worker: UIStatusInit, then the end notices by its result; after a
+// full read it waits 1000 ms (cut short by Disconnect) before WM_DEVICE_CONNECTED.
 void EqualizerManager::ReadMcuValueThread(EqualizerManager* manager) { manager->mSession.RunReadBack(manager->mProfile); }
 
+// The handshake and, for a model-62 device in normal mode, the full read-back of the live
+// configuration (63 requests), all direct on the calling thread; a request whose reply
+// does not come within its time-out is sent once more. Any thread but the user-interface
+// thread (it waits for the device).
 int EqualizerManager::UIStatusInit() { return mSession.ReadBackLive(mProfile); }
 
+// The read-back of stored scene 1 to 10 into its scene profile (77 requests); true when
+// every request was answered (again with one repeat each). Worker threads.
 bool EqualizerManager::ReadSceneStatus(std::uint8_t scene) { return mSession.ReadBackScene(scene, mProfile); }
 
 // ---- Volume edits after a language switch ----
 
+// The main volume and every output's trim edit written again (after a language switch).
 void EqualizerManager::UpdateAllVolumeEdit() {
     LogPrintfW(L"%s\n", "EqualizerManager::UpdateAllVolumeEdit");
     LogPrintfW(L"on main volume edit change to %d dB\n", mProfile.mainVolume);

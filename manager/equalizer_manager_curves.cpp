@@ -1,4 +1,5 @@
-// The response curves of the outputs and the refresh of the curve control and the band rows.
+// The response curves of the outputs, which of them are drawn, and the refresh of the curve
+// control and the band rows (also after another window changed the current output's bands).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "manager/filter_math.h"
 #include "platform/clock.h"
 #include "toolkit/edit_ui.h"
+#include "toolkit/option_ui.h"
 #include "toolkit/sbutton_ui.h"
 #include "toolkit/slider_ui.h"
 
@@ -63,8 +65,14 @@ void SetSliderValue(DuiLib::CSliderUI* slider, int value) {
 
 }  // namespace
 
+// Recomputes output ch's curve into the live profile (curveFreq and curveGain of ch, and
+// the hpCurve and lpCurve scratch rows) on the fixed 512-point grid: its crossover plus
+// every band's peaking response, bands counting 0 dB when bypassed is true or they are
+// disabled. The stored gains stay. A ch outside 0 to 7 does nothing. Runs on the caller's
+// thread (read-back and file workers too); two computations on one profile must not
+// overlap, nor may the curve control copy the rows meanwhile.
 void EqualizerManager::CalcChannelResponse(int ch, bool bypassed) {
-    if (ch < 0 || ch >= kOutputCount) return;
+    if (!ValidOutput(ch)) return;
     const double* grid = Points().grid.data();
     const FreqDivider crossover = mProfile.channels[ch].crossover;
     CrossoverCurve(false, crossover.hp, mProfile.hpCurve);
@@ -94,6 +102,9 @@ void EqualizerManager::CalcChannelResponse(int ch, bool bypassed) {
     AddSectionsDb(sections, count, gain);
 }
 
+// Recomputes the current output (and its linked partner) and hands the current output's
+// bands as shown, its handles and all eight curves to the curve control; currentBand is
+// the band the control shows as selected, -1 for none.
 void EqualizerManager::UpdateEqualizer(int currentBand) {
     const int cur = CurrentChannel();
     DWORD start = GetTickCount();
@@ -120,10 +131,14 @@ void EqualizerManager::UpdateEqualizer(int currentBand) {
     LogPrintfW(L"UpdateEqualizer 1 cost time %d ms\n", static_cast<int>(GetTickCount() - start));
 }
 
+// The same refresh under a second name: forwards to UpdateEqualizer.
 void EqualizerManager::RefreshEqualizer(int currentBand) { UpdateEqualizer(currentBand); }
 
+// Refreshes the 31 band rows for output ch (the current output): texts, sliders, enable
+// buttons; rows the output does not have are disabled and zeroed; frequency and Q edits
+// are enabled only in parametric mode.
 void EqualizerManager::UpdateEqEdit(int ch) {
-    if (ch < 0 || ch >= kOutputCount) return;
+    if (!ValidOutput(ch)) return;
     const bool parametric = mBtnArgEq && mBtnArgEq->IsSelected();
     const EqBand* bands = mProfile.GetEqBands(ch);
     const int count = BandCount(ch);
@@ -180,4 +195,26 @@ void EqualizerManager::UpdateEqEdit(int ch) {
             }
         }
     }
+}
+
+// ---- Which curves are drawn, and the refresh after another window ----
+
+// "selectchanged" on "ch_show_%d": whether output ch's curve is drawn.
+void EqualizerManager::SetChShow(int ch) {
+    if (!ValidOutput(ch) || !mChShow[ch]) return;
+    mProfile.showChEqualizer[ch] = mChShow[ch]->IsSelected() ? 1 : 0;
+    CalcChannelResponse(ch, IsBypassed(ch));
+    if (mEqualizer) {
+        mEqualizer->SetCurves(&mProfile.curveFreq[0][0], &mProfile.curveGain[0][0], kOutputCount, CurrentChannel(),
+                              mProfile.showChEqualizer);
+    }
+}
+
+// The main window's band rows, bypass text and curves shown again from the live profile,
+// after another window changed the current output's bands.
+void EqualizerManager::RefreshEqDisplay() {
+    const int cur = CurrentChannel();
+    UpdateEqEdit(cur);
+    SetBypassButtonText(!IsBypassed(cur));
+    UpdateEqualizer(-1);
 }

@@ -9,6 +9,10 @@
 // refresh and the closing of the loading window still follow, and the worker's end
 // (OnWorkerDone) disconnects a silent device and says so. The whole-device save writes its file only when
 // every request of its read-back was answered, so a failed one leaves the old file.
+//
+// The dialogs (platform/file_dialogs.h) open in the current directory with the file type
+// first; a cancelled one does nothing more. A load is sent and shown only when the reader
+// took the file; the workers run while the main window's loading window is modal.
 #include <filesystem>
 #include <string>
 
@@ -55,6 +59,8 @@ platform::FileDialogRequest FileRequest(HWND owner, bool whole, bool save) {
 
 // ---- The menu actions ----
 
+// "scene_item_load_file": reads a scene file into the live profile; with a device open
+// the worker SetCurSceneThread sends it, without one the display alone is refreshed.
 void EqualizerManager::LoadSenceConfigFromFile() {
     LogPrintfA("%s\n", "EqualizerManager::LoadSenceConfigFromFile");
     const std::wstring path = platform::ShowOpenFileDialog(FileRequest(mHwnd, false, false));
@@ -75,6 +81,7 @@ void EqualizerManager::LoadSenceConfigFromFile() {
     }
 }
 
+// "scene_item_save_file": the live profile written to a scene file, and the result box.
 void EqualizerManager::SaveSenceConfigToFile() {
     LogPrintfA("%s\n", "EqualizerManager::SaveSenceConfigToFile");
     const std::wstring path = platform::ShowSaveFileDialog(FileRequest(mHwnd, false, true));
@@ -85,6 +92,8 @@ void EqualizerManager::SaveSenceConfigToFile() {
     json.SaveSceneFile(mProfile, path.c_str());
 }
 
+// "scene_item_load_whole": reads a whole-device file (live profile, ten scenes, names)
+// and starts SetWholeProfileThread. Without a device open nothing is read.
 void EqualizerManager::LoadWholeConfigFromFile() {
     LogPrintfA("%s\n", "EqualizerManager::LoadWholeConfigFromFile");
     mWholeFilePath.clear();
@@ -106,6 +115,8 @@ void EqualizerManager::LoadWholeConfigFromFile() {
     }
 }
 
+// "scene_item_save_whole": starts SaveWholeSceneThread, which reads the ten scenes and the
+// live settings back and writes the file only when every request was answered.
 void EqualizerManager::SaveWholeConfigToFile() {
     LogPrintfA("%s\n", "EqualizerManager::SaveWholeConfigToFile");
     mWholeFilePath.clear();
@@ -125,10 +136,20 @@ void EqualizerManager::SaveWholeConfigToFile() {
 
 // ---- Uploads and the file workers (the session runs them) ----
 
+// Sends profile to the device's live settings, every command direct (scene 0, source 0):
+// main volume (6 - level), mute, each output's filters and bands, roles, trims, mutes,
+// phases, delays, bypasses, then the routing of sources 0 to 6. Worker threads. Returns
+// kReadBackDone, kNoReply, kDeviceGone or kStopped (the sequence ends at the first).
 int EqualizerManager::SetReadCurProfileToMCU(const Profile& profile) { return mSession.SendLiveProfile(profile); }
 
+// Stores scenes 1 to 10 in the device, each with its own values (scene byte k, direct),
+// the routing of sources 0 to 6, then its name slot k - 1 and SaveScene (k, 1); then the
+// live profile queued, as SetReadCurProfileToMCU sends it. Worker threads; the same
+// results; nothing live is queued after a failure.
 int EqualizerManager::SetReadWholeProfileToMCU() { return mSession.SendWholeProfile(mScenes, mSceneNames, mProfile); }
 
+// Worker bodies: the scene-file upload, the whole-device upload (and its 20 s wait for the
+// device to store the scenes), the whole-device read-back and file.
 void EqualizerManager::SetCurSceneThread(EqualizerManager* manager) {
     manager->mSession.SendSceneFileWork(manager->WorkInputs());
 }
@@ -141,16 +162,22 @@ void EqualizerManager::SaveWholeSceneThread(EqualizerManager* manager) {
     manager->mSession.SaveWholeFileWork(manager->WorkInputs());
 }
 
+// The whole-device save on the user-interface thread: the file text taken, the worker woken.
 void EqualizerManager::TakeWholeFileText() {
     mSession.HandOverWholeFileText(ProfileJson::WholeFileText(mProfile, mScenes, mSceneNames));
 }
 
 // ---- The display from the live profile ----
 
+// The main window's controls from the live profile, without sending anything: main
+// volume and mute, crossover and band rows, roles and speakers, trims, mutes, phases,
+// delays in the selected unit, the routing options of the profile's source, link and
+// lock (the partners by the link-partner rule), the current output activated, every
+// curve.
 void EqualizerManager::UpdateProfileUI() {
     LogPrintfA("%s\n", "EqualizerManager::UpdateProfileUI");
     Profile& p = mProfile;
-    if (p.currChannel < 0 || p.currChannel >= kOutputCount) p.currChannel = 0;
+    if (!ValidOutput(p.currChannel)) p.currChannel = 0;
 
     if (mSliderMainVolume) mSliderMainVolume->SetValue(p.mainVolume);
     SelectQuietly(mMainMute, p.mainVolumeMute != 0);

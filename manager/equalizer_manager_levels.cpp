@@ -1,10 +1,18 @@
-// Per-output trim, mute, phase and delay edits, the delay slider's place, and the main
-// volume's edit, steps and mute.
+// The levels: per-output trim, mute, phase and delay edits, the delay slider's place, the
+// main volume (its slider, edit, steps and mute), and the device-wide switches that no layout
+// offers (the automatic effect, command 3C).
 //
 // Trim: the slider holds tenths of a dB (-600 to 0, step 10), the edit the whole dB as
 // "%ddB" or "${off}" at -60 dB, the device the attenuation 0 - gain. Delay: the slider
 // holds microseconds (0 to 15000, step 21), the edit the delay in the unit of
 // "comb_ch_unit" (0 ms, 1 cm, 2 in; 15 ms are 519 cm or 204 in).
+//
+// Commands go queued (dropped while queued mode is off), scene 0, source 0, one output as
+// both ends of the range. A linked partner follows the trim; the subwoofer-left (22) and
+// -right (23) outputs always share their trim; mute, phase and delay never follow another
+// output. The main window binds no control to the device-wide switches: each handler takes
+// the option whose state it reads (a null option does nothing), and sends with the live
+// profile's scene byte.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -32,7 +40,8 @@ constexpr double kMaxDelayInches = 204.0;
 constexpr int kUnitCm = 1;
 constexpr int kUnitInches = 2;
 
-bool ValidOutput(int ch) { return ch >= 0 && ch < kOutputCount; }
+
+std::uint8_t Low(std::int32_t value) { return static_cast<std::uint8_t>(value); }
 
 // The other subwoofer role of a subwoofer-left or -right role; 0 for any other role.
 int OtherSubwooferRole(int role) {
@@ -59,15 +68,16 @@ int DelayMicros(double ms) {
     return us >= kMaxDelayMicros ? kMaxDelayMicros : static_cast<int>(us);
 }
 
-}  // namespace
-
-// ---- Helpers ----
-
-bool EqualizerManager::ShowsOff(const DuiLib::CControlUI* edit) {
+// Whether the edit's text is the "${off}" the window shows.
+bool ShowsOff(const DuiLib::CControlUI* edit) {
     if (!edit) return false;
     if (edit->GetRawText() == L"${off}") return true;
     return edit->GetText() == DuiLib::CResourceManager::GetInstance()->GetText(L"${off}");
 }
+
+}  // namespace
+
+// ---- Helpers ----
 
 void EqualizerManager::SendTrim(int ch) {
     if (!ValidOutput(ch)) return;
@@ -83,6 +93,8 @@ void EqualizerManager::SendDelay(int ch) {
                        static_cast<std::uint8_t>(ch), &ms, false);
 }
 
+// Output ch's trim shown: slider at sliderValue (tenths of a dB), edit "%ddB" of the
+// whole dB or "${off}" when the slider stands at its minimum.
 void EqualizerManager::ShowTrim(int ch, int sliderValue) {
     if (!ValidOutput(ch)) return;
     DuiLib::CSliderUI* slider = mSliderChVolume[ch];
@@ -94,6 +106,8 @@ void EqualizerManager::ShowTrim(int ch, int sliderValue) {
     if (mEditChVolume[ch]) mEditChVolume[ch]->SetText(TrimText(sliderValue, off).c_str());
 }
 
+// After output ch's trim changed: the partner (when linked) and the other subwoofer role
+// take the same slider value and gain; then the commands, ch's first.
 void EqualizerManager::FollowTrim(int ch, int sliderValue) {
     const float gain = mProfile.channels[ch].gain;
     const int partner = LinkedPartner(ch);
@@ -123,18 +137,17 @@ void EqualizerManager::FollowTrim(int ch, int sliderValue) {
 
 int EqualizerManager::DelayUnit() const { return mCombChUnit ? mCombChUnit->GetCurSel() : 0; }
 
+// The delay edit's text of output ch in the unit selected in "comb_ch_unit".
 std::wstring EqualizerManager::DelayText(int ch) const {
     const double ms = mProfile.channels[ch].delay;
     return DelayTextOf(DelayUnit(), DelayMicros(ms), ms);
 }
 
-void EqualizerManager::ActivateOutput(int ch) {
-    if (!ValidOutput(ch)) return;
-    if (!mChEnable[ch] || !mChEnable[ch]->Activate()) SetCurChannelChange(ch);
-}
-
 // ---- Trim ----
 
+// "valuechanged" or "movevaluechanged" on "slider_ch_volume_%d" (and the step keys):
+// output ch becomes the one edited when it is not; its edit shows "%ddB" ("${off}" at
+// -60 dB) and takes the focus; partner and subwoofer pair follow.
 void EqualizerManager::SetChVolume(int ch) {
     if (!ValidOutput(ch) || !mSliderChVolume[ch]) return;
     if (ch != mProfile.currChannel) ActivateOutput(ch);
@@ -151,6 +164,8 @@ void EqualizerManager::SetChVolume(int ch) {
     FollowTrim(ch, value);
 }
 
+// "return" or "killfocus" on "edit_ch_volume_%d": the whole dB of the text ("${off}" is
+// -60; an unreadable text 0), held to -60 to 0.
 void EqualizerManager::SetChVolumeEdit(int ch) {
     if (!ValidOutput(ch) || !mEditChVolume[ch]) return;
     DuiLib::CEditUI* edit = mEditChVolume[ch];
@@ -169,6 +184,7 @@ void EqualizerManager::SetChVolumeEdit(int ch) {
     FollowTrim(ch, gain * 10);
 }
 
+// "valuechangedup" / "valuechangeddown" on "edit_ch_volume_%d": 1 dB, nothing at the end.
 void EqualizerManager::SetChVolumeUp(int ch, bool up) {
     LogPrintfW(L"SetChVolumeUp %d \n", up ? 1 : 0);
     if (!ValidOutput(ch) || !mSliderChVolume[ch]) return;
@@ -182,6 +198,7 @@ void EqualizerManager::SetChVolumeUp(int ch, bool up) {
 
 // ---- Mute and phase ----
 
+// "selectchanged" on "ch_mute_%d" / "ch_phase_%d".
 void EqualizerManager::SetChMute(int ch) {
     if (!ValidOutput(ch) || !mChMute[ch]) return;
     const bool selected = mChMute[ch]->IsSelected();
@@ -205,6 +222,8 @@ void EqualizerManager::SetChPhase(int ch) {
 
 // ---- Delay ----
 
+// "valuechanged" or "movevaluechanged" on "slider_ch_delay_%d" (microseconds): the edit
+// shows the delay in the unit of "comb_ch_unit" and takes the focus.
 void EqualizerManager::SetChDelay(int ch) {
     if (!ValidOutput(ch) || !mSliderChDelay[ch]) return;
     const int micros = mSliderChDelay[ch]->GetValue();
@@ -219,6 +238,8 @@ void EqualizerManager::SetChDelay(int ch) {
     SendDelay(ch);
 }
 
+// "return" or "killfocus" on "edit_ch_delay_%d": the text in the selected unit (ms 0 to
+// 15, cm 0 to 519, in 0 to 204; no finite number reads as 0).
 void EqualizerManager::SetChDelayEdit(int ch) {
     if (!ValidOutput(ch) || !mEditChDelay[ch]) return;
     DuiLib::CEditUI* edit = mEditChDelay[ch];
@@ -250,6 +271,8 @@ void EqualizerManager::SetChDelayEdit(int ch) {
     SendDelay(ch);
 }
 
+// "valuechangedup" / "valuechangeddown" on "edit_ch_delay_%d": 21 microseconds, nothing
+// at the end.
 void EqualizerManager::SetChDelayUp(int ch, bool up) {
     LogPrintfW(L"SetChDelayUp %d \n", up ? 1 : 0);
     if (!ValidOutput(ch) || !mSliderChDelay[ch]) return;
@@ -261,6 +284,7 @@ void EqualizerManager::SetChDelayUp(int ch, bool up) {
     SetChDelay(ch);
 }
 
+// "itemselect" on "comb_ch_unit": every delay edit in the new unit.
 void EqualizerManager::SetChDelayUnit() {
     LogPrintfW(L"on eq comb_ch_unit valuechanged\n");
     for (int ch = 0; ch < kOutputCount; ++ch) {
@@ -272,6 +296,8 @@ void EqualizerManager::SetChDelayUnit() {
     }
 }
 
+// "setfocus" on any other control: every delay slider hidden, the controls it replaces
+// shown.
 void EqualizerManager::ResetDelayEditors() {
     for (int ch = 0; ch < kOutputCount; ++ch) {
         Show(mSliderChDelay[ch], false);
@@ -280,6 +306,8 @@ void EqualizerManager::ResetDelayEditors() {
     }
 }
 
+// "setfocus" on "edit_ch_delay_%d" or "slider_ch_delay_%d": output ch's delay slider
+// shows in place of "control_empty_%d" and "input_456_%d"; every other one hides.
 void EqualizerManager::BeginDelayEdit(int ch) {
     ResetDelayEditors();
     if (!ValidOutput(ch)) return;
@@ -290,6 +318,26 @@ void EqualizerManager::BeginDelayEdit(int ch) {
 
 // ---- Main volume ----
 
+// "valuechanged" or "movevaluechanged" on "slider_main_volume" (and Init): the edit
+// shows the step ("${off}" at 0), the profile stores it, the level is sent.
+void EqualizerManager::SetMainVolume() {
+    if (!mSliderMainVolume) return;
+    const int step = mSliderMainVolume->GetValue();
+    const bool off = step == mSliderMainVolume->GetMinValue();
+    if (mEditMainVolume) {
+        mEditMainVolume->SetText(off ? L"${off}" : FormatText(L"%d", step).c_str());
+        mEditMainVolume->SetFocus();
+        mEditMainVolume->SetSelAll();
+    }
+    mProfile.mainVolume = step;
+    float level;
+    if (off) level = -60.0f;
+    else if (step == mSliderMainVolume->GetMaxValue()) level = 6.0f;
+    else level = MainVolumeLevelDb(step);
+    mDevice.Main_Volume_Ctrl(6.0f - level, false);
+}
+
+// "return" or "killfocus" on "edit_main_volume": the step 0 to 40 ("${off}" is 0).
 void EqualizerManager::SetMainVolumeEdit() {
     if (!mEditMainVolume) return;
     int step = ShowsOff(mEditMainVolume) ? static_cast<int>(kMinTrimDb) : ReadIntText(mEditMainVolume->GetText());
@@ -309,6 +357,7 @@ void EqualizerManager::SetMainVolumeEdit() {
     mDevice.Main_Volume_Ctrl(6.0f - level, false);
 }
 
+// "valuechangedup" / "valuechangeddown" on "edit_main_volume": one step.
 void EqualizerManager::SetMainVolumeUp(bool up) {
     LogPrintfW(L"SetMainVolumeUp %d \n", up ? 1 : 0);
     if (!mSliderMainVolume) return;
@@ -319,10 +368,28 @@ void EqualizerManager::SetMainVolumeUp(bool up) {
     SetMainVolume();
 }
 
+// "selectchanged" on "main_mute".
 void EqualizerManager::SetMainMute() {
     if (!mMainMute) return;
     const bool selected = mMainMute->IsSelected();
     LogPrintfW(L"set main mute to %d\n", selected ? 1 : 0);
     mProfile.mainVolumeMute = selected ? 1 : 0;
     mDevice.Mute_Ctrl(selected ? 1 : 0, false);
+}
+
+// ---- Device-wide switches no layout offers ----
+
+// The automatic effect on or off as the option shows: its text "Auto On" or "Auto Off",
+// AUTO_ON_Ctrl with 1 or 0. The profile's autoEffect stays what the device last reported.
+void EqualizerManager::SetAutoEffect(DuiLib::COptionUI* option) {
+    if (!option) return;
+    const bool on = option->IsSelected();
+    option->SetText(on ? L"Auto On" : L"Auto Off");
+    mDevice.AUTO_ON_Ctrl(Low(mProfile.sceneId), on ? 1 : 0, false);
+}
+
+// Set_Cmd_3C with 1 or 0 as the option shows.
+void EqualizerManager::SetCmd3C(DuiLib::COptionUI* option) {
+    if (!option) return;
+    mDevice.Set_Cmd_3C(Low(mProfile.sceneId), option->IsSelected() ? 1 : 0, false);
 }

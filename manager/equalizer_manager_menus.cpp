@@ -1,4 +1,10 @@
 // The main window's four pop-up menus: which items they show, enable and tick.
+//
+// Each opener destroys the menu *menu holds (every open menu window closes, the object is
+// deleted), opens a new one from its layout with its top-left corner at button's bottom-left
+// corner on the screen and stores it in *menu (null when it could not be opened). The items'
+// clicks reach hwnd's window as WM_MENU_CLICK (toolkit/menu_wnd.h). checkInfo is the window's
+// check table, which these menus do not use. A null button, menu or pm opens nothing.
 #include "device/debug_log.h"
 #include "manager/equalizer_manager.h"
 #include "manager/output_types.h"
@@ -61,6 +67,7 @@ void SetItemEnabled(CMenuWnd* menu, const wchar_t* name, bool enabled) {
 
 }  // namespace
 
+// "click" on "btn_advance": only "advance_item_autocal" shown.
 void EqualizerManager::ShowAdvanceMenu(HWND hwnd, DuiLib::CControlUI* button, std::map<std::wstring, bool>*,
                                        CMenuWnd** menu, DuiLib::CPaintManagerUI* pm) {
     LogPrintfW(L"%s\n", "EqualizerManager::ShowAdvanceMenu");
@@ -73,6 +80,7 @@ void EqualizerManager::ShowAdvanceMenu(HWND hwnd, DuiLib::CControlUI* button, st
     opened->ResizeMenu();
 }
 
+// "click" on "ch_output_btn_%d": the speaker roles for output (SetSubMenu on each).
 void EqualizerManager::ShowOutputMenu(HWND hwnd, DuiLib::CControlUI* button, std::map<std::wstring, bool>*,
                                       CMenuWnd** menu, DuiLib::CPaintManagerUI* pm, int output) {
     LogPrintfW(L"%s\n", "EqualizerManager::ShowOutputMenu");
@@ -89,6 +97,7 @@ void EqualizerManager::ShowOutputMenu(HWND hwnd, DuiLib::CControlUI* button, std
     opened->ResizeMenu();
 }
 
+// "click" on "btn_option": "option_item_reset_default" disabled while no device is open.
 void EqualizerManager::ShowOptionMenu(HWND hwnd, DuiLib::CControlUI* button, std::map<std::wstring, bool>*,
                                       CMenuWnd** menu, DuiLib::CPaintManagerUI* pm) {
     LogPrintfW(L"%s\n", "EqualizerManager::ShowOptionMenu");
@@ -98,6 +107,8 @@ void EqualizerManager::ShowOptionMenu(HWND hwnd, DuiLib::CControlUI* button, std
     opened->ResizeMenu();
 }
 
+// "click" on "btn_scene": the device-scene and whole-device items disabled while no
+// device is open; the two scene-file items always enabled.
 void EqualizerManager::ShowSceneMenu(HWND hwnd, DuiLib::CControlUI* button, std::map<std::wstring, bool>*,
                                      CMenuWnd** menu, DuiLib::CPaintManagerUI* pm) {
     LogPrintfW(L"%s\n", "EqualizerManager::ShowSceneMenu");
@@ -109,6 +120,9 @@ void EqualizerManager::ShowSceneMenu(HWND hwnd, DuiLib::CControlUI* button, std:
     opened->ResizeMenu();
 }
 
+// One role item of the output menu for output: the tick "right.png" (18 x 18) when
+// some output has the role, enabled exactly when output may take it. A null item or a
+// name of no role is left alone.
 void EqualizerManager::SetSubMenu(CMenuElementUI* item, const wchar_t* itemName, int output) {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetSubMenu");
     if (!item || !itemName) return;

@@ -6,6 +6,14 @@
 // model (output, scene, source, band, role) and stores what it carries held to the model's
 // ranges; a record that names something outside them changes nothing. What no row takes is
 // freed through the record table.
+//
+// The main window hands each decoded reply here: WM_DSP_VALUE, WM_MCU_VALUE, WM_SCENE_VALUE
+// and WM_KTV_VALUE with their wParam (the sub-command) and lParam. Each callback owns the
+// record lParam carries and frees it before it returns, for the codes it ignores too. A DSP
+// record of scene 0 changes the live profile and its controls, of scene 1 to 10 that scene's
+// profile alone. Device values are held to the model's ranges (20 to 20000 Hz, Q 0.5 to 9,
+// band gain -18 to +12 dB, delay 0 to 15 ms, trim -60 to 0 dB, mix level 0 to 100, slope 0
+// to 8).
 #include <cstring>
 #include <string>
 
@@ -32,7 +40,6 @@ constexpr int kMaxMixLevel = 100;
 constexpr int kFirstSourceCode = 0x51;  // optical; the others follow in order
 constexpr int kUnknownSource = 4;       // a source code the program does not know: low level
 
-bool ValidOutput(int ch) { return ch >= 0 && ch < kOutputCount; }
 bool ValidSource(int source) { return source >= 0 && source < kSourceCount; }
 
 // A device value held to [lo, hi]; a value that is no number becomes lo.
@@ -283,7 +290,7 @@ struct EqualizerManager::Replies {
         LogPrintfW(L"DSP_INPUT_MIX_CH_TRIM source %d, in_ch %d out_ch_x %d, out_ch_y %d\n", r->source, r->in_ch,
                    r->out_ch_x, r->out_ch_y);
         const int first = r->out_ch_x < 0 ? 0 : r->out_ch_x;
-        const int last = r->out_ch_y >= kOutputCount ? kOutputCount - 1 : r->out_ch_y;
+        const int last = r->out_ch_y > kLastOutput ? kLastOutput : r->out_ch_y;
         for (int o = first; o <= last; ++o) {
             int level = static_cast<std::int8_t>(r->trim[o]);
             // An input routed to the output at no level is heard at the full level.
@@ -446,6 +453,14 @@ struct EqualizerManager::Replies {
 
 // ---- The callbacks ----
 
+// The main window hands each decoded reply here: WM_DSP_VALUE, WM_MCU_VALUE,
+// WM_SCENE_VALUE and WM_KTV_VALUE with their wParam (the sub-command) and lParam. Each
+// callback owns the record lParam carries (device/reply_records.h) and frees it before it
+// returns, for the codes it ignores too. A DSP record of scene 0 changes the live profile
+// and its controls, of scene 1 to 10 that scene's profile alone. Device values are held
+// to the model's ranges (20 to 20000 Hz, Q 0.5 to 9, band gain -18 to +12 dB, delay 0 to
+// 15 ms, trim -60 to 0 dB, mix level 0 to 100, slope 0 to 8); a record naming an output,
+// scene, source, band or role outside its range changes nothing.
 void EqualizerManager::ReadDspValueCallback(WPARAM code, LPARAM value) {
     LogPrintfW(L"ReadDspValueCallback 0x%02x\n", static_cast<unsigned>(code));
     Replies::Dispatch(*this, Replies::kDspRows, WM_DSP_VALUE, code, value);
@@ -474,10 +489,13 @@ void EqualizerManager::ReadKtvValueCallback(WPARAM code, LPARAM value) {
 
 // ---- What the callbacks fill ----
 
+// Stored scene 1 to 10's profile; null for another number.
 Profile* EqualizerManager::GetSceneProfile(int scene) {
     return scene >= 1 && scene <= kSceneCount ? &mScenes[scene - 1] : nullptr;
 }
 
+// Scene slot 0 to 9's name (kSceneNameUnits units, zero-filled; terminated only when
+// shorter); null for another index. The mask of the scenes the device holds.
 const char16_t* EqualizerManager::GetSceneName(int index) const {
     return index >= 0 && index < kSceneCount ? mSceneNames[index] : nullptr;
 }

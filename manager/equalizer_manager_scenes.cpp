@@ -7,6 +7,13 @@
 // Workers touch no control: what the display needs after them runs on the user-interface
 // thread in OnWorkerSync, which the worker posts after the replies it made the device send,
 // so it runs after they have been applied.
+//
+// Scene k (1 to 10) is always row k - 1 of the scene list, name slot k - 1 and
+// mScenes[k - 1]. The scene list window (ui/scene_wnd.h, opened through the message sink)
+// asks its questions, writes the name slot and starts one operation at a time through
+// StartSceneWork while its loading window is modal. The three workers talk to the device
+// directly; each ends with WM_CLOSE_LOADING to the scene list, then WM_WORKER_DONE to the
+// main window.
 #include <cstring>
 
 #include "device/debug_log.h"
@@ -20,10 +27,27 @@ namespace {
 
 bool ValidScene(int scene) { return scene >= 1 && scene <= kSceneCount; }
 
+// The notice a failed worker of kind shows; null for none.
+const wchar_t* FailureNotice(DeviceSession::WorkKind kind) {
+    switch (kind) {
+        case DeviceSession::WorkKind::LoadScene: return L"${load_scene_fail}";
+        case DeviceSession::WorkKind::LoadSceneFile:
+        case DeviceSession::WorkKind::LoadWholeFile: return L"${profile_send_fail}";
+        case DeviceSession::WorkKind::SaveWholeFile: return L"${profile_read_fail}";
+        // The scene list tells of a save or delete that was not acknowledged.
+        case DeviceSession::WorkKind::SaveScene:
+        case DeviceSession::WorkKind::DeleteScene:
+        case DeviceSession::WorkKind::None: break;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- The scene menu ----
 
+// "scene_item_load_scene", "scene_item_saveas_scene", "scene_item_delete_scene": the
+// scene list in its mode over parent; the window object is gone when they return.
 void EqualizerManager::LoadSenceConfigFromDSP(HWND parent) {
     LogPrintfA("%s\n", "EqualizerManager::LoadSenceConfigFromDSP");
     ShowSceneList(parent, MessageSink::kSceneListLoad, this);
@@ -41,11 +65,14 @@ void EqualizerManager::DeleteDSPSenceConfig(HWND parent) {
 
 // ---- Names ----
 
+// The name slot 0 to 9 written (at most 8 units, whole characters, zero-filled); an
+// index outside 0 to 9 changes nothing.
 void EqualizerManager::SetSceneName(int index, std::u16string_view name) {
     if (index < 0 || index >= kSceneCount) return;
     scene_names::StoreSlot(mSceneNames[index], name);
 }
 
+// What the device keeps of a typed name: 8 units at most, through its 16 ANSI bytes.
 std::u16string EqualizerManager::KeptSceneName(std::u16string_view typed) {
     char wire[scene_names::kWireBytes];
     return scene_names::KeptName(typed, wire);
@@ -53,6 +80,11 @@ std::u16string EqualizerManager::KeptSceneName(std::u16string_view typed) {
 
 // ---- Starting an operation ----
 
+// Starts the operation on scene 1 to 10 after joining the previous worker: the scene
+// becomes mSelectedScene, sceneWnd gets the acknowledgements and the closing
+// WM_CLOSE_LOADING (DspDevice::mSceneWnd), and a save sends name as the device keeps
+// it (KeptSceneName; its wire bytes in mSceneNameAnsi). False, with nothing started,
+// for a scene outside 1 to 10, no device open or a thread that cannot be started.
 bool EqualizerManager::StartSceneWork(SceneWork work, int scene, HWND sceneWnd, std::u16string_view name) {
     if (!ValidScene(scene)) {
         LogPrintfW(L"scene %d: no such scene\n", scene);
@@ -80,6 +112,8 @@ bool EqualizerManager::StartSceneWork(SceneWork work, int scene, HWND sceneWnd, 
 
 // ---- The workers' common parts (the session runs them) ----
 
+// What the worker of an operation reads: the selected scene, the name to save, the
+// profiles, the names and the whole-device file's path.
 DeviceSession::WorkInputs EqualizerManager::WorkInputs() const {
     DeviceSession::WorkInputs in;
     in.scene = mSelectedScene;
@@ -91,22 +125,16 @@ DeviceSession::WorkInputs EqualizerManager::WorkInputs() const {
     return in;
 }
 
+// Joins the previous worker and starts the operation kind on the open connection (the
+// session's worker); false when the thread cannot be started.
 bool EqualizerManager::StartWorker(WorkKind kind) { return mSession.StartWork(kind, WorkInputs()); }
 
-const wchar_t* EqualizerManager::FailureNotice(WorkKind kind) {
-    switch (kind) {
-        case WorkKind::LoadScene: return L"${load_scene_fail}";
-        case WorkKind::LoadSceneFile:
-        case WorkKind::LoadWholeFile: return L"${profile_send_fail}";
-        case WorkKind::SaveWholeFile: return L"${profile_read_fail}";
-        // The scene list tells of a save or delete that was not acknowledged.
-        case WorkKind::SaveScene:
-        case WorkKind::DeleteScene:
-        case WorkKind::None: break;
-    }
-    return nullptr;
-}
-
+// WM_WORKER_SYNC: the worker has sent everything and its replies have been applied; the
+// display is refreshed (a scene load also switches queued mode on, only while the
+// connection it ran on is still the open one), or the whole-device save takes its file
+// text here. WM_WORKER_DONE: a failed worker's device is disconnected when still open
+// and its notice shown (none when the device has gone: the removal notice tells); the
+// whole-device save shows its result and then closes the loading window.
 void EqualizerManager::OnWorkerSync() {
     switch (mSession.CurrentWorkKind()) {
         case WorkKind::LoadScene:
@@ -146,12 +174,17 @@ void EqualizerManager::OnWorkerDone() {
 
 // ---- The scene workers ----
 
+// The refresh after a scene load: speakers, labels, curves.
 void EqualizerManager::RefreshAfterSceneLoad() {
     ShowRoleSpeakers();
     for (int ch = 0; ch < kOutputCount; ++ch) CalcChannelResponse(ch, IsBypassed(ch));
     UpdateEqualizer(-1);
 }
 
+// Worker bodies. Load: queued mode off, ReadScene (s, 0), the full read-back (UIStatusInit);
+// save: SetSceneName (s, mSceneNameAnsi, 16), SaveScene (s, 0); delete: DeleteScene (s).
+// A request without reply is sent once more; a second silence or a closed device ends the
+// sequence.
 void EqualizerManager::LoadSenceThread(EqualizerManager* manager) {
     manager->mSession.LoadSceneWork(manager->WorkInputs());
 }

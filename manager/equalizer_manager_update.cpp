@@ -80,6 +80,8 @@ int WriteImage(const BuiltInImage& image, const std::string& path, std::span<con
 
 // ---- Factory reset ----
 
+// "option_item_reset_default": asks "${factory_default_tips}"; confirmed, posts
+// WM_SHOW_LOADING and starts the factory-reset worker (after joining an earlier one).
 void EqualizerManager::ResetMcuFactoryDefault() {
     LogPrintfW(L"%ls\n", L"EqualizerManager::ResetMcuFactoryDefault");
     if (AskQuestion(mHwnd, L"${factory_default_tips}") != 1) return;
@@ -91,16 +93,25 @@ void EqualizerManager::ResetMcuFactoryDefault() {
     }
 }
 
+// The factory-reset worker: the reset, direct, then WM_DEVICE_REBOOT to the main window
+// with wParam 0 when the device acknowledged it (it restarts now), 1 when it refused or
+// stayed silent for 30 seconds.
 void EqualizerManager::FactoryDefaultThread(EqualizerManager* manager) { manager->mSession.RunFactoryReset(); }
 
+// WM_DEVICE_REBOOT, after the main window has closed the loading window: the notice
+// "${device_reboot}" (wParam 0) or "${factory_default_fail}" (any other).
 void EqualizerManager::OnDeviceReboot(WPARAM failed) {
     ShowNotice(mHwnd, failed == 0 ? L"${device_reboot}" : L"${factory_default_fail}");
 }
 
+// Waits for the factory-reset worker (the destructor does too). The main window's
+// tear-down calls it before the manager and the device link go.
 void EqualizerManager::JoinFactoryResetWorker() { mSession.JoinFactoryReset(); }
 
 // ---- Forced update ----
 
+// Writes both built-in images into a new private directory (mForceUpdateDir and the two
+// paths set); 0, or the kPrepare... error with nothing left behind.
 int EqualizerManager::PrepareForceUpdateImages() {
     std::span<const std::uint8_t> mcu, flash;
     // Both images are looked up before anything is written, so a missing one leaves nothing.
@@ -123,6 +134,7 @@ int EqualizerManager::PrepareForceUpdateImages() {
     return 0;
 }
 
+// Removes the private directory and forgets the paths.
 void EqualizerManager::RemoveForceUpdateImages() {
     if (!mForceUpdateDir.empty()) {
         std::error_code ec;
@@ -134,6 +146,14 @@ void EqualizerManager::RemoveForceUpdateImages() {
     mFlashImagePath.clear();
 }
 
+// WM_FORCE_UPDATE: asks "${update_tips}" with the device's and the required firmware
+// versions; confirmed, writes the built-in images ("BIN" resources "IDR_MCU_BIN" and
+// "IDR_FLASH_BIN", unchanged) as MCU_UPG.bin and FLASH_UPG.bin into a new private
+// directory and runs the forced update window on them. When an image is missing or
+// empty or cannot be written whole, the box "File prepare error. error code %d" says
+// which (kPrepare... below) and nothing is left behind. The directory goes once the
+// window has closed. A finished update, or a window left unfinished with the device open
+// and queued mode off, is followed by the read-back.
 void EqualizerManager::ForceUpdate() {
     const std::wstring question = DuiLib::CResourceManager::GetInstance()->Format(
         L"${update_tips}", mProfile.mainVersion, mProfile.slaveVersion, kRequiredMain, kRequiredSlave);
@@ -158,6 +178,9 @@ void EqualizerManager::ForceUpdate() {
     if (result == 1 || mDevice.mQueueMode.load() == 0) StartReadBack();
 }
 
+// Runs the forced update window over parent for device and the two image paths (through
+// the message sink's window); 1 when the sequence finished, 0 otherwise (also without a
+// sink).
 int EqualizerManager::ShowForceUpdateWnd(HWND parent, DspDevice* device, const wchar_t* mcuPath,
                                          const wchar_t* flashPath) {
     return ::ShowForceUpdateWindow(parent, device, mcuPath, flashPath);

@@ -1,5 +1,6 @@
 #include "manager/output_types.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <map>
 
@@ -168,5 +169,6 @@ int GetPartnerOutputType(int role) {
 
 int GetSourceInputCount(int source) {
     static constexpr int kCounts[kSourceCount] = {2, 2, 2, 0, 6, 6, 2};
+    static_assert(std::ranges::max(kCounts) == kMaxSourceInputs, "the largest source sets the routing options");
     return (source >= 0 && source < kSourceCount) ? kCounts[source] : 0;
 }

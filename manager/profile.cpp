@@ -18,7 +18,6 @@ namespace {
 constexpr int kBandOffsets[kOutputCount] = {0,   31,  62,  93, 124, 155,
                                             186, 197};
 
-bool ValidOutput(int output) { return output >= 0 && output < kOutputCount; }
 
 std::int32_t ClampFreq(std::int32_t freqHz) {
     return (freqHz < kMinFreqHz || freqHz > kMaxFreqHz) ? kMinFreqHz : freqHz;

@@ -5,11 +5,17 @@
 #include <cstdint>
 
 // Sizes of a configuration.
-constexpr int kOutputCount = 8;       // outputs 1 to 8 (indices 0 to 7)
+// The outputs: indices 0 to 7 (outputs 1 to 8). A request for every output names the first
+// and the last; an index from a control, a record or a caller is checked with ValidOutput.
+constexpr int kOutputCount = 8;
+constexpr int kFirstOutput = 0;
+constexpr int kLastOutput = kOutputCount - 1;
+constexpr bool ValidOutput(int output) { return output >= kFirstOutput && output <= kLastOutput; }
 constexpr int kWideOutputCount = 6;   // outputs 1 to 6 have 31 bands, 7 and 8 have 11
 constexpr int kWideBandCount = 31;
 constexpr int kNarrowBandCount = 11;
 constexpr int kSourceCount = 7;       // input sources 0 to 6
+constexpr int kMaxSourceInputs = 6;   // input channels of the largest source (routing options)
 constexpr int kMixInputCount = 8;     // input channels of the mixer tables
 constexpr int kCurvePoints = 512;     // points of a response curve
 constexpr int kSceneCount = 10;       // stored device scenes 1 to 10

@@ -266,7 +266,7 @@ bool ReadConfig(const cJSON* object, Profile& p) {
     }
     if (!ReadIntArray(Get(object, "outputs"), p.outputs, kOutputCount, 0, kMaxWireRole) ||
         !ReadIntArray(Get(object, "linkOutputs"), p.linkOutputs, kOutputCount, -1,
-                      kOutputCount - 1) ||
+                      kLastOutput) ||
         !ReadIntArray(Get(object, "showChEqualizer"), p.showChEqualizer, kOutputCount,
                       std::numeric_limits<std::int32_t>::min(),
                       std::numeric_limits<std::int32_t>::max())) {
@@ -275,7 +275,7 @@ bool ReadConfig(const cJSON* object, Profile& p) {
     for (int k = 0; k < kOutputCount; ++k) {
         if (p.linkOutputs[k] == k) return false;  // an output is never linked to itself
     }
-    return ReadInt(object, "currChannel", p.currChannel, 0, kOutputCount - 1) &&
+    return ReadInt(object, "currChannel", p.currChannel, kFirstOutput, kLastOutput) &&
            // Link and lock are switches, on when not 0, whatever the value.
            ReadInt(object, "linkMode", p.linkMode) && ReadInt(object, "lockMode", p.lockMode) &&
            ProfileJson::ReadChannels(Get(object, "channels"), p);

@@ -48,7 +48,7 @@ int ShowCustomEqWnd(HWND parent, EqualizerManager* manager, const int* factoryFr
     const Profile& live = manager->GetProfile();
     const int ch = live.currChannel;
     // Rows 0 to 19 stand for bands 11 to 30: an output of 11 bands has none of them.
-    if (ch < 0 || ch >= kOutputCount || Profile::BandCapacity(ch) != kWideBandCount ||
+    if (!ValidOutput(ch) || Profile::BandCapacity(ch) != kWideBandCount ||
         live.GetEqSize(ch) != kWideBandCount) {
         LogPrintfW(L"ShowCustomEqWnd: output %d has not %d bands, not opened\n", ch + 1, kWideBandCount);
         return 0;

@@ -56,7 +56,6 @@ class DeviceSessionTest : public ::testing::Test {
 protected:
     DeviceSessionTest() : clock(kSpeed), scopedClock(&clock) {
         hid::SetBackend(&vp);
-        device.SetModelConfig(62, 8, 6, 0, false);
         device.SetHwnd(queue.hwnd());
         session.SetNoticeWindow(queue.hwnd());
     }
@@ -133,6 +132,24 @@ TEST_F(DeviceSessionTest, TheLiveReadBackAsksTheHandshakeAndEveryRequest) {
     EXPECT_EQ(frames[1].subCommand, MCU_SUB_HANDSHAKE);
 }
 
+// The fixture's link is configured by its session alone: the live read-back's replies for
+// every output, the last one included, come through as records; a link left unconfigured
+// drops them as naming no output.
+TEST_F(DeviceSessionTest, TheSessionTellsItsLinkWhichProcessorItTalksTo) {
+    Open();
+    ASSERT_EQ(session.ReadBackLive(live), DeviceSession::kDone);
+    std::vector<int> delayOutputs;
+    while (const auto m = queue.TryTake()) {
+        if (m->msg == WM_DSP_VALUE && m->wParam == DSP_SUB_DELAY) {
+            delayOutputs.push_back(reinterpret_cast<const DspChannelRecord*>(m->lParam)->ch);
+        }
+        DeleteReplyRecord(m->msg, m->wParam, m->lParam);
+    }
+    std::vector<int> every;
+    for (int ch = kFirstOutput; ch <= kLastOutput; ++ch) every.push_back(ch);
+    EXPECT_EQ(delayOutputs, every);
+}
+
 TEST_F(DeviceSessionTest, AnotherModelIsOnlyGreeted) {
     vp.EditState([](sim::ProcessorState& s) { s.model = 61; });
     Open();
@@ -189,7 +206,6 @@ TEST_F(DeviceSessionTest, AStopAtAnyPointEndsTheReadBackWithNothingMoreSent) {
     for (const int at : {1, 2, 3, 4, 33, total - 1, total}) {
         SCOPED_TRACE(at);
         DspDevice link;
-        link.SetModelConfig(62, 8, 6, 0, false);
         link.SetHwnd(queue.hwnd());
         DeviceSession stopped(link);
         StoppingProcessor processor;

@@ -1,9 +1,15 @@
-// Whole-output actions: speaker roles and their reset, lock, link (with the copy of one
-// side onto the other), equaliser bypass, graphic or parametric editing, equaliser reset
-// and the speakers on the car picture.
+// The outputs as wholes: the output being edited, speaker roles and their reset, lock, link
+// (with the copy of one side onto the other), an output re-sent as the model holds it and
+// the per-output synchronise copy (an option no layout offers), equaliser bypass, graphic or
+// parametric editing, equaliser reset and the speakers on the car picture.
 //
 // Linking always locks the roles, unlinking unlocks them, unlocking unlinks. While linked,
 // each output's partner is the one the link-partner rule gives (Profile::LinkPartnerOf).
+// Questions go through the message sink (manager/message_sink.h) and go ahead only on 1;
+// without a sink nothing is asked and nothing goes ahead. The lock and link commands carry
+// scene 0. The re-send and the synchronise copy go queued with the live profile's scene
+// byte; the synchronise handler takes the option whose state it reads (a null option, like
+// an output outside 0 to 7, does nothing).
 #include <cmath>
 #include <cstdint>
 
@@ -16,6 +22,7 @@
 #include "manager/output_types.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/edit_ui.h"
+#include "toolkit/option_ui.h"
 #include "toolkit/sbutton_ui.h"
 #include "toolkit/slider_ui.h"
 
@@ -38,18 +45,21 @@ constexpr int kCopyRightToLeft = 2;
 
 constexpr std::uint8_t kLockScene = 0;
 
-bool ValidOutput(int ch) { return ch >= 0 && ch < kOutputCount; }
+
+std::uint8_t Low(std::int32_t value) { return static_cast<std::uint8_t>(value); }
 
 }  // namespace
 
 // ---- Helpers ----
 
+// The eight role buttons enabled or not.
 void EqualizerManager::EnableRoleButtons(bool enabled) {
     for (DuiLib::CButtonUI* button : mChOutputBtn) {
         if (button) button->SetEnabled(enabled);
     }
 }
 
+// Linking off in the model and on "btn_link_output"; with send the device is told.
 void EqualizerManager::ClearLink(bool send) {
     mProfile.linkMode = 0;
     for (std::int32_t& partner : mProfile.linkOutputs) partner = -1;
@@ -57,6 +67,7 @@ void EqualizerManager::ClearLink(bool send) {
     if (send) mDevice.CH_Link_Ctrl(kLockScene, 0, 0, nullptr, false);
 }
 
+// The speaker buttons of the outputs' roles shown, every other one hidden.
 void EqualizerManager::ShowRoleSpeakers() {
     for (DuiLib::CSButtonUI* speaker : mSpeaker) {
         if (speaker) speaker->SetVisible(false);
@@ -71,6 +82,8 @@ void EqualizerManager::ShowRoleSpeakers() {
     }
 }
 
+// Everything a link copy changed on output ch sent: bands (as shown), both crossover
+// halves, bypass, trim; and its trim controls and curve refreshed.
 void EqualizerManager::SendCopiedOutput(int ch) {
     const OutputChannel& out = mProfile.channels[ch];
     const EqBand* bands = mProfile.GetEqBands(ch);
@@ -86,8 +99,50 @@ void EqualizerManager::SendCopiedOutput(int ch) {
     CalcChannelResponse(ch, IsBypassed(ch));
 }
 
+// ---- The output being edited ----
+
+// "click" on "ch_enable_%d" (and Init): makes output ch the one being edited and shows
+// its buttons, speaker, crossover, band rows, bypass text and curves.
+void EqualizerManager::SetCurChannelChange(int ch) {
+    LogPrintfW(L"on SetCurChannelChange channel index %d\n", ch);
+    if (!ValidOutput(ch)) return;
+    const int partner = LinkedPartner(ch);
+    for (int n = 0; n < kOutputCount; ++n) {
+        if (mChEnable[n]) mChEnable[n]->Selected(n == ch || n == partner);
+    }
+    mProfile.currChannel = ch;
+    const int shown = mProfile.outputCount < kOutputCount ? mProfile.outputCount : kOutputCount;
+    for (int n = 0; n < shown; ++n) {
+        if (mChShow[n]) mChShow[n]->Selected(mProfile.showChEqualizer[n] != 0, true);
+    }
+
+    // The speakers of the output (and of its partner) on the car picture.
+    const int role = mProfile.outputs[ch];
+    const int partnerRole = partner >= 0 ? mProfile.outputs[partner] : 0;
+    for (int r = 1; r <= kSpeakerCount; ++r) {
+        if (mSpeaker[r - 1]) mSpeaker[r - 1]->Selected(r == role || r == partnerRole);
+    }
+
+    SetFreqDivider(ch);
+    UpdateEqEdit(ch);
+    bool any = false;
+    const int count = BandCount(ch);
+    for (int i = 0; i < count; ++i) any = any || (mPtEnable[i] && mPtEnable[i]->IsSelected());
+    SetBypassButtonText(any);
+    UpdateEqualizer(-1);
+}
+
+// Makes output ch the one edited through its button's click (or directly without it).
+void EqualizerManager::ActivateOutput(int ch) {
+    if (!ValidOutput(ch)) return;
+    if (!mChEnable[ch] || !mChEnable[ch]->Activate()) SetCurChannelChange(ch);
+}
+
 // ---- Roles ----
 
+// A role item of the output menu (or the reset) for output o: its role, label, crossover
+// preset, type and filter commands, the speakers shown; the subwoofer pair shares o's
+// trim. An item that names no role changes nothing.
 void EqualizerManager::SetOutputValue(int output, const wchar_t* itemName) {
     LogPrintfW(L"SetOutputValue channel %d selected value %ls\n", output, itemName ? itemName : L"");
     if (!ValidOutput(output) || !itemName) return;
@@ -131,6 +186,8 @@ void EqualizerManager::SetOutputValue(int output, const wchar_t* itemName) {
     }
 }
 
+// "click" on "btn_reset_output": asks "${default}", "${cancel}" or "${emptied}"; gives
+// every output its default role or the empty one, unlocks, unlinks, resends all trims.
 void EqualizerManager::SetOutputReset() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputReset");
     MessageSink* sink = GetMessageSink();
@@ -165,12 +222,14 @@ void EqualizerManager::SetOutputReset() {
     }
     float attenuation[kOutputCount];
     for (int k = 0; k < kOutputCount; ++k) attenuation[k] = 0.0f - mProfile.channels[k].gain;
-    mDevice.Trim_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, 0, kOutputCount - 1, attenuation, false);
+    mDevice.Trim_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, kFirstOutput, kLastOutput, attenuation, false);
     ActivateOutput(0);
 }
 
 // ---- Lock and link ----
 
+// "click" on "btn_lock_output": asks to lock or unlock; unlocking unlinks. The lock
+// command goes after every click.
 void EqualizerManager::SetOutpuLock() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutpuLock");
     if (mProfile.lockMode != 0) {
@@ -191,6 +250,8 @@ void EqualizerManager::SetOutpuLock() {
     mDevice.CH_Lock_Ctrl(kLockScene, 0, false);
 }
 
+// "click" on "btn_link_output": links (asking the copy direction, then copying and
+// sending each receiving output's settings) or unlinks; linking locks, unlinking unlocks.
 void EqualizerManager::SetOutputLink() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputLink");
     if (!mProfile.HasLinkableOutputs()) {
@@ -250,14 +311,64 @@ void EqualizerManager::SetOutputLink() {
                          false);
 }
 
+// The two-choice box over parent: 1 first option, 2 second, 0 closed or cancelled (0
+// too without a message sink).
 int EqualizerManager::ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text,
                                          const wchar_t* options[2]) {
     MessageSink* sink = GetMessageSink();
     return sink ? sink->ShowMsgCheckBoxWnd(parent, title, text, options) : 0;
 }
 
+// ---- One output re-sent, and the synchronise copy ----
+
+// Output ch to the device again as the model holds it: its trim, every band (a disabled
+// band at 0 dB, as the edits leave it on the device) with the profile's source byte,
+// then the low-pass and the high-pass half with their stored slopes. Changes nothing.
+void EqualizerManager::SendChannelConfig(int ch) {
+    if (!ValidOutput(ch)) return;
+    SendTrim(ch);
+    const std::uint8_t scene = Low(mProfile.sceneId);
+    const std::uint8_t source = Low(mProfile.source);
+    const EqBand* bands = mProfile.GetEqBands(ch);
+    const int count = BandCount(ch);
+    for (int b = 0; b < count; ++b) {
+        // The device holds a disabled band at 0 dB; a bypassed output's gains sit behind its
+        // bypass byte, which this leaves alone.
+        const float gain = bands[b].enable == 1 ? bands[b].gain : 0.0f;
+        mDevice.EQ_Ctrl(scene, source, Low(ch), Low(b), static_cast<std::uint16_t>(bands[b].freq), bands[b].q, gain,
+                        false);
+    }
+    // The stored slopes whatever the equaliser's bypass: the crossover guards the speaker
+    // and the curve shows it on.
+    const FreqDivider& x = mProfile.channels[ch].crossover;
+    mDevice.Filter_Ctrl(scene, 0, Low(ch), kLowPass, static_cast<std::uint16_t>(x.getLPFs()), Low(x.getLPSlope()),
+                        Low(x.getLPType()), false);
+    mDevice.Filter_Ctrl(scene, 0, Low(ch), kHighPass, static_cast<std::uint16_t>(x.getHPFs()), Low(x.getHPSlope()),
+                        Low(x.getHPType()), false);
+}
+
+// Output ch's synchronise option: when it shows selected, every other output below the
+// profile's output count takes output ch's equaliser, crossover, bypass and trim (as a
+// link copy does), each is sent whole, and the display shows the current output again.
+void EqualizerManager::SetChSync(int ch, DuiLib::COptionUI* option) {
+    if (!ValidOutput(ch) || !option) return;
+    const bool selected = option->IsSelected();
+    LogPrintfW(L"channel %d synchronize seleted %d\n", ch, selected ? 1 : 0);
+    if (!selected) return;
+    const int outputs = mProfile.outputCount < kOutputCount ? mProfile.outputCount : kOutputCount;
+    for (int k = 0; k < outputs; ++k) {
+        if (k == ch) continue;
+        mProfile.CopyOutputConfig(ch, k);
+        // Everything copied goes to the device, so that it holds what the display shows.
+        SendCopiedOutput(k);
+    }
+    ActivateOutput(CurrentChannel());
+}
+
 // ---- Equaliser bypass, mode and reset ----
 
+// "click" on "btn_bypass": asks to bypass the current output's equaliser (any band shown
+// off 0) or to restore stored gains; the partner takes the same byte.
 void EqualizerManager::SetOutputBypass() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputBypass");
     const int cur = CurrentChannel();
@@ -292,6 +403,7 @@ void EqualizerManager::SetOutputBypass() {
     UpdateEqualizer(-1);
 }
 
+// "click" on "btn_arg_eq": asks to switch between graphic and parametric editing.
 void EqualizerManager::SetEqMode() {
     if (!mBtnArgEq) return;
     const bool parametric = mBtnArgEq->IsSelected();
@@ -301,6 +413,9 @@ void EqualizerManager::SetEqMode() {
     UpdateEqualizer(-1);
 }
 
+// "click" on "btn_reset_eq": asks, then flattens the current output's bands (and its
+// partner's) to their default frequencies; the device's reset is followed by each
+// reset output's own bypass byte.
 void EqualizerManager::SetOutputEqReset() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputEqReset");
     if (AskQuestion(mHwnd, L"${reset_all_eq_tips}") != 1) return;
@@ -327,6 +442,8 @@ void EqualizerManager::SetOutputEqReset() {
 
 // ---- The car picture ----
 
+// "click" on "speaker_%d" (the number is the role): selects the speaker and makes each
+// output of that role the one edited.
 void EqualizerManager::SetSpeakerFocus(int speaker) {
     LogPrintfW(L"on %s index %d\n", "EqualizerManager::SetSpeakerFocus", speaker);
     if (speaker < 1 || speaker > kSpeakerCount) return;

@@ -11,6 +11,7 @@
 //             and its partner: the hidden gains go as soon as the user edits;
 //   state     the output counts as bypassed exactly when its gains are all 0; the bypass
 //             byte and command follow, and "btn_bypass" offers what can be done.
+// Commands go queued with scene 0 and source 0: dropped while queued mode is off.
 #include <cmath>
 
 #include "device/debug_log.h"
@@ -27,43 +28,46 @@ namespace {
 
 bool Near(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
 
+// Whether freq, q and gain are band b as shown (its gain shown as shownGain).
+bool IsShownBand(const EqBand& b, float shownGain, int freq, float q, float gain) {
+    return b.freq == freq && Near(b.q, q, 0.01) && Near(shownGain, gain, 0.01);
+}
+
 }  // namespace
 
 // ---- Helpers ----
 
 int EqualizerManager::CurrentChannel() const {
     const int cur = mProfile.currChannel;
-    return (cur >= 0 && cur < kOutputCount) ? cur : 0;
+    return ValidOutput(cur) ? cur : 0;
 }
 
 int EqualizerManager::BandCount(int ch) const {
-    if (ch < 0 || ch >= kOutputCount) return 0;
+    if (!ValidOutput(ch)) return 0;
     const int size = mProfile.GetEqSize(ch);
     const int capacity = Profile::BandCapacity(ch);
     return size < 0 ? 0 : (size > capacity ? capacity : size);
 }
 
+// The linked partner of output ch while linking is on, else -1.
 int EqualizerManager::LinkedPartner(int ch) const {
-    if (mProfile.linkMode != 1 || ch < 0 || ch >= kOutputCount) return -1;
+    if (mProfile.linkMode != 1 || !ValidOutput(ch)) return -1;
     const int partner = mProfile.linkOutputs[ch];
-    return (partner >= 0 && partner < kOutputCount && partner != ch) ? partner : -1;
+    return (ValidOutput(partner) && partner != ch) ? partner : -1;
 }
 
 bool EqualizerManager::IsBypassed(int ch) const {
-    return ch >= 0 && ch < kOutputCount && mProfile.channels[ch].bypass != 0;
+    return ValidOutput(ch) && mProfile.channels[ch].bypass != 0;
 }
 
+// A band's gain as the row and the curve show it: 0 when disabled or bypassed.
 float EqualizerManager::ShownGain(int ch, int band) const {
     if (band < 0 || band >= BandCount(ch) || IsBypassed(ch)) return 0.0f;
     const EqBand& b = mProfile.GetEqBands(ch)[band];
     return b.enable == 1 ? b.gain : 0.0f;
 }
 
-bool EqualizerManager::IsShownBand(int ch, int band, int freq, float q, float gain) const {
-    const EqBand& b = mProfile.GetEqBands(ch)[band];
-    return b.freq == freq && Near(b.q, q, 0.01) && Near(ShownGain(ch, band), gain, 0.01);
-}
-
+// The gain limits of a band's slider in dB (its range / 10, integer division).
 int EqualizerManager::GainMinDb(int band) const {
     const DuiLib::CSliderUI* slider = (band >= 0 && band < kWideBandCount) ? mEqSlider[band] : nullptr;
     return slider ? slider->GetMinValue() / 10 : static_cast<int>(kMinBandGainDb);
@@ -135,6 +139,7 @@ void EqualizerManager::StoreBand(int ch, int partner, int band, int freq, float 
     }
 }
 
+// The frequency a band's edit shows, falling back to the stored one when unreadable.
 int EqualizerManager::RowFrequency(int ch, int band) const {
     const int freq = FrequencyFromText(TextOf(mEqFreq[band]));
     if (freq >= kMinFreqHz && freq <= kMaxFreqHz) return freq;
@@ -147,14 +152,18 @@ float EqualizerManager::RowQ(int ch, int band) const {
     return static_cast<float>(q > kMaxQ ? kMaxQ : (q < kMinQ ? kMinQ : q));
 }
 
+// The frequency edits' step (see StepFreqLog in manager/edit_values.h). Any thread.
 int EqualizerManager::StepFreqLog(int freqHz, bool up) { return ::StepFreqLog(freqHz, up); }
 
+// "btn_bypass" reads "${bypass_eq}" (true: the equaliser is active) or "${restore_eq}".
 void EqualizerManager::SetBypassButtonText(bool bypassText) {
     if (mBtnBypass) mBtnBypass->SetText(bypassText ? L"${bypass_eq}" : L"${restore_eq}");
 }
 
 // ---- The curve control ----
 
+// "equalizer_eq" (cmd 0), "equalizer_hp" (1), "equalizer_lp" (2) from "equalizer",
+// index = the control's user data (the window does not call for a negative index).
 void EqualizerManager::EqualizerCallback(int index, int cmd) {
     LogPrintfW(L"%s cmd %d index %d\n", "EqualizerCallback", cmd, index);
     if (!mEqualizer) return;
@@ -202,6 +211,9 @@ void EqualizerManager::EqualizerCallback(int index, int cmd) {
 
 // ---- The band rows ----
 
+// "return" or "killfocus" on "eq_freq_%d", "eq_q_%d", "eq_gain_%d": takes the row's
+// three texts (an unreadable or out-of-range frequency falls back to the stored one; Q
+// and gain are clamped and shown as taken).
 void EqualizerManager::SetChEqEdit(int band) {
     if (band < 0 || band >= kWideBandCount) return;
     LogPrintfW(L"SetChEqEdit band=%d\n", band);
@@ -230,6 +242,7 @@ void EqualizerManager::SetChEqEdit(int band) {
     ApplyBandEdit(band, freq, q, gain);
 }
 
+// "valuechanged" or "movevaluechanged" on "eq_slider_%d".
 void EqualizerManager::SetChEqSlider(int band) {
     if (band < 0 || band >= kWideBandCount || !mEqSlider[band]) return;
     const int cur = CurrentChannel();
@@ -242,6 +255,15 @@ void EqualizerManager::SetChEqSlider(int band) {
     ApplyBandEdit(band, freq, q, gain);
 }
 
+// The band edits' shared rules, with the values already read and held to their ranges:
+// band of the current output takes freqHz, q and gainDb. Nothing when the band already
+// shows them (unless evenUnchanged); otherwise a bypassed output's stored gains (and its
+// partner's) are zeroed and sent first, the band is stored enabled in the output and its
+// partner, "pt_enable_%d" and "btn_bypass" follow, each output's bypass byte follows its
+// gains (sent when it changes), the curves are refreshed and the band goes to the
+// device, the partner's after. False when nothing was done (also for a band the output
+// lacks or a value that is no finite number). Used by the band rows and the custom
+// equaliser (whose resets send every band).
 bool EqualizerManager::ApplyBandEdit(int band, int freqHz, float q, float gainDb, bool evenUnchanged) {
     return ApplyBandEdit(BandEditFrom::kRow, band, freqHz, q, gainDb, evenUnchanged);
 }
@@ -252,7 +274,9 @@ bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, fl
     const int cur = CurrentChannel();
     if (band < 0 || band >= BandCount(cur)) return false;
     if (!std::isfinite(q) || !std::isfinite(gainDb)) return false;
-    if (!evenUnchanged && IsShownBand(cur, band, freqHz, q, gainDb)) return false;
+    if (!evenUnchanged && IsShownBand(mProfile.GetEqBands(cur)[band], ShownGain(cur, band), freqHz, q, gainDb)) {
+        return false;
+    }
     const int partner = LinkedPartner(cur);
     LeaveBypass(cur, partner);
     StoreBand(cur, partner, band, freqHz, q, gainDb);
@@ -286,6 +310,9 @@ bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, fl
 
 // ---- Steps ----
 
+// "valuechangedup" (up true) or "valuechangeddown" (up false) on the band's frequency, Q
+// or gain edit: one step from the value the row shows, then SetChEqEdit. Nothing at the
+// limit in the step's direction.
 void EqualizerManager::SetEqFreqUp(int band, bool up) {
     LogPrintfW(L"SetEqFreqUp index(%d) up(%d)\n", band, up ? 1 : 0);
     const int cur = CurrentChannel();
@@ -333,6 +360,8 @@ void EqualizerManager::SetEqGainUp(int band, bool up) {
 
 // ---- Enable buttons ----
 
+// "click" on "pt_enable_%d": switches a band between its stored gain and 0 dB without
+// losing the stored gain.
 void EqualizerManager::OnEqEnable(int band) {
     LogPrintfW(L"OnEqEnable mEqIndex %d\n", band);
     const int cur = CurrentChannel();
@@ -341,6 +370,10 @@ void EqualizerManager::OnEqEnable(int band) {
     ToggleBandEnable(band, slider ? static_cast<float>(slider->GetValue()) / 10.0f : ShownGain(cur, band));
 }
 
+// The enable button's rule for band of the current output, shownGainDb being the gain
+// its row shows: an enabled band shown off 0 dB is sent at 0 dB and disabled, a disabled
+// one whose stored gain differs from it is enabled and sent again; the partner takes
+// the enable byte and is sent. The stored gain stays.
 void EqualizerManager::ToggleBandEnable(int band, float shownGainDb) {
     const int cur = CurrentChannel();
     if (band < 0 || band >= BandCount(cur)) return;
