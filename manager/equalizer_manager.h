@@ -49,6 +49,8 @@
 #include "device/dsp_device.h"
 #include "manager/cs_auto_block.h"
 #include "manager/device_session.h"
+#include "manager/dialog_host.h"
+#include "manager/message_sink.h"
 #include "manager/profile.h"
 #include "platform/win_types.h"
 
@@ -106,6 +108,20 @@ public:
     // else uses it).
     void SetFactoryEQ(std::int32_t value) { mFactoryEQ = value; }
     std::int32_t GetFactoryEQ() const { return mFactoryEQ; }
+
+    // ---- Message boxes and dialogs ----
+    // The sink that shows the manager's boxes (manager/message_sink.h) and the host that runs
+    // the windows it opens (manager/dialog_host.h), handed by the manager's owner before
+    // Init; not owned, they outlive the manager. Null (the default): nothing is shown or
+    // opened, questions answer no, windows 0. Set on the user-interface thread while no
+    // worker of the manager runs.
+    void SetMessageSink(MessageSink* sink) { mSink = sink; }
+    void SetDialogHost(DialogHost* host) { mDialogs = host; }
+    MessageSink* GetMessageSink() const { return mSink; }
+    DialogHost* GetDialogHost() const { return mDialogs; }
+    // The host's Run (0 without a host) and Close (nothing without one).
+    int RunDialog(const DialogHost::Request& request);
+    void CloseDialog(DialogHost::Window window);
 
     // ---- Response curves (equalizer_manager_curves.cpp) ----
 
@@ -297,9 +313,8 @@ public:
     void SetChSync(int ch, DuiLib::COptionUI* option);
 
     // ---- Roles, link, lock, bypass and resets (equalizer_manager_roles.cpp) ----
-    // Questions go through the message sink (manager/message_sink.h) and go ahead only on 1;
-    // without a sink nothing is asked and nothing goes ahead. The lock and link commands
-    // carry scene 0.
+    // Questions go through the message sink and go ahead only when confirmed; without a sink
+    // nothing is asked and nothing goes ahead. The lock and link commands carry scene 0.
 
     // A role item of the output menu (or the reset) for output o: its role, label, crossover
     // preset, type and filter commands, the speakers shown; the subwoofer pair shares o's
@@ -326,9 +341,10 @@ public:
     // "click" on "speaker_%d" (the number is the role): selects the speaker and makes each
     // output of that role the one edited.
     void SetSpeakerFocus(int speaker);
-    // The two-choice box over parent: 1 first option, 2 second, 0 closed or cancelled (0
-    // too without a message sink).
-    int ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text, const wchar_t* options[2]);
+    // The two-choice box over parent through the message sink: First or Second for the
+    // option chosen, None when closed or cancelled (and without a sink).
+    MessageSink::Answer ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text,
+                                           const wchar_t* options[2]);
 
     // ---- Connection, handshake and read-back (equalizer_manager_connection.cpp) ----
     // Connect opens the device, switches queued mode off, posts WM_SHOW_LOADING and starts
@@ -443,8 +459,7 @@ public:
     // and queued mode off, is followed by the read-back.
     void ForceUpdate();
     // Runs the forced update window over parent for device and the two image paths (through
-    // the message sink's window); 1 when the sequence finished, 0 otherwise (also without a
-    // sink).
+    // the dialog host); 1 when the sequence finished, 0 otherwise (also without a host).
     int ShowForceUpdateWnd(HWND parent, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath);
     // Whether the forced update window runs (its restarts are expected: no unplug notice,
     // and each reconnection continues the update instead of reading back).
@@ -485,8 +500,8 @@ public:
     // (nothing, logged, for a source outside 0 to 6); afterwards the routing options show
     // what the mixer changed. Returns the window's result.
     int OpenMixer();
-    // Runs the mixer window of source modally over parent through the message sink: 0
-    // cancelled or closed, 1 confirmed, 2 the third button; 0 without a sink or for a
+    // Runs the mixer window of source modally over parent through manager's dialog host: 0
+    // cancelled or closed, 1 confirmed, 2 the third button; 0 without a host or for a
     // source outside 0 to 6. The window edits manager's live profile and sends its levels
     // and masks.
     static int ShowMixerWnd(HWND parent, int source, EqualizerManager* manager);
@@ -654,6 +669,14 @@ private:
     int RowFrequency(int ch, int band) const;
     float RowQ(int ch, int band) const;
 
+    // ---- Boxes through the message sink (equalizer_manager.cpp) ----
+    // The notice and the question of manager/message_sink.h through this manager's sink.
+    void ShowNotice(HWND owner, const wchar_t* text) const;
+    bool AskQuestion(HWND owner, const wchar_t* text) const;
+
+    // The scene list over parent in mode, through the dialog host (equalizer_manager_scenes.cpp).
+    void ShowSceneList(HWND parent, DialogHost::SceneMode mode);
+
     // ---- Helpers of the binding (equalizer_manager.cpp) ----
     void SetComboItemHeights(DuiLib::CComboUI* combo);
     // Graphic (false) or parametric (true) equaliser mode on "btn_arg_eq" and the curve.
@@ -735,6 +758,8 @@ private:
     // ---- Fields, in the order of the records they mirror ----
     HWND mHwnd = nullptr;
     DuiLib::CPaintManagerUI* mPaintManager = nullptr;
+    MessageSink* mSink = nullptr;
+    DialogHost* mDialogs = nullptr;
     std::uint8_t mSelectedScene = 1;
     std::wstring mWholeFilePath;
     char mSceneNameAnsi[16] = {};

@@ -12,7 +12,6 @@
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "manager/equalizer_view.h"
-#include "manager/message_sink.h"
 #include "manager/output_types.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/edit_ui.h"
@@ -29,12 +28,12 @@ constexpr int kDefaultRoles[kOutputCount] = {6, 12, 15, 18, 19, 20, 22, 23};
 constexpr int kDefaultRolesSix[kOutputCount] = {6, 12, 15, 18, 22, 23, 0, 0};
 
 // Answers of the role reset box.
-constexpr int kResetDefault = 1;
-constexpr int kResetEmptied = 2;
+constexpr MessageSink::Answer kResetDefault = MessageSink::Answer::First;
+constexpr MessageSink::Answer kResetEmptied = MessageSink::Answer::Third;
 
 // Answers of the copy-direction box.
-constexpr int kCopyLeftToRight = 1;
-constexpr int kCopyRightToLeft = 2;
+constexpr MessageSink::Answer kCopyLeftToRight = MessageSink::Answer::First;
+constexpr MessageSink::Answer kCopyRightToLeft = MessageSink::Answer::Second;
 
 constexpr std::uint8_t kLockScene = 0;
 
@@ -133,9 +132,10 @@ void EqualizerManager::SetOutputValue(int output, const wchar_t* itemName) {
 
 void EqualizerManager::SetOutputReset() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputReset");
-    MessageSink* sink = GetMessageSink();
     const wchar_t* const labels[3] = {L"${default}", L"${cancel}", L"${emptied}"};
-    const int answer = sink ? sink->MessageBoxWithButtons(mHwnd, L"${tips}", L"${empty_output_tips}", labels, 3) : 0;
+    const MessageSink::Answer answer =
+        mSink ? mSink->MessageBoxWithButtons(mHwnd, L"${tips}", L"${empty_output_tips}", labels, 3)
+              : MessageSink::Answer::None;
     if (answer != kResetDefault && answer != kResetEmptied) return;
 
     const int* roles = mProfile.outputCount == kWideOutputCount ? kDefaultRolesSix : kDefaultRoles;
@@ -174,10 +174,10 @@ void EqualizerManager::SetOutputReset() {
 void EqualizerManager::SetOutpuLock() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutpuLock");
     if (mProfile.lockMode != 0) {
-        const bool unlock = AskQuestion(mHwnd, L"${unlock_output_tips}") == 1;
+        const bool unlock = AskQuestion(mHwnd, L"${unlock_output_tips}");
         mProfile.lockMode = unlock ? 0 : 1;
     } else {
-        const bool lock = AskQuestion(mHwnd, L"${lock_output_tips}") == 1;
+        const bool lock = AskQuestion(mHwnd, L"${lock_output_tips}");
         mProfile.lockMode = lock ? 1 : 0;
     }
     Select(mBtnLockOutput, mProfile.lockMode != 0);
@@ -212,12 +212,12 @@ void EqualizerManager::SetOutputLink() {
         EnableRoleButtons(true);
     } else {
         const wchar_t* options[2] = {L"${copy_left_to_right}", L"${copy_right_to_left}"};
-        const int direction = ShowMsgCheckBoxWnd(mHwnd, L"${tips}", L"${link_tips}", options);
+        const MessageSink::Answer direction = ShowMsgCheckBoxWnd(mHwnd, L"${tips}", L"${link_tips}", options);
         if (direction != kCopyLeftToRight && direction != kCopyRightToLeft) {
             Select(mBtnLinkOutput, false);
             return;
         }
-        LogPrintfW(L"CMsgCheckBoxWnd %d\n", direction);
+        LogPrintfW(L"CMsgCheckBoxWnd %d\n", direction == kCopyLeftToRight ? 1 : 2);
         mProfile.linkMode = 1;
         Select(mBtnLinkOutput, true);
         mProfile.lockMode = 1;
@@ -250,10 +250,9 @@ void EqualizerManager::SetOutputLink() {
                          false);
 }
 
-int EqualizerManager::ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text,
-                                         const wchar_t* options[2]) {
-    MessageSink* sink = GetMessageSink();
-    return sink ? sink->ShowMsgCheckBoxWnd(parent, title, text, options) : 0;
+MessageSink::Answer EqualizerManager::ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text,
+                                                         const wchar_t* options[2]) {
+    return mSink ? mSink->ShowMsgCheckBoxWnd(parent, title, text, options) : MessageSink::Answer::None;
 }
 
 // ---- Equaliser bypass, mode and reset ----
@@ -273,11 +272,11 @@ void EqualizerManager::SetOutputBypass() {
             stored += std::fabs(static_cast<double>(bands[b].gain));
         }
         if (shown != 0) {
-            if (AskQuestion(mHwnd, L"${bypass_all_eq_tips}") != 1) return;
+            if (!AskQuestion(mHwnd, L"${bypass_all_eq_tips}")) return;
             SetBypassButtonText(false);
             out.bypass = 1;
         } else if (stored >= 0.01) {
-            if (AskQuestion(mHwnd, L"${restore_all_eq_tips}") != 1) return;
+            if (!AskQuestion(mHwnd, L"${restore_all_eq_tips}")) return;
             SetBypassButtonText(true);
             out.bypass = 0;
         }
@@ -295,7 +294,7 @@ void EqualizerManager::SetOutputBypass() {
 void EqualizerManager::SetEqMode() {
     if (!mBtnArgEq) return;
     const bool parametric = mBtnArgEq->IsSelected();
-    if (AskQuestion(mHwnd, parametric ? L"${geq_mode_tips}" : L"${peq_mode_tips}") != 1) return;
+    if (!AskQuestion(mHwnd, parametric ? L"${geq_mode_tips}" : L"${peq_mode_tips}")) return;
     ShowEqMode(!parametric);
     UpdateEqEdit(CurrentChannel());
     UpdateEqualizer(-1);
@@ -303,7 +302,7 @@ void EqualizerManager::SetEqMode() {
 
 void EqualizerManager::SetOutputEqReset() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputEqReset");
-    if (AskQuestion(mHwnd, L"${reset_all_eq_tips}") != 1) return;
+    if (!AskQuestion(mHwnd, L"${reset_all_eq_tips}")) return;
     const int cur = CurrentChannel();
     const int partner = LinkedPartner(cur);
     const int count = BandCount(cur);

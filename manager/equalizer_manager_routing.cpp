@@ -2,7 +2,6 @@
 // mixer window that edits the levels of those paths.
 #include "device/debug_log.h"
 #include "manager/equalizer_manager.h"
-#include "manager/message_sink.h"
 #include "manager/output_types.h"
 #include "toolkit/option_ui.h"
 
@@ -63,5 +62,6 @@ int EqualizerManager::OpenMixer() {
 
 int EqualizerManager::ShowMixerWnd(HWND parent, int source, EqualizerManager* manager) {
     if (!ValidSource(source) || !manager) return 0;
-    return ShowMixerWindow(parent, source, manager);
+    return manager->RunDialog(
+        {.window = DialogHost::Window::Mixer, .owner = parent, .manager = manager, .source = source});
 }

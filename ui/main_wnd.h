@@ -72,7 +72,9 @@
 #include "manager/equalizer_manager.h"
 #include "platform/single_instance.h"
 #include "toolkit/resource_manager.h"
+#include "ui/dialog_host_ui.h"
 #include "ui/main_page.h"
+#include "ui/message_sink_ui.h"
 #include "ui/program_wnd.h"
 #include "ui/skin_changed.h"
 
@@ -233,6 +235,10 @@ private:
     bool BuildChannelPanel();
 
     DuiLib::CEditUI* mDpiEdit = nullptr;  // "edt_dpi", or null
+    // The program's message boxes and dialogs, handed to the manager by the constructor
+    // (tests may hand it their own afterwards); before the manager, so that they outlive it.
+    CProgramMessageSink mMessageSink;
+    CProgramDialogHost mDialogHost;
     EqualizerManager mEqualizerManager;
     bool mProgramWindow = false;
     // The one menu object (owned; deleted when the next opens and by the destructor), the

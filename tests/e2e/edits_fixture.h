@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "tests/e2e/main_window_fixture.h"
-#include "ui/message_sink_ui.h"
 
 namespace e2e {
 
@@ -48,16 +47,6 @@ inline std::string Narrow(const std::wstring& w) { return QString::fromStdWStrin
 class EditsTest : public MainWindowTest {
 protected:
     static constexpr std::uint16_t kMarker = 0xBEEF;
-
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        previousSink = GetMessageSink();
-        InstallProgramMessageSink();
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        SetMessageSink(previousSink);
-    }
 
     // Every command of the DSP group queued so far, in the order the processor received
     // them: a marker command goes last and what came before it (since the last call) is
@@ -207,7 +196,6 @@ protected:
         EXPECT_EQ(box.textKey, L"${link_tips}");
     }
 
-    MessageSink* previousSink = nullptr;
 };
 
 }  // namespace e2e

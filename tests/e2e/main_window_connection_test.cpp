@@ -134,9 +134,9 @@ public:
 class RecordingSink : public MessageSink {
 public:
     std::vector<std::wstring> texts;
-    int MessageBoxWithButtons(HWND, const wchar_t*, const wchar_t* text, const wchar_t* const[3], int) override {
+    Answer MessageBoxWithButtons(HWND, const wchar_t*, const wchar_t* text, const wchar_t* const[3], int) override {
         texts.push_back(text ? text : L"");
-        return 1;
+        return Answer::First;
     }
     int Count(const std::wstring& text) const { return static_cast<int>(std::count(texts.begin(), texts.end(), text)); }
 };
@@ -202,7 +202,7 @@ protected:
     void SetUp() override {
         platform::SetDiscardedMessageHandler(&Discard);
         MainWindowTest::SetUp();
-        mPreviousSink = SetMessageSink(&mSink);
+        Manager().SetMessageSink(&mSink);
         mNotices = platform::RegisterHidDeviceNotification(Hwnd());
         mSim.SetPlugListener([this](bool pluggedIn) {
             platform::PostHidDeviceNotice(pluggedIn, SimPath());
@@ -215,7 +215,6 @@ protected:
         platform::UnregisterHidDeviceNotification(mNotices);
         Device().sys_upg_status.store(UPG_IDLE);
         MainWindowTest::TearDown();
-        SetMessageSink(mPreviousSink);
         platform::SetDiscardedMessageHandler(nullptr);
     }
 
@@ -313,7 +312,6 @@ protected:
     FaultingBackend mFaults;
     RecordingSink mSink;
     RecordingMainWnd* mRec = nullptr;
-    MessageSink* mPreviousSink = nullptr;
     std::uintptr_t mNotices = 0;
     std::atomic<bool> mReplugAtOnce{false};
 };

@@ -1,0 +1,144 @@
+// The program's message sink over the real boxes: each button, option and way of closing of
+// the message box and the two-choice box comes back as its named answer; and the program's
+// dialog host with none of its windows open.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ui/small_wnd_support.h"
+#include "ui/dialog_host_ui.h"
+#include "ui/message_sink_ui.h"
+
+using namespace DuiLib;
+using Answer = MessageSink::Answer;
+
+namespace {
+
+const wchar_t* kOwnerLayout = LR"(<Window size="400,300"><VerticalLayout bkcolor="#FF202020"/></Window>)";
+
+class ProgramSinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        smallwnd::OpenSkin();
+        CResourceManager::GetInstance()->SetLanguage(L"en");
+        mOwner = new tktest::RecordingWnd(kOwnerLayout);
+        ASSERT_NE(mOwner->Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT),
+                  nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tktest::WidgetOf(mOwner->GetHWND())));
+    }
+    void TearDown() override {
+        if (mOwner->GetHWND()) mOwner->DestroyWindow();
+        delete mOwner;
+        QCoreApplication::processEvents();
+    }
+    HWND Owner() const { return mOwner->GetHWND(); }
+
+    // Runs ask with the clicks (null: the system close command) played in the window of
+    // class cls; returns ask's answer.
+    template <class Ask>
+    Answer Play(const wchar_t* cls, const std::vector<const wchar_t*>& clicks, Ask ask) {
+        Answer answer = Answer::Third;
+        smallwnd::DriveModal(
+            cls,
+            [&](WindowImplBase& w) {
+                for (const wchar_t* name : clicks) {
+                    ASSERT_TRUE(IsWindow(w.GetHWND()));
+                    if (name) {
+                        tktest::ClickControl(w.GetHWND(), w.GetPaintManager().FindControl(name));
+                    } else {
+                        tktest::WidgetOf(w.GetHWND())->close();
+                    }
+                    smallwnd::Pump(20);
+                }
+            },
+            [&] {
+                answer = ask();
+                return 0;
+            });
+        return answer;
+    }
+
+    CProgramMessageSink mSink;
+    tktest::RecordingWnd* mOwner = nullptr;
+};
+
+std::string Trace(const std::vector<const wchar_t*>& clicks) {
+    std::string s;
+    for (const wchar_t* c : clicks) s += (c ? QString::fromWCharArray(c).toStdString() : "system close") + " ";
+    return s;
+}
+
+TEST_F(ProgramSinkTest, TheBoxWithThreeButtonsAnswersByTheButton) {
+    struct Case {
+        std::vector<const wchar_t*> clicks;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {{L"confirm_btn"}, Answer::First},
+        {{L"cancel_btn"}, Answer::None},  // the second button is a close
+        {{L"third_btn"}, Answer::Third},
+        {{L"closebtn"}, Answer::None},
+        {{nullptr}, Answer::None},
+    };
+    const wchar_t* const labels[3] = {L"${default}", L"${cancel}", L"${emptied}"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Trace(c.clicks));
+        EXPECT_EQ(Play(L"MsgWnd", c.clicks,
+                       [&] { return mSink.MessageBoxWithButtons(Owner(), L"${tips}", L"${empty_output_tips}", labels, 3); }),
+                  c.answer);
+    }
+}
+
+TEST_F(ProgramSinkTest, AQuestionAnswersFirstOnlyForItsConfirmButton) {
+    struct Case {
+        std::vector<const wchar_t*> clicks;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {{L"confirm_btn"}, Answer::First},
+        {{L"cancel_btn"}, Answer::None},
+        {{L"closebtn"}, Answer::None},
+        {{nullptr}, Answer::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Trace(c.clicks));
+        EXPECT_EQ(Play(L"MsgWnd", c.clicks, [&] { return mSink.MessageBox(Owner(), L"${tips}", L"${reset_all_eq_tips}"); }),
+                  c.answer);
+    }
+}
+
+TEST_F(ProgramSinkTest, TheTwoChoiceBoxAnswersByTheOption) {
+    struct Case {
+        std::vector<const wchar_t*> clicks;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {{L"check_box_0", L"confirm_btn"}, Answer::First},
+        {{L"check_box_1", L"confirm_btn"}, Answer::Second},
+        {{L"check_box_1", L"cancel_btn"}, Answer::None},
+        {{L"check_box_0", L"closebtn"}, Answer::None},
+    };
+    const wchar_t* const options[2] = {L"${copy_left_to_right}", L"${copy_right_to_left}"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Trace(c.clicks));
+        EXPECT_EQ(Play(L"MsgCheckBoxWnd", c.clicks,
+                       [&] { return mSink.ShowMsgCheckBoxWnd(Owner(), L"${tips}", L"${link_tips}", options); }),
+                  c.answer);
+    }
+}
+
+// With none of its windows open the host closes nothing and knows no forced update; the
+// calibration window is not one it runs.
+TEST(ProgramDialogHost, WithNoWindowOpenNothingIsClosedOrContinued) {
+    smallwnd::OpenSkin();
+    CProgramDialogHost host;
+    for (auto window : {DialogHost::Window::Mixer, DialogHost::Window::SceneList, DialogHost::Window::UpdateFirmware,
+                        DialogHost::Window::ForceUpdate, DialogHost::Window::AutoCalibration})
+        host.Close(window);
+    EXPECT_FALSE(host.HasForceUpdateWindow());
+    host.ContinueForceUpdate();
+    EXPECT_EQ(host.Run({.window = DialogHost::Window::AutoCalibration}), 0);
+}
+
+}  // namespace
