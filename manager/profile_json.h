@@ -2,7 +2,7 @@
 // configuration, the ten device scenes and their names), both unformatted JSON.
 //
 // Readers check the whole file into a staging copy and store nothing unless every check
-// passes; on failure they have told the user (a notice through the message sink) and the
+// passes; on failure they have told the user (a notice through the sink SetOwner names) and the
 // targets are as they were. A reader loads every file the writers write, a whole-device
 // file saved after a read-back included: values are stored as the processor may report
 // them, also outside the menus' ranges. It refuses what is unsafe to keep: an index or

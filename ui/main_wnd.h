@@ -4,7 +4,9 @@
 // "xml/channel_settings_6in.xml" built into its container "channel_settings". The
 // manager (a member, alive as long as the window object) binds the controls of both in
 // InitWindow and from then on keeps them in step with the model; the window itself only
-// routes.
+// routes. The window also owns the program's message sink and dialog host
+// (ui/message_sink_ui.h, ui/dialog_host_ui.h), which its constructor hands to the manager:
+// the manager's boxes and windows, and the window's own, go through them.
 //
 // How notifications reach the manager
 // -----------------------------------

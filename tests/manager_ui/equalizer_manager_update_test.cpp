@@ -1,6 +1,7 @@
 // The manager's factory reset and the preparation of the forced update, against the
-// virtual processor, with a message sink that answers the questions and stands in for the
-// forced update window, and a plain queue in place of the main window.
+// virtual processor, with a message sink and dialog host that answers the questions and
+// stands in for the forced update window, and a plain queue in place of the main window;
+// and what the manager asks of its host, or without a sink or host.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -3,6 +3,7 @@
 // dialog host with none of its windows open.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ using namespace DuiLib;
 using Answer = MessageSink::Answer;
 
 namespace {
+
+// Clicks in a box, in order (null: the system close command), and the answer they give.
+struct ClickCase {
+    std::vector<const wchar_t*> clicks;
+    Answer answer;
+};
 
 const wchar_t* kOwnerLayout = LR"(<Window size="400,300"><VerticalLayout bkcolor="#FF202020"/></Window>)";
 
@@ -34,98 +41,74 @@ protected:
     }
     HWND Owner() const { return mOwner->GetHWND(); }
 
-    // Runs ask with the clicks (null: the system close command) played in the window of
-    // class cls; returns ask's answer.
+    // For each case, runs ask with the case's clicks (null: the system close command) played
+    // in the window of class cls, and expects the case's answer.
     template <class Ask>
-    Answer Play(const wchar_t* cls, const std::vector<const wchar_t*>& clicks, Ask ask) {
-        Answer answer = Answer::Third;
-        smallwnd::DriveModal(
-            cls,
-            [&](WindowImplBase& w) {
-                for (const wchar_t* name : clicks) {
-                    ASSERT_TRUE(IsWindow(w.GetHWND()));
-                    if (name) {
-                        tktest::ClickControl(w.GetHWND(), w.GetPaintManager().FindControl(name));
-                    } else {
-                        tktest::WidgetOf(w.GetHWND())->close();
+    void ExpectAnswers(const wchar_t* cls, const std::vector<ClickCase>& cases, Ask ask) {
+        for (const ClickCase& c : cases) {
+            std::string trace;
+            for (const wchar_t* n : c.clicks) trace += (n ? QString::fromWCharArray(n).toStdString() : "system close") + " ";
+            SCOPED_TRACE(trace);
+            std::optional<Answer> answer;  // none until the box has returned
+            smallwnd::DriveModal(
+                cls,
+                [&](WindowImplBase& w) {
+                    for (const wchar_t* name : c.clicks) {
+                        ASSERT_TRUE(IsWindow(w.GetHWND()));
+                        if (name) {
+                            tktest::ClickControl(w.GetHWND(), w.GetPaintManager().FindControl(name));
+                        } else {
+                            tktest::WidgetOf(w.GetHWND())->close();
+                        }
+                        smallwnd::Pump(20);
                     }
-                    smallwnd::Pump(20);
-                }
-            },
-            [&] {
-                answer = ask();
-                return 0;
-            });
-        return answer;
+                },
+                [&] {
+                    answer = ask();
+                    return 0;
+                });
+            EXPECT_EQ(answer, c.answer);
+        }
     }
 
     CProgramMessageSink mSink;
     tktest::RecordingWnd* mOwner = nullptr;
 };
 
-std::string Trace(const std::vector<const wchar_t*>& clicks) {
-    std::string s;
-    for (const wchar_t* c : clicks) s += (c ? QString::fromWCharArray(c).toStdString() : "system close") + " ";
-    return s;
-}
-
 TEST_F(ProgramSinkTest, TheBoxWithThreeButtonsAnswersByTheButton) {
-    struct Case {
-        std::vector<const wchar_t*> clicks;
-        Answer answer;
-    };
-    const Case cases[] = {
-        {{L"confirm_btn"}, Answer::First},
-        {{L"cancel_btn"}, Answer::None},  // the second button is a close
-        {{L"third_btn"}, Answer::Third},
-        {{L"closebtn"}, Answer::None},
-        {{nullptr}, Answer::None},
-    };
     const wchar_t* const labels[3] = {L"${default}", L"${cancel}", L"${emptied}"};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.clicks));
-        EXPECT_EQ(Play(L"MsgWnd", c.clicks,
-                       [&] { return mSink.MessageBoxWithButtons(Owner(), L"${tips}", L"${empty_output_tips}", labels, 3); }),
-                  c.answer);
-    }
+    ExpectAnswers(L"MsgWnd",
+                  {
+                      {{L"confirm_btn"}, Answer::First},
+                      {{L"cancel_btn"}, Answer::None},  // the second button is a close
+                      {{L"third_btn"}, Answer::Third},
+                      {{L"closebtn"}, Answer::None},
+                      {{nullptr}, Answer::None},
+                  },
+                  [&] { return mSink.MessageBoxWithButtons(Owner(), L"${tips}", L"${empty_output_tips}", labels, 3); });
 }
 
 TEST_F(ProgramSinkTest, AQuestionAnswersFirstOnlyForItsConfirmButton) {
-    struct Case {
-        std::vector<const wchar_t*> clicks;
-        Answer answer;
-    };
-    const Case cases[] = {
-        {{L"confirm_btn"}, Answer::First},
-        {{L"cancel_btn"}, Answer::None},
-        {{L"closebtn"}, Answer::None},
-        {{nullptr}, Answer::None},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.clicks));
-        EXPECT_EQ(Play(L"MsgWnd", c.clicks, [&] { return mSink.MessageBox(Owner(), L"${tips}", L"${reset_all_eq_tips}"); }),
-                  c.answer);
-    }
+    ExpectAnswers(L"MsgWnd",
+                  {
+                      {{L"confirm_btn"}, Answer::First},
+                      {{L"cancel_btn"}, Answer::None},
+                      {{L"closebtn"}, Answer::None},
+                      {{nullptr}, Answer::None},
+                  },
+                  [&] { return mSink.MessageBox(Owner(), L"${tips}", L"${reset_all_eq_tips}"); });
 }
 
 TEST_F(ProgramSinkTest, TheTwoChoiceBoxAnswersByTheOption) {
-    struct Case {
-        std::vector<const wchar_t*> clicks;
-        Answer answer;
-    };
-    const Case cases[] = {
-        {{L"check_box_0", L"confirm_btn"}, Answer::First},
-        {{L"check_box_1", L"confirm_btn"}, Answer::Second},
-        {{L"check_box_1", L"cancel_btn"}, Answer::None},
-        {{L"check_box_0", L"closebtn"}, Answer::None},
-    };
     const wchar_t* const options[2] = {L"${copy_left_to_right}", L"${copy_right_to_left}"};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.clicks));
-        EXPECT_EQ(Play(L"MsgCheckBoxWnd", c.clicks,
-                       [&] { return mSink.ShowMsgCheckBoxWnd(Owner(), L"${tips}", L"${link_tips}", options); }),
-                  c.answer);
-    }
+    ExpectAnswers(L"MsgCheckBoxWnd",
+                  {
+                      {{L"check_box_0", L"confirm_btn"}, Answer::First},
+                      {{L"check_box_1", L"confirm_btn"}, Answer::Second},
+                      {{L"check_box_1", L"cancel_btn"}, Answer::None},
+                      {{L"check_box_0", L"closebtn"}, Answer::None},
+                  },
+                  [&] { return mSink.ShowMsgCheckBoxWnd(Owner(), L"${tips}", L"${link_tips}", options); });
 }
 
 // With none of its windows open the host closes nothing and knows no forced update; the
