@@ -59,7 +59,7 @@ double Exchanges(std::size_t bytes, std::size_t block, bool flash) {
 // The question of the forced update answered yes at once; everything else as the program.
 class YesSink : public CProgramMessageSink {
 public:
-    int MessageBox(HWND, const wchar_t*, const wchar_t*) override { return 1; }
+    Answer MessageBox(HWND, const wchar_t*, const wchar_t*) override { return Answer::First; }
 };
 
 struct Rig {
@@ -73,7 +73,7 @@ struct Rig {
         sim.SetRestartMs(1);
         wnd = std::make_unique<CMainWnd>();
         ok = wnd->CreateMainWindow() && !dir.empty();
-        SetMessageSink(&sink);  // after the window, which may install the program's own
+        wnd->GetManager().SetMessageSink(&sink);
         DuiLib::CResourceManager::GetInstance()->SetLanguage(L"en");
     }
     DspDevice& Device() { return wnd->GetManager().GetDevice(); }

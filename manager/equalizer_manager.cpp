@@ -1,4 +1,5 @@
-// Construction, destruction and the binding of the main window's controls.
+// Construction, destruction, the binding of the main window's controls, and the boxes and
+// dialogs through what the owner handed.
 #include "manager/control_helpers.h"
 #include "manager/equalizer_manager.h"
 
@@ -241,3 +242,15 @@ void EqualizerManager::Init(DuiLib::CPaintManagerUI* pm, HWND hwnd) {
 
     if (mBtnConnect) mBtnConnect->SetFocus();
 }
+
+// ---- Message boxes and dialogs ----
+
+int EqualizerManager::RunDialog(const DialogHost::Request& request) { return mDialogs ? mDialogs->Run(request) : 0; }
+
+void EqualizerManager::CloseDialog(DialogHost::Window window) {
+    if (mDialogs) mDialogs->Close(window);
+}
+
+void EqualizerManager::ShowNotice(HWND owner, const wchar_t* text) const { ::ShowNotice(mSink, owner, text); }
+
+bool EqualizerManager::AskQuestion(HWND owner, const wchar_t* text) const { return ::AskQuestion(mSink, owner, text); }

@@ -41,6 +41,8 @@
 #include "device/dsp_device.h"
 #include "manager/cs_auto_block.h"
 #include "manager/device_session.h"
+#include "manager/dialog_host.h"
+#include "manager/message_sink.h"
 #include "manager/profile.h"
 #include "platform/win_types.h"
 
@@ -73,6 +75,18 @@ public:
     // config.ini's "factoryEQ" flag, which the main window reads at start (nothing else uses it).
     void SetFactoryEQ(std::int32_t value) { mFactoryEQ = value; }
     std::int32_t GetFactoryEQ() const { return mFactoryEQ; }
+
+    // ---- Message boxes and dialogs (equalizer_manager.cpp) ----
+    // The sink of the manager's boxes (manager/message_sink.h) and the host of the windows it
+    // opens (manager/dialog_host.h), handed by the owner before Init; not owned, they outlive
+    // the manager. Null (the default): nothing shown or opened, questions answer no, windows 0.
+    // Set on the user-interface thread while no worker of the manager runs.
+    void SetMessageSink(MessageSink* sink) { mSink = sink; }
+    void SetDialogHost(DialogHost* host) { mDialogs = host; }
+    MessageSink* GetMessageSink() const { return mSink; }
+    DialogHost* GetDialogHost() const { return mDialogs; }
+    int RunDialog(const DialogHost::Request& request);  // the host's Run; 0 without a host
+    void CloseDialog(DialogHost::Window window);        // the host's Close; nothing without one
 
     // ---- Response curves (equalizer_manager_curves.cpp) ----
     // Output ch's curve into the live profile. The caller's thread (workers too), one at a time.
@@ -147,8 +161,9 @@ public:
     void SetEqMode();         // "click" on "btn_arg_eq": graphic or parametric editing
     void SetOutputEqReset();  // "click" on "btn_reset_eq"
     void SetSpeakerFocus(int speaker);  // "click" on "speaker_%d" (the number is the role)
-    // The two-choice box over parent: 1 first option, 2 second, 0 closed, cancelled or no sink.
-    int ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text, const wchar_t* options[2]);
+    // The two-choice box over parent: First or Second, None when closed, cancelled or no sink.
+    MessageSink::Answer ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text,
+                                           const wchar_t* options[2]);
     void SendChannelConfig(int ch);  // output ch to the device again as the model holds it
     void SetChSync(int ch, DuiLib::COptionUI* option);  // the synchronise option (no layout offers it)
 
@@ -164,7 +179,7 @@ public:
     void SetChInput6(int output) { SetChInput(6, output); }
     void SetChInput(int input, int output);
     int OpenMixer();  // "advance_item_mixer": the mixer window; returns its result
-    // The mixer window through the message sink: 0 cancelled, closed or no sink, 1 confirmed, 2 third.
+    // The mixer window through the dialog host: 0 cancelled, closed or no host, 1 confirmed, 2 third.
     static int ShowMixerWnd(HWND parent, int source, EqualizerManager* manager);
     void SetNoiseGate(DuiLib::COptionUI* option);  // the input noise gate (no layout offers it)
 
@@ -245,7 +260,7 @@ public:
     static void FactoryDefaultThread(EqualizerManager* manager);  // see manager/device_session.h
     void OnDeviceReboot(WPARAM failed);  // WM_DEVICE_REBOOT
     void ForceUpdate();                  // WM_FORCE_UPDATE
-    // The forced update window through the message sink: 1 finished, 0 otherwise or no sink.
+    // The forced update window through the dialog host: 1 finished, 0 otherwise or no host.
     int ShowForceUpdateWnd(HWND parent, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath);
     bool IsForceUpdating() const { return mForceUpdating != 0; }  // its window runs
     const std::string& ForceUpdateDirectory() const { return mForceUpdateDir; }  // its images', else empty
@@ -275,6 +290,8 @@ public:
 
 private:
     // ---- Helpers, in the order of the files (each described beside its definition) ----
+    void ShowNotice(HWND owner, const wchar_t* text) const;  // through this manager's sink
+    bool AskQuestion(HWND owner, const wchar_t* text) const;
     void ShowEqMode(bool parametric);
     int CurrentChannel() const;
     int BandCount(int ch) const;
@@ -317,6 +334,7 @@ private:
     DeviceSession::WorkInputs WorkInputs() const;
     bool StartWorker(WorkKind kind);
     void RefreshAfterSceneLoad();
+    void ShowSceneList(HWND parent, DialogHost::SceneMode mode);
     void TakeWholeFileText();
     int PrepareForceUpdateImages();
     void RemoveForceUpdateImages();
@@ -324,6 +342,8 @@ private:
     // ---- The model ----
     HWND mHwnd = nullptr;
     DuiLib::CPaintManagerUI* mPaintManager = nullptr;
+    MessageSink* mSink = nullptr;
+    DialogHost* mDialogs = nullptr;
     std::uint8_t mSelectedScene = 1;
     std::wstring mWholeFilePath;
     char mSceneNameAnsi[16] = {};

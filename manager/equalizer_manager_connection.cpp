@@ -12,7 +12,6 @@
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "manager/manager_notices.h"
-#include "manager/message_sink.h"
 #include "manager/output_types.h"
 #include "platform/clock.h"
 #include "platform/messaging.h"
@@ -88,15 +87,15 @@ void EqualizerManager::Connect(bool showFailBox) {
         SetConnectLook(ConnectLook::Disconnected);
         return;
     }
-    CloseDialog(MessageSink::Dialog::UpdateFirmware);
-    CloseDialog(MessageSink::Dialog::Mixer);
+    CloseDialog(DialogHost::Window::UpdateFirmware);
+    CloseDialog(DialogHost::Window::Mixer);
     LogPrintfW(L"Connect OK\uFF01\n");
     SetConnectLook(ConnectLook::Connecting);
 
     // A forced update restarted the device and waits for it: the update goes on, no read-back.
-    if (mForceUpdating == 1 && HasForceUpdateWindow()) {
+    if (mForceUpdating == 1 && mDialogs && mDialogs->HasForceUpdateWindow()) {
         SetConnectLook(ConnectLook::Connected);
-        ContinueForceUpdate();
+        mDialogs->ContinueForceUpdate();
         return;
     }
 
@@ -130,8 +129,8 @@ void EqualizerManager::Disconnect() {
 void EqualizerManager::CloseDevice() {
     // First, so that a read-back in progress ends at its next step and posts no verdict.
     mSession.Stop();
-    CloseDialog(MessageSink::Dialog::Mixer);
-    CloseDialog(MessageSink::Dialog::AutoCalibration);
+    CloseDialog(DialogHost::Window::Mixer);
+    CloseDialog(DialogHost::Window::AutoCalibration);
     mDevice.DisableCmdQueue();
     mDevice.CloseHIDDevice(true);
     // A scene or file worker of this connection sends nothing more.

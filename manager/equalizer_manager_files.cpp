@@ -21,7 +21,6 @@
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "manager/manager_notices.h"
-#include "manager/message_sink.h"
 #include "manager/output_types.h"
 #include "manager/profile_json.h"
 #include "platform/file_dialogs.h"
@@ -67,7 +66,7 @@ void EqualizerManager::LoadSenceConfigFromFile() {
     if (path.empty()) return;
     LogPrintfW(L"GetOpenFileName %ls ok\n", path.c_str());
     ProfileJson json;
-    json.SetOwner(mHwnd);
+    json.SetOwner(mHwnd, mSink);
     if (!json.LoadSceneFile(path.c_str(), mProfile)) return;
     // No device: nothing to send, the display shows the file.
     if (!mDevice.IsOpen()) {
@@ -88,7 +87,7 @@ void EqualizerManager::SaveSenceConfigToFile() {
     if (path.empty()) return;
     LogPrintfW(L"GetOpenFileName %ls ok\n", path.c_str());
     ProfileJson json;
-    json.SetOwner(mHwnd);
+    json.SetOwner(mHwnd, mSink);
     json.SaveSceneFile(mProfile, path.c_str());
 }
 
@@ -106,7 +105,7 @@ void EqualizerManager::LoadWholeConfigFromFile() {
         return;
     }
     ProfileJson json;
-    json.SetOwner(mHwnd);
+    json.SetOwner(mHwnd, mSink);
     if (!json.LoadWholeFile(mWholeFilePath.c_str(), mProfile, mScenes, mSceneNames)) return;
     PostMessage(mHwnd, WM_SHOW_LOADING, 0, 0);
     if (!StartWorker(WorkKind::LoadWholeFile)) {

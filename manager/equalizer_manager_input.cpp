@@ -8,7 +8,6 @@
 #include "device/debug_log.h"
 #include "manager/control_helpers.h"
 #include "manager/equalizer_manager.h"
-#include "manager/message_sink.h"
 #include "manager/output_types.h"
 #include "toolkit/combo_ui.h"
 #include "toolkit/option_ui.h"
@@ -145,13 +144,14 @@ int EqualizerManager::OpenMixer() {
     return result;
 }
 
-// Runs the mixer window of source modally over parent through the message sink: 0
-// cancelled or closed, 1 confirmed, 2 the third button; 0 without a sink or for a
+// Runs the mixer window of source modally over parent through manager's dialog host: 0
+// cancelled or closed, 1 confirmed, 2 the third button; 0 without a host or for a
 // source outside 0 to 6. The window edits manager's live profile and sends its levels
 // and masks.
 int EqualizerManager::ShowMixerWnd(HWND parent, int source, EqualizerManager* manager) {
     if (!ValidSource(source) || !manager) return 0;
-    return ShowMixerWindow(parent, source, manager);
+    return manager->RunDialog(
+        {.window = DialogHost::Window::Mixer, .owner = parent, .manager = manager, .source = source});
 }
 
 // ---- The input noise gate (no layout offers it) ----

@@ -5,11 +5,11 @@
 //
 // Linking always locks the roles, unlinking unlocks them, unlocking unlinks. While linked,
 // each output's partner is the one the link-partner rule gives (Profile::LinkPartnerOf).
-// Questions go through the message sink (manager/message_sink.h) and go ahead only on 1;
-// without a sink nothing is asked and nothing goes ahead. The lock and link commands carry
-// scene 0. The re-send and the synchronise copy go queued with the live profile's scene
-// byte; the synchronise handler takes the option whose state it reads (a null option, like
-// an output outside 0 to 7, does nothing).
+// Questions go through the manager's message sink (manager/message_sink.h) and go ahead
+// only when confirmed; without a sink nothing is asked and nothing goes ahead. The lock and
+// link commands carry scene 0. The re-send and the synchronise copy go queued with the live
+// profile's scene byte; the synchronise handler takes the option whose state it reads (a
+// null option, like an output outside 0 to 7, does nothing).
 #include <cmath>
 #include <cstdint>
 
@@ -18,7 +18,6 @@
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "manager/equalizer_view.h"
-#include "manager/message_sink.h"
 #include "manager/output_types.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/edit_ui.h"
@@ -36,12 +35,12 @@ constexpr int kDefaultRoles[kOutputCount] = {6, 12, 15, 18, 19, 20, 22, 23};
 constexpr int kDefaultRolesSix[kOutputCount] = {6, 12, 15, 18, 22, 23, 0, 0};
 
 // Answers of the role reset box.
-constexpr int kResetDefault = 1;
-constexpr int kResetEmptied = 2;
+constexpr MessageSink::Answer kResetDefault = MessageSink::Answer::First;
+constexpr MessageSink::Answer kResetEmptied = MessageSink::Answer::Third;
 
 // Answers of the copy-direction box.
-constexpr int kCopyLeftToRight = 1;
-constexpr int kCopyRightToLeft = 2;
+constexpr MessageSink::Answer kCopyLeftToRight = MessageSink::Answer::First;
+constexpr MessageSink::Answer kCopyRightToLeft = MessageSink::Answer::Second;
 
 constexpr std::uint8_t kLockScene = 0;
 
@@ -190,9 +189,10 @@ void EqualizerManager::SetOutputValue(int output, const wchar_t* itemName) {
 // every output its default role or the empty one, unlocks, unlinks, resends all trims.
 void EqualizerManager::SetOutputReset() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputReset");
-    MessageSink* sink = GetMessageSink();
     const wchar_t* const labels[3] = {L"${default}", L"${cancel}", L"${emptied}"};
-    const int answer = sink ? sink->MessageBoxWithButtons(mHwnd, L"${tips}", L"${empty_output_tips}", labels, 3) : 0;
+    const MessageSink::Answer answer =
+        mSink ? mSink->MessageBoxWithButtons(mHwnd, L"${tips}", L"${empty_output_tips}", labels, 3)
+              : MessageSink::Answer::None;
     if (answer != kResetDefault && answer != kResetEmptied) return;
 
     const int* roles = mProfile.outputCount == kWideOutputCount ? kDefaultRolesSix : kDefaultRoles;
@@ -233,10 +233,10 @@ void EqualizerManager::SetOutputReset() {
 void EqualizerManager::SetOutpuLock() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutpuLock");
     if (mProfile.lockMode != 0) {
-        const bool unlock = AskQuestion(mHwnd, L"${unlock_output_tips}") == 1;
+        const bool unlock = AskQuestion(mHwnd, L"${unlock_output_tips}");
         mProfile.lockMode = unlock ? 0 : 1;
     } else {
-        const bool lock = AskQuestion(mHwnd, L"${lock_output_tips}") == 1;
+        const bool lock = AskQuestion(mHwnd, L"${lock_output_tips}");
         mProfile.lockMode = lock ? 1 : 0;
     }
     Select(mBtnLockOutput, mProfile.lockMode != 0);
@@ -273,12 +273,12 @@ void EqualizerManager::SetOutputLink() {
         EnableRoleButtons(true);
     } else {
         const wchar_t* options[2] = {L"${copy_left_to_right}", L"${copy_right_to_left}"};
-        const int direction = ShowMsgCheckBoxWnd(mHwnd, L"${tips}", L"${link_tips}", options);
+        const MessageSink::Answer direction = ShowMsgCheckBoxWnd(mHwnd, L"${tips}", L"${link_tips}", options);
         if (direction != kCopyLeftToRight && direction != kCopyRightToLeft) {
             Select(mBtnLinkOutput, false);
             return;
         }
-        LogPrintfW(L"CMsgCheckBoxWnd %d\n", direction);
+        LogPrintfW(L"CMsgCheckBoxWnd %d\n", direction == kCopyLeftToRight ? 1 : 2);
         mProfile.linkMode = 1;
         Select(mBtnLinkOutput, true);
         mProfile.lockMode = 1;
@@ -311,12 +311,11 @@ void EqualizerManager::SetOutputLink() {
                          false);
 }
 
-// The two-choice box over parent: 1 first option, 2 second, 0 closed or cancelled (0
-// too without a message sink).
-int EqualizerManager::ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text,
-                                         const wchar_t* options[2]) {
-    MessageSink* sink = GetMessageSink();
-    return sink ? sink->ShowMsgCheckBoxWnd(parent, title, text, options) : 0;
+// The two-choice box over parent through the message sink: First or Second for the option
+// chosen, None when closed or cancelled (and without a sink).
+MessageSink::Answer EqualizerManager::ShowMsgCheckBoxWnd(HWND parent, const wchar_t* title, const wchar_t* text,
+                                                         const wchar_t* options[2]) {
+    return mSink ? mSink->ShowMsgCheckBoxWnd(parent, title, text, options) : MessageSink::Answer::None;
 }
 
 // ---- One output re-sent, and the synchronise copy ----
@@ -384,11 +383,11 @@ void EqualizerManager::SetOutputBypass() {
             stored += std::fabs(static_cast<double>(bands[b].gain));
         }
         if (shown != 0) {
-            if (AskQuestion(mHwnd, L"${bypass_all_eq_tips}") != 1) return;
+            if (!AskQuestion(mHwnd, L"${bypass_all_eq_tips}")) return;
             SetBypassButtonText(false);
             out.bypass = 1;
         } else if (stored >= 0.01) {
-            if (AskQuestion(mHwnd, L"${restore_all_eq_tips}") != 1) return;
+            if (!AskQuestion(mHwnd, L"${restore_all_eq_tips}")) return;
             SetBypassButtonText(true);
             out.bypass = 0;
         }
@@ -407,7 +406,7 @@ void EqualizerManager::SetOutputBypass() {
 void EqualizerManager::SetEqMode() {
     if (!mBtnArgEq) return;
     const bool parametric = mBtnArgEq->IsSelected();
-    if (AskQuestion(mHwnd, parametric ? L"${geq_mode_tips}" : L"${peq_mode_tips}") != 1) return;
+    if (!AskQuestion(mHwnd, parametric ? L"${geq_mode_tips}" : L"${peq_mode_tips}")) return;
     ShowEqMode(!parametric);
     UpdateEqEdit(CurrentChannel());
     UpdateEqualizer(-1);
@@ -418,7 +417,7 @@ void EqualizerManager::SetEqMode() {
 // reset output's own bypass byte.
 void EqualizerManager::SetOutputEqReset() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputEqReset");
-    if (AskQuestion(mHwnd, L"${reset_all_eq_tips}") != 1) return;
+    if (!AskQuestion(mHwnd, L"${reset_all_eq_tips}")) return;
     const int cur = CurrentChannel();
     const int partner = LinkedPartner(cur);
     const int count = BandCount(cur);

@@ -22,7 +22,6 @@
 #include "manager/control_helpers.h"
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
-#include "manager/message_sink.h"
 #include "manager/output_types.h"
 #include "platform/codepage.h"
 #include "toolkit/combo_ui.h"
@@ -385,12 +384,10 @@ struct EqualizerManager::Replies {
                    p.mainVersion, p.slaveVersion, normal);
         r.reset();
         if (p.model == kSupportedModel || normal != 1) return;
-        MessageSink* sink = GetMessageSink();
-        if (!sink) return;
+        if (!m.mSink) return;
         const std::wstring notMatch = DuiLib::CResourceManager::GetInstance()->GetText(L"${device_not_match}");
         const std::wstring text = FormatText(L"%ls %d", notMatch.c_str(), p.model);
-        const wchar_t* const labels[3] = {L"${confirm}", nullptr, nullptr};
-        sink->MessageBoxWithButtons(m.mHwnd, L"${tips}", text.c_str(), labels, 1);
+        m.ShowNotice(m.mHwnd, text.c_str());
     }
 
     static void FlashVersion(EqualizerManager& m, WPARAM code, LPARAM value) {

@@ -19,7 +19,6 @@
 #include "device/debug_log.h"
 #include "manager/equalizer_manager.h"
 #include "manager/manager_notices.h"
-#include "manager/message_sink.h"
 #include "manager/scene_names.h"
 #include "platform/messaging.h"
 
@@ -50,17 +49,21 @@ const wchar_t* FailureNotice(DeviceSession::WorkKind kind) {
 // scene list in its mode over parent; the window object is gone when they return.
 void EqualizerManager::LoadSenceConfigFromDSP(HWND parent) {
     LogPrintfA("%s\n", "EqualizerManager::LoadSenceConfigFromDSP");
-    ShowSceneList(parent, MessageSink::kSceneListLoad, this);
+    ShowSceneList(parent, DialogHost::SceneMode::Load);
 }
 
 void EqualizerManager::SaveSenceConfigToDSP(HWND parent) {
     LogPrintfA("%s\n", "EqualizerManager::SaveSenceConfigToDSP");
-    ShowSceneList(parent, MessageSink::kSceneListSaveAs, this);
+    ShowSceneList(parent, DialogHost::SceneMode::SaveAs);
 }
 
 void EqualizerManager::DeleteDSPSenceConfig(HWND parent) {
     LogPrintfA("%s\n", "EqualizerManager::DeleteDSPSenceConfig");
-    ShowSceneList(parent, MessageSink::kSceneListDelete, this);
+    ShowSceneList(parent, DialogHost::SceneMode::Delete);
+}
+
+void EqualizerManager::ShowSceneList(HWND parent, DialogHost::SceneMode mode) {
+    RunDialog({.window = DialogHost::Window::SceneList, .owner = parent, .manager = this, .sceneMode = mode});
 }
 
 // ---- Names ----

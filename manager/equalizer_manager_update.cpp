@@ -21,7 +21,6 @@
 #include "device/debug_log.h"
 #include "manager/equalizer_manager.h"
 #include "manager/manager_notices.h"
-#include "manager/message_sink.h"
 #include "platform/codepage.h"
 #include "platform/file_util.h"
 #include "platform/messaging.h"
@@ -84,7 +83,7 @@ int WriteImage(const BuiltInImage& image, const std::string& path, std::span<con
 // WM_SHOW_LOADING and starts the factory-reset worker (after joining an earlier one).
 void EqualizerManager::ResetMcuFactoryDefault() {
     LogPrintfW(L"%ls\n", L"EqualizerManager::ResetMcuFactoryDefault");
-    if (AskQuestion(mHwnd, L"${factory_default_tips}") != 1) return;
+    if (!AskQuestion(mHwnd, L"${factory_default_tips}")) return;
     JoinFactoryResetWorker();
     PostMessage(mHwnd, WM_SHOW_LOADING, 0, 0);
     if (!mSession.StartFactoryReset()) {
@@ -157,7 +156,7 @@ void EqualizerManager::RemoveForceUpdateImages() {
 void EqualizerManager::ForceUpdate() {
     const std::wstring question = DuiLib::CResourceManager::GetInstance()->Format(
         L"${update_tips}", mProfile.mainVersion, mProfile.slaveVersion, kRequiredMain, kRequiredSlave);
-    if (AskQuestion(mHwnd, question.c_str()) != 1) return;
+    if (!AskQuestion(mHwnd, question.c_str())) return;
     LogPrintfW(L"Start force update!\n");
 
     if (const int error = PrepareForceUpdateImages()) {
@@ -183,5 +182,9 @@ void EqualizerManager::ForceUpdate() {
 // sink).
 int EqualizerManager::ShowForceUpdateWnd(HWND parent, DspDevice* device, const wchar_t* mcuPath,
                                          const wchar_t* flashPath) {
-    return ::ShowForceUpdateWindow(parent, device, mcuPath, flashPath);
+    return RunDialog({.window = DialogHost::Window::ForceUpdate,
+                      .owner = parent,
+                      .device = device,
+                      .mcuPath = mcuPath,
+                      .flashPath = flashPath});
 }

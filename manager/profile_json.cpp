@@ -322,20 +322,20 @@ ReadResult CheckModel(const cJSON* doc) {
 }
 
 // The logs and the notice of a finished read; true for a successful one.
-bool Report(HWND owner, ReadResult result) {
+bool Report(MessageSink* sink, HWND owner, ReadResult result) {
     switch (result) {
         case ReadResult::kOk:
             LogPrintfA("read profile file ok\n");
             return true;
         case ReadResult::kWrongModel:
-            ShowNotice(owner, L"${software_not_match}");
+            ShowNotice(sink, owner, L"${software_not_match}");
             LogPrintfA("read profile file error! error1\n");
             return false;
         case ReadResult::kBadItem:
             break;
     }
     LogPrintfA("read profile file error! error\n");
-    ShowNotice(owner, L"${profile_load_error}");
+    ShowNotice(sink, owner, L"${profile_load_error}");
     LogPrintfA("read profile file error! error1\n");
     return false;
 }
@@ -475,7 +475,7 @@ std::string ProfileJson::WholeFileText(const Profile& live, const Profile scenes
 
 bool ProfileJson::SaveSceneFile(const Profile& profile, const wchar_t* path) {
     const bool written = WriteText(path, SceneFileText(profile));
-    ShowNotice(mOwner, written ? L"${profile_save_ok}" : L"${profile_create_error}");
+    ShowNotice(mSink, mOwner, written ? L"${profile_save_ok}" : L"${profile_create_error}");
     return written;
 }
 
@@ -489,7 +489,7 @@ bool ProfileJson::LoadSceneFile(const wchar_t* path, Profile& target) {
     bool readable = false;
     JsonDoc doc = ParseFile(path, &readable);
     if (!doc) {
-        ShowNotice(mOwner, L"${profile_open_error}");
+        ShowNotice(mSink, mOwner, L"${profile_open_error}");
         return false;
     }
     ReadResult result = CheckModel(doc.get());
@@ -502,7 +502,7 @@ bool ProfileJson::LoadSceneFile(const wchar_t* path, Profile& target) {
         ApplyVolumes(*staging, target);
         ApplyConfig(*staging, target);
     }
-    return Report(mOwner, result);
+    return Report(mSink, mOwner, result);
 }
 
 bool ProfileJson::LoadWholeFile(const wchar_t* path, Profile& live, Profile scenes[kSceneCount],
@@ -510,7 +510,7 @@ bool ProfileJson::LoadWholeFile(const wchar_t* path, Profile& live, Profile scen
     bool readable = false;
     JsonDoc doc = ParseFile(path, &readable);
     if (!doc) {
-        ShowNotice(mOwner, readable ? L"${profile_load_error}" : L"${profile_open_error}");
+        ShowNotice(mSink, mOwner, readable ? L"${profile_load_error}" : L"${profile_open_error}");
         return false;
     }
     ReadResult result = CheckModel(doc.get());
@@ -549,5 +549,5 @@ bool ProfileJson::LoadWholeFile(const wchar_t* path, Profile& live, Profile scen
             std::copy(stagedNames[k], stagedNames[k] + kSceneNameUnits, names[k]);
         }
     }
-    return Report(mOwner, result);
+    return Report(mSink, mOwner, result);
 }

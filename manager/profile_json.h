@@ -2,7 +2,7 @@
 // configuration, the ten device scenes and their names), both unformatted JSON.
 //
 // Readers check the whole file into a staging copy and store nothing unless every check
-// passes; on failure they have told the user (a notice through the message sink) and the
+// passes; on failure they have told the user (a notice through the sink SetOwner names) and the
 // targets are as they were. A reader loads every file the writers write, a whole-device
 // file saved after a read-back included: values are stored as the processor may report
 // them, also outside the menus' ranges. It refuses what is unsafe to keep: an index or
@@ -18,6 +18,7 @@
 #include "platform/win_types.h"
 
 struct cJSON;
+class MessageSink;
 
 // The whole file at path with a NUL after it, or null when it cannot be opened, is not a
 // regular file or cannot be read in full. The caller frees it with std::free.
@@ -25,8 +26,12 @@ char* ReadFileToBuffer(const wchar_t* path);
 
 class ProfileJson {
 public:
-    // The window that owns the operation's message boxes.
-    void SetOwner(HWND owner) { mOwner = owner; }
+    // The window that owns the operation's message boxes and the sink that shows them (not
+    // owned; null, the default: nothing is shown).
+    void SetOwner(HWND owner, MessageSink* sink) {
+        mOwner = owner;
+        mSink = sink;
+    }
 
     // Writes a scene file of profile, then shows "${profile_save_ok}", or
     // "${profile_create_error}" when the file could not be written. Returns whether it was.
@@ -63,4 +68,5 @@ public:
 
 private:
     HWND mOwner = nullptr;
+    MessageSink* mSink = nullptr;
 };

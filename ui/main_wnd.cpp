@@ -9,14 +9,14 @@
 #include "platform/ini_file.h"
 #include "toolkit/win_api.h"
 #include "ui/auto_cal_wnd.h"
-#include "ui/message_sink_ui.h"
-#include "manager/message_sink.h"
 #include "ui/screen_info.h"
 #include "ui/update_worker.h"
 
 using namespace DuiLib;
 
 CMainWnd::CMainWnd() : CProgramWnd(Lifetime::OwnedByOpener) {
+    mEqualizerManager.SetMessageSink(&mMessageSink);
+    mEqualizerManager.SetDialogHost(&mDialogHost);
     mMainPage.SetPaintMagager(&m_pm);
     AddVirtualWnd(L"mainpage", &mMainPage);
     m_pm.GetDPIObj()->SetAwareness(2);
@@ -65,8 +65,6 @@ void CMainWnd::OnInitWindow() {
     SkinChangedNotices().AddReceiver(this);
     mDpiEdit = m_pm.FindControlAs<CEditUI>(L"edt_dpi");
     PlaceOnWidestMonitor();
-    // The manager's questions and notices are the program's own message boxes.
-    InstallProgramMessageSink();
     mEqualizerManager.Init(&m_pm, GetHWND());
     if (mProgramWindow) StartAsProgram();
 }
@@ -81,7 +79,7 @@ void CMainWnd::PlaceOnWidestMonitor() {
 void CMainWnd::StartAsProgram() {
     if (mInstanceLock.Acquire(kInstanceLockName) == platform::SingleInstanceLock::Result::AlreadyExists) {
         LogPrintfW(L"another copy of the program runs\n");
-        ShowNotice(GetHWND(), L"${mutex_tips}");
+        ShowNotice(mEqualizerManager.GetMessageSink(), GetHWND(), L"${mutex_tips}");
         PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     }

@@ -4,7 +4,9 @@
 // "xml/channel_settings_6in.xml" built into its container "channel_settings". The
 // manager (a member, alive as long as the window object) binds the controls of both in
 // InitWindow and from then on keeps them in step with the model; the window itself only
-// routes.
+// routes. The window also owns the program's message sink and dialog host
+// (ui/message_sink_ui.h, ui/dialog_host_ui.h), which its constructor hands to the manager:
+// the manager's boxes and windows, and the window's own, go through them.
 //
 // How notifications reach the manager
 // -----------------------------------
@@ -72,7 +74,9 @@
 #include "manager/equalizer_manager.h"
 #include "platform/single_instance.h"
 #include "toolkit/resource_manager.h"
+#include "ui/dialog_host_ui.h"
 #include "ui/main_page.h"
+#include "ui/message_sink_ui.h"
 #include "ui/program_wnd.h"
 #include "ui/skin_changed.h"
 
@@ -233,6 +237,10 @@ private:
     bool BuildChannelPanel();
 
     DuiLib::CEditUI* mDpiEdit = nullptr;  // "edt_dpi", or null
+    // The program's message boxes and dialogs, handed to the manager by the constructor
+    // (tests may hand it their own afterwards); before the manager, so that they outlive it.
+    CProgramMessageSink mMessageSink;
+    CProgramDialogHost mDialogHost;
     EqualizerManager mEqualizerManager;
     bool mProgramWindow = false;
     // The one menu object (owned; deleted when the next opens and by the destructor), the

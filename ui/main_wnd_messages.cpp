@@ -237,13 +237,17 @@ bool CMainWnd::OnDeviceChange(WPARAM event, LPARAM lParam) {
     return true;
 }
 
-// Through the message sink, as the manager's boxes and dialogs. The row waits for a closed
-// window's loop to return (a firmware update window the connection has just closed is gone
-// by now); so does the new window after the notice, which may have been answered inside a
-// loop that has closed since (the loading window's).
+// Through the manager's message sink and dialog host, as its own boxes and windows. The row
+// waits for a closed window's loop to return (a firmware update window the connection has
+// just closed is gone by now); so does the new window after the notice, which may have been
+// answered inside a loop that has closed since (the loading window's).
 void CMainWnd::OnDeviceStatusAbnormal() {
-    ShowNotice(GetHWND(), L"${device_status_unnormal}");
-    if (PutOff([](CMainWnd& wnd) { ShowUpdateFirmwareWindow(wnd.GetHWND(), &wnd.mEqualizerManager.GetDevice()); }))
-        return;
-    ShowUpdateFirmwareWindow(GetHWND(), &mEqualizerManager.GetDevice());
+    ShowNotice(mEqualizerManager.GetMessageSink(), GetHWND(), L"${device_status_unnormal}");
+    const auto updateWindow = [](CMainWnd& wnd) {
+        EqualizerManager& manager = wnd.mEqualizerManager;
+        manager.RunDialog(
+            {.window = DialogHost::Window::UpdateFirmware, .owner = wnd.GetHWND(), .device = &manager.GetDevice()});
+    };
+    if (PutOff(updateWindow)) return;
+    updateWindow(*this);
 }

@@ -1,36 +1,22 @@
 // The manager's message boxes shown by the program's windows: CMsgWnd for notices,
-// questions and boxes with labelled buttons, CMsgCheckBoxWnd for the two-choice box.
+// questions and boxes with labelled buttons, CMsgCheckBoxWnd for the two-choice box. The
+// windows' results are mapped to the sink's answers here, once. The main window owns one
+// and hands it to its manager.
 #pragma once
 
 #include "manager/message_sink.h"
 
 class CProgramMessageSink : public MessageSink {
 public:
-    // CMsgWnd::MessageBoxWithButtons; from a worker the box runs on the user-interface
-    // thread while the worker waits.
-    int MessageBoxWithButtons(HWND owner, const wchar_t* title, const wchar_t* text, const wchar_t* const labels[3],
-                              int count) override;
-    // CMsgWnd::MessageBox: 1 for its confirm button, 0 otherwise. Any thread, as above.
-    int MessageBox(HWND owner, const wchar_t* title, const wchar_t* text) override;
-    // ShowMsgCheckBoxWnd (ui/msg_checkbox_wnd.h). User-interface thread.
-    int ShowMsgCheckBoxWnd(HWND owner, const wchar_t* title, const wchar_t* text,
-                           const wchar_t* const options[2]) override;
-    // The firmware update window (g_pUpdateFwWnd) and the calibration window
-    // (g_pAutoCalWnd) close with 1, and so does the mixer (g_pMixerWnd). User-interface
-    // thread.
-    void CloseDialog(Dialog which) override;
-    // ShowMixerWnd (ui/mixer_wnd.h).
-    int ShowMixerWnd(HWND owner, int source, EqualizerManager* manager) override;
-    // CSceneWnd::Run (ui/scene_wnd.h): the scene list, deleted after its loop.
-    void ShowSceneWnd(HWND owner, int mode, EqualizerManager* manager) override;
-    // g_pForceUpdateWnd and its ContinueUpdate; ShowForceUpdateWnd (ui/force_update_wnd.h).
-    bool HasForceUpdateWindow() override;
-    void ContinueForceUpdate() override;
-    int ShowForceUpdateWnd(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath) override;
-    // ShowUpdateFwWnd (ui/update_fw_wnd.h) with no image chosen.
-    int ShowUpdateFwWnd(HWND owner, DspDevice* device) override;
+    // CMsgWnd::MessageBoxWithButtons: its 1 First, 2 Third, 0 None. From a worker the box
+    // runs on the user-interface thread while the worker waits.
+    Answer MessageBoxWithButtons(HWND owner, const wchar_t* title, const wchar_t* text, const wchar_t* const labels[3],
+                                 int count) override;
+    // CMsgWnd::MessageBox: its 1 (the confirm button) First, anything else None. Any
+    // thread, as above.
+    Answer MessageBox(HWND owner, const wchar_t* title, const wchar_t* text) override;
+    // ShowMsgCheckBoxWnd (ui/msg_checkbox_wnd.h): its 1 First, 2 Second, 0 None.
+    // User-interface thread.
+    Answer ShowMsgCheckBoxWnd(HWND owner, const wchar_t* title, const wchar_t* text,
+                              const wchar_t* const options[2]) override;
 };
-
-// Makes the program's sink (one object for the whole run) the one the manager uses.
-// Calling it again changes nothing.
-void InstallProgramMessageSink();

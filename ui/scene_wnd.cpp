@@ -35,6 +35,9 @@ constexpr ModeTexts kModeTexts[] = {
 
 std::wstring Wide(std::u16string_view text) { return platform::Utf16ToWide(text); }
 
+// The boxes go through the manager's message sink; without a manager nothing is asked.
+MessageSink* SinkOf(EqualizerManager* manager) { return manager ? manager->GetMessageSink() : nullptr; }
+
 }  // namespace
 
 // ---- CSceneWnd ----
@@ -143,7 +146,7 @@ void CSceneWnd::LoadSence(int scene) {
     CResourceManager* rm = CResourceManager::GetInstance();
     const std::wstring question = name.empty() ? rm->Format(L"${load_scene_tips2}", scene)
                                                : rm->Format(L"${load_scene_tips1}", scene, Wide(name));
-    if (AskQuestion(GetHWND(), question.c_str()) != 1) return;
+    if (!AskQuestion(SinkOf(mManager), GetHWND(), question.c_str())) return;
     Begin(Pending::Load, scene, name, EqualizerManager::SceneWork::Load);
 }
 
@@ -153,7 +156,7 @@ void CSceneWnd::SaveSence(int scene) {
     const std::u16string current = SlotName(scene - 1);
     if (!current.empty()) {
         const std::wstring question = CResourceManager::GetInstance()->Format(L"${save_scene_overwrite}", scene);
-        if (AskQuestion(GetHWND(), question.c_str()) != 1) return;
+        if (!AskQuestion(SinkOf(mManager), GetHWND(), question.c_str())) return;
     }
     char16_t buffer[scene_names::kSlotUnits] = {};
     scene_names::StoreSlot(buffer, current);
@@ -165,7 +168,7 @@ void CSceneWnd::SaveSence(int scene) {
             if (other == scene || SlotName(other - 1) != name) continue;
             const std::wstring text =
                 CResourceManager::GetInstance()->Format(L"${same_name_tips}", Wide(name), other, Wide(name));
-            ShowNotice(GetHWND(), text.c_str());
+            ShowNotice(SinkOf(mManager), GetHWND(), text.c_str());
             return;  // the slot keeps its name; nothing is sent
         }
     }
@@ -225,7 +228,7 @@ void CSceneWnd::OnSaveAck(WPARAM scene) {
     if (mPending != Pending::Save || mAcked || static_cast<int>(scene) != mPendingScene) return;
     mAcked = true;
     CloseLoading();
-    ShowNotice(GetHWND(), L"${save_scene_ok}");
+    ShowNotice(SinkOf(mManager), GetHWND(), L"${save_scene_ok}");
 }
 
 void CSceneWnd::OnDeleteAck(WPARAM scene) {
@@ -246,7 +249,7 @@ void CSceneWnd::EndOperation() {
     if (!refused) return;
     LogPrintfW(L"scene %d: the device did not acknowledge\n", mPendingScene);
     if (mManager && mManager->LastWorkOutcome() == EqualizerManager::WorkOutcome::DeviceGone) return;
-    ShowNotice(GetHWND(), kModeTexts[what == Pending::Save ? kSaveAs : kDelete].fail);
+    ShowNotice(SinkOf(mManager), GetHWND(), kModeTexts[what == Pending::Save ? kSaveAs : kDelete].fail);
 }
 
 // ---- CNameMsgWnd ----

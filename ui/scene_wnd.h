@@ -54,7 +54,7 @@ public:
     int ShowSaveAsScene(HWND parent, EqualizerManager* manager);
     int ShowDeleteScene(HWND parent, EqualizerManager* manager);
     // Runs the list of mode (kLoad, kSaveAs, kDelete; anything else opens nothing) over parent
-    // and deletes it afterwards: what the manager's message sink does.
+    // and deletes it afterwards: what the program's dialog host does.
     static int Run(HWND parent, int mode, EqualizerManager* manager);
 
     // "confirm_btn" and "cancel_btn" labelled (each only when the layout has it).

@@ -17,7 +17,6 @@
 
 #include "tests/e2e/main_window_fixture.h"
 #include "tests/support/device_on_sim.h"
-#include "ui/message_sink_ui.h"
 
 namespace e2e {
 
@@ -40,16 +39,6 @@ inline Cmd MixLevel(int source, int input, int output, int level) {
 
 class EditsTest : public MainWindowTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        previousSink = GetMessageSink();
-        InstallProgramMessageSink();
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        SetMessageSink(previousSink);
-    }
-
     // Every command of the DSP group queued so far, in the order the processor received
     // them (since the last call).
     std::vector<Cmd> Sent() { return testsupport::DspCommands(testsupport::Drained(Device(), mSim)); }
@@ -144,8 +133,6 @@ protected:
                                [&] { Click(L"btn_link_output"); });
         EXPECT_EQ(box.textKey, L"${link_tips}");
     }
-
-    MessageSink* previousSink = nullptr;
 };
 
 }  // namespace e2e

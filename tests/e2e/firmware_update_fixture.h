@@ -32,6 +32,7 @@
 #include "tests/support/deadline.h"
 #include "tests/e2e/main_window_fixture.h"
 #include "ui/force_update_wnd.h"
+#include "ui/dialog_host_ui.h"
 #include "ui/message_sink_ui.h"
 #include "ui/update_fw_wnd.h"
 #include "ui/update_worker.h"
@@ -174,31 +175,30 @@ private:
     DuiLib::CControlUI* mTips = nullptr;
 };
 
-// The program's sink, which also notes the boxes' texts and what the update windows
-// returned.
-class RecordingSink : public CProgramMessageSink {
+// The program's sink and dialog host in one, which also notes the boxes' texts and what the
+// update windows returned; the manager gets it as both.
+class RecordingSink : public CProgramMessageSink, public CProgramDialogHost {
 public:
-    int MessageBoxWithButtons(HWND owner, const wchar_t* title, const wchar_t* text, const wchar_t* const labels[3],
-                              int count) override {
+    Answer MessageBoxWithButtons(HWND owner, const wchar_t* title, const wchar_t* text, const wchar_t* const labels[3],
+                                 int count) override {
         boxes.push_back(text ? text : L"");
         return CProgramMessageSink::MessageBoxWithButtons(owner, title, text, labels, count);
     }
-    // The firmware update windows the main window opens (not the tests' own).
-    int ShowUpdateFwWnd(HWND owner, DspDevice* device) override {
-        const int result = CProgramMessageSink::ShowUpdateFwWnd(owner, device);
-        updateResults.push_back(result);
+    // The firmware update windows the main window and the manager open (not the tests' own).
+    int Run(const Request& request) override {
+        const int result = CProgramDialogHost::Run(request);
+        if (request.window == Window::UpdateFirmware) updateResults.push_back(result);
+        if (request.window == Window::ForceUpdate) {
+            ++forceWindows;
+            lastForceResult = result;
+        }
         return result;
-    }
-    int ShowForceUpdateWnd(HWND owner, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath) override {
-        ++forceWindows;
-        lastForceResult = CProgramMessageSink::ShowForceUpdateWnd(owner, device, mcuPath, flashPath);
-        return lastForceResult;
     }
     // Runs before each continuation of the forced update (which changes the window's text
     // without a message of its own).
     void ContinueForceUpdate() override {
         if (beforeContinue) beforeContinue();
-        CProgramMessageSink::ContinueForceUpdate();
+        CProgramDialogHost::ContinueForceUpdate();
     }
     int forceWindows = 0;
     int lastForceResult = -1;
@@ -227,8 +227,8 @@ protected:
         // Replies still on their way when the main window goes are freed, as the program does.
         platform::SetDiscardedMessageHandler(&DeleteReplyRecord);
         MainWindowTest::SetUp();
-        mPreviousSink = GetMessageSink();
-        SetMessageSink(&mSink);
+        Manager().SetMessageSink(&mSink);
+        Manager().SetDialogHost(&mSink);
         mSim.SetRestartMs(2000);
         // Each report takes 20 ms of program time (1 ms of wall time): a transfer lasts long
         // enough for the script to act in its middle.
@@ -289,7 +289,6 @@ protected:
         }
         MainWindowTest::TearDown();
         platform::SetDiscardedMessageHandler(nullptr);
-        SetMessageSink(mPreviousSink);
         if (mHadTmp)
             setenv("TMPDIR", mPreviousTmp.c_str(), 1);
         else
@@ -404,7 +403,6 @@ protected:
     }
     platform::ScopedClock mScopedClock{FastClock()};
     RecordingSink mSink;
-    MessageSink* mPreviousSink = nullptr;
     // The processor's notices on their way to the user-interface thread; shared with the
     // processor's listener, which may still be running as the fixture goes.
     // Receives the events that the processor's notices post.

@@ -135,9 +135,9 @@ public:
 class RecordingSink : public MessageSink {
 public:
     std::vector<std::wstring> texts;
-    int MessageBoxWithButtons(HWND, const wchar_t*, const wchar_t* text, const wchar_t* const[3], int) override {
+    Answer MessageBoxWithButtons(HWND, const wchar_t*, const wchar_t* text, const wchar_t* const[3], int) override {
         texts.push_back(text ? text : L"");
-        return 1;
+        return Answer::First;
     }
     int Count(const std::wstring& text) const { return static_cast<int>(std::count(texts.begin(), texts.end(), text)); }
 };
@@ -203,7 +203,7 @@ protected:
     void SetUp() override {
         platform::SetDiscardedMessageHandler(&Discard);
         MainWindowTest::SetUp();
-        mPreviousSink = SetMessageSink(&mSink);
+        Manager().SetMessageSink(&mSink);
         mNotices = platform::RegisterHidDeviceNotification(Hwnd());
         mSim.SetPlugListener([this](bool pluggedIn) {
             platform::PostHidDeviceNotice(pluggedIn, SimPath());
@@ -216,7 +216,6 @@ protected:
         platform::UnregisterHidDeviceNotification(mNotices);
         Device().sys_upg_status.store(UPG_IDLE);
         MainWindowTest::TearDown();
-        SetMessageSink(mPreviousSink);
         platform::SetDiscardedMessageHandler(nullptr);
     }
 
@@ -314,7 +313,6 @@ protected:
     FaultingBackend mFaults;
     RecordingSink mSink;
     RecordingMainWnd* mRec = nullptr;
-    MessageSink* mPreviousSink = nullptr;
     std::uintptr_t mNotices = 0;
     std::atomic<bool> mReplugAtOnce{false};
 };

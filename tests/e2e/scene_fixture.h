@@ -33,17 +33,17 @@ namespace e2e {
 
 inline std::string Utf8Of(const std::wstring& w) { return QString::fromStdWString(w).toStdString(); }
 
-// The program's windows (the scene list through ShowSceneWnd), with every box recorded and
-// answered at once: notices with 1, questions with answer. Boxes may come from any thread.
+// The main window's manager's boxes, every one recorded and answered at once: notices with
+// First, questions with answer. Boxes may come from any thread.
 class SceneSink : public CProgramMessageSink {
 public:
-    int MessageBoxWithButtons(HWND, const wchar_t*, const wchar_t* text, const wchar_t* const[3], int) override {
+    Answer MessageBoxWithButtons(HWND, const wchar_t*, const wchar_t* text, const wchar_t* const[3], int) override {
         std::lock_guard<std::mutex> lock(mMutex);
         notices.push_back(text ? text : L"");
         if (onNotice) onNotice(notices.back());
-        return 1;
+        return Answer::First;
     }
-    int MessageBox(HWND, const wchar_t*, const wchar_t* text) override {
+    Answer MessageBox(HWND, const wchar_t*, const wchar_t* text) override {
         std::lock_guard<std::mutex> lock(mMutex);
         questions.push_back(text ? text : L"");
         return answer;
@@ -65,7 +65,7 @@ public:
     std::vector<std::wstring> notices;
     std::vector<std::wstring> questions;
     std::function<void(const std::wstring&)> onNotice;
-    int answer = 1;
+    Answer answer = Answer::First;
 
 private:
     std::mutex mMutex;
@@ -114,7 +114,7 @@ protected:
     void SetUp() override {
         platform::SetDiscardedMessageHandler(&Discard);
         MainWindowTest::SetUp();
-        mPrevious = SetMessageSink(&mSink);
+        Manager().SetMessageSink(&mSink);
         auto alive = mAlive;
         mSim.SetPlugListener([this, alive](bool pluggedIn) {
             QMetaObject::invokeMethod(
@@ -149,7 +149,6 @@ protected:
             Manager().JoinWorker();
         }
         MainWindowTest::TearDown();
-        SetMessageSink(mPrevious);
         platform::SetDiscardedMessageHandler(nullptr);
     }
 
@@ -272,7 +271,6 @@ protected:
     std::vector<sim::ReceivedFrame> mConnectFrames;  // what the connection in SetUp sent
     WorkerWatchingWnd* mWatch = nullptr;
     SceneSink mSink;
-    MessageSink* mPrevious = nullptr;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 

@@ -159,7 +159,7 @@ TEST_F(SceneListTest, QuestionsDuplicatesAndTheNameEntry) {
         const char* what;
         int mode;
         int row;
-        int answer;
+        MessageSink::Answer answer;
         std::optional<QString> typed;
         std::vector<std::wstring> questions;
         std::vector<std::wstring> notices;
@@ -172,26 +172,27 @@ TEST_F(SceneListTest, QuestionsDuplicatesAndTheNameEntry) {
         v[index] = std::move(name);
         return v;
     };
+    using Answer = MessageSink::Answer;
     const Case cases[] = {
-        {"overwrite declined", CSceneWnd::kSaveAs, 4, 0, std::nullopt,
+        {"overwrite declined", CSceneWnd::kSaveAs, 4, Answer::None, std::nullopt,
          {Text(L"${save_scene_overwrite}", 5)}, {}, {}, before},
-        {"scene 3's name for scene 5", CSceneWnd::kSaveAs, 4, 1, QString("Three"),
+        {"scene 3's name for scene 5", CSceneWnd::kSaveAs, 4, Answer::First, QString("Three"),
          {Text(L"${save_scene_overwrite}", 5)},
          {Text(L"${same_name_tips}", std::wstring(L"Three"), 3, std::wstring(L"Three"))}, {}, before},
-        {"a duplicate of what the device keeps", CSceneWnd::kSaveAs, 5, 1, emoji, {},
+        {"a duplicate of what the device keeps", CSceneWnd::kSaveAs, 5, Answer::First, emoji, {},
          {Text(L"${same_name_tips}", std::wstring(L"A?"), 8, std::wstring(L"A?"))}, {}, before},
-        {"the name entry cancelled", CSceneWnd::kSaveAs, 5, 1, QString("\x1b"), {}, {}, {}, before},
-        {"an empty name skips the duplicate test", CSceneWnd::kSaveAs, 6, 1, QString(""), {},
+        {"the name entry cancelled", CSceneWnd::kSaveAs, 5, Answer::First, QString("\x1b"), {}, {}, {}, before},
+        {"an empty name skips the duplicate test", CSceneWnd::kSaveAs, 6, Answer::First, QString(""), {},
          {L"${save_scene_ok}"}, {{SCENE_SUB_NAME, NamePayload(7, u"")}, {SCENE_SUB_SAVE, {7, 0}}}, before},
-        {"a named slot asks first, then takes the new name", CSceneWnd::kSaveAs, 4, 1, QString("Hall"),
+        {"a named slot asks first, then takes the new name", CSceneWnd::kSaveAs, 4, Answer::First, QString("Hall"),
          {Text(L"${save_scene_overwrite}", 5)}, {L"${save_scene_ok}"},
          {{SCENE_SUB_NAME, NamePayload(5, u"Hall")}, {SCENE_SUB_SAVE, {5, 0}}}, with(4, u"Hall")},
-        {"load declined", CSceneWnd::kLoad, 2, 0, std::nullopt,
+        {"load declined", CSceneWnd::kLoad, 2, Answer::None, std::nullopt,
          {Text(L"${load_scene_tips1}", 3, std::wstring(L"Three"))}, {}, {}, before},
-        {"an empty scene's question", CSceneWnd::kLoad, 1, 0, std::nullopt, {Text(L"${load_scene_tips2}", 2)}, {}, {},
-         before},
-        {"delete, without a question", CSceneWnd::kDelete, 4, 0, std::nullopt, {}, {}, {{SCENE_SUB_DELETE, {5}}},
-         with(4, u"")},
+        {"an empty scene's question", CSceneWnd::kLoad, 1, Answer::None, std::nullopt,
+         {Text(L"${load_scene_tips2}", 2)}, {}, {}, before},
+        {"delete, without a question", CSceneWnd::kDelete, 4, Answer::None, std::nullopt, {}, {},
+         {{SCENE_SUB_DELETE, {5}}}, with(4, u"")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -30,10 +30,10 @@ public:
         std::wstring title, text, button;
         int count;
     };
-    int MessageBoxWithButtons(HWND owner, const wchar_t* title, const wchar_t* text,
-                              const wchar_t* const labels[3], int count) override {
+    Answer MessageBoxWithButtons(HWND owner, const wchar_t* title, const wchar_t* text,
+                                 const wchar_t* const labels[3], int count) override {
         boxes.push_back({owner, title, text, labels[0], count});
-        return 1;
+        return Answer::First;
     }
     std::vector<Box> boxes;
 };
@@ -171,13 +171,11 @@ protected:
     void SetUp() override {
         dir = platform::MakePrivateTempDir("vl42-profile-");
         ASSERT_FALSE(dir.empty());
-        previous = SetMessageSink(&recorder);
-        json.SetOwner(Owner());
+        json.SetOwner(Owner(), &recorder);
         scenes.reset(new Profile[kSceneCount]);
         otherScenes.reset(new Profile[kSceneCount]);
     }
     void TearDown() override {
-        SetMessageSink(previous);
         fs::remove_all(dir);
     }
 
@@ -213,7 +211,6 @@ protected:
 
     std::string dir;
     Recorder recorder;
-    MessageSink* previous = nullptr;
     ProfileJson json;
     Profile live;
     Profile other;
@@ -812,10 +809,24 @@ TEST_F(ProfileFiles, ReadersLogTheirOutcome) {
               "read profile file error! error1\n");
 }
 
-TEST(MessageSinkAbsent, NoticesWithoutASinkAreDropped) {
-    MessageSink* before = SetMessageSink(nullptr);
-    EXPECT_EQ(ShowNotice(nullptr, L"${tips}"), 0);
-    SetMessageSink(before);
+// Without a sink (the reader the fuzzer and the tests use bare) every outcome is the same,
+// only no box is shown; and the sink handed to one reader is not another's.
+TEST_F(ProfileFiles, WithoutASinkTheOutcomesAreTheSameAndNothingIsShown) {
+    ProfileJson silent;
+    Customise(other, 4);
+    const std::string before = ProfileJson::SceneFileText(other);
+    EXPECT_FALSE(silent.LoadSceneFile(PathOf("none.spf").c_str(), other));
+    EXPECT_FALSE(silent.LoadWholeFile(Write("text.wpf", "model=62").c_str(), other, otherScenes.get(), names));
+    EXPECT_EQ(ProfileJson::SceneFileText(other), before);
+    EXPECT_FALSE(silent.SaveSceneFile(live, PathOf("no/such/dir/a.spf").c_str()));
+    ASSERT_TRUE(silent.SaveSceneFile(live, PathOf("a.spf").c_str()));
+    ASSERT_TRUE(silent.LoadSceneFile(PathOf("a.spf").c_str(), other));
+    EXPECT_EQ(ProfileJson::SceneFileText(other), ProfileJson::SceneFileText(live));
+    EXPECT_TRUE(recorder.boxes.empty());
+
+    // The fixture's reader still shows its own.
+    EXPECT_FALSE(json.LoadSceneFile(PathOf("none.spf").c_str(), other));
+    EXPECT_EQ(TakeBox(), L"${profile_open_error}");
 }
 
 }  // namespace

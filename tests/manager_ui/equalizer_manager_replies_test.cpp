@@ -88,22 +88,18 @@ public:
         int count;
     };
     std::vector<Box> boxes;
-    int MessageBoxWithButtons(HWND, const wchar_t* title, const wchar_t* text, const wchar_t* const labels[3],
-                              int count) override {
+    Answer MessageBoxWithButtons(HWND, const wchar_t* title, const wchar_t* text, const wchar_t* const labels[3],
+                                 int count) override {
         boxes.push_back({title ? title : L"", text ? text : L"", labels && labels[0] ? labels[0] : L"", count});
-        return 1;
+        return Answer::First;
     }
 };
 
 class RepliesTest : public ManagerUiTest {
 protected:
     void SetUp() override {
-        previous = SetMessageSink(&sink);
+        beforeInit = [this](EqualizerManager& m) { m.SetMessageSink(&sink); };
         Open();
-    }
-    void TearDown() override {
-        ManagerUiTest::TearDown();
-        SetMessageSink(previous);
     }
 
     void Dsp(WPARAM code, LPARAM value) { mgr->ReadDspValueCallback(code, value); }
@@ -150,7 +146,6 @@ protected:
     }
 
     RecordingSink sink;
-    MessageSink* previous = nullptr;
 };
 
 // ---- Levels ----

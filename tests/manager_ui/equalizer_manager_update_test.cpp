@@ -1,10 +1,12 @@
 // The manager's factory reset and the preparation of the forced update, against the
-// virtual processor, with a message sink that answers the questions and stands in for the
-// forced update window, and a plain queue in place of the main window.
+// virtual processor, with a message sink and dialog host that answers the questions and
+// stands in for the forced update window, and a plain queue in place of the main window;
+// and what the manager asks of its host, or without a sink or host.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -27,6 +29,9 @@
 
 namespace {
 
+using Answer = MessageSink::Answer;
+using Window = DialogHost::Window;
+
 std::string Narrow(const std::wstring& w) { return platform::WideToUtf8(w); }
 
 std::string Bytes(const char* resource) {
@@ -45,36 +50,51 @@ unsigned Mode(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
-// Answers questions with `answer`, notes every box, and plays the forced update window:
-// it looks at the image files while it "runs" and returns `windowResult`.
-class Sink : public MessageSink {
+// The manager's sink and host: answers questions with `answer`, notes every box, and plays
+// the forced update window: it looks at the image files while it "runs" and returns
+// `windowResult`. Any other window is only counted.
+class Sink : public MessageSink, public DialogHost {
 public:
-    int MessageBoxWithButtons(HWND, const wchar_t* title, const wchar_t* text, const wchar_t* const*, int) override {
+    Answer MessageBoxWithButtons(HWND, const wchar_t* title, const wchar_t* text, const wchar_t* const*,
+                                 int) override {
         notices.push_back(std::wstring(title) + L"|" + text);
-        return 1;
+        return Answer::First;
     }
-    int MessageBox(HWND, const wchar_t* title, const wchar_t* text) override {
+    Answer MessageBox(HWND, const wchar_t* title, const wchar_t* text) override {
         questions.push_back(std::wstring(title) + L"|" + text);
         return answer;
     }
-    int ShowForceUpdateWnd(HWND, DspDevice* dev, const wchar_t* mcu, const wchar_t* flash) override {
+    int Run(const Request& r) override {
+        if (r.window != Window::ForceUpdate) {
+            requests.push_back(r);
+            return 0;
+        }
         ++windows;
-        device = dev;
-        mcuPath = mcu;
-        flashPath = flash;
+        forceWindowOpen = true;
+        device = r.device;
+        mcuPath = r.mcuPath;
+        flashPath = r.flashPath;
         mcuBytes = ReadFile(mcuPath);
         flashBytes = ReadFile(flashPath);
         dirMode = Mode(std::filesystem::path(Narrow(mcuPath)).parent_path().string());
         fileMode = Mode(Narrow(mcuPath));
         if (duringWindow) duringWindow();
+        forceWindowOpen = false;
         return windowResult;
     }
+    void Close(Window window) override { closed.push_back(window); }
+    bool HasForceUpdateWindow() override { return forceWindowOpen; }
+    void ContinueForceUpdate() override { ++continued; }
 
-    int answer = 1;
+    Answer answer = Answer::First;
     int windowResult = 1;
     std::function<void()> duringWindow;
     std::vector<std::wstring> notices, questions;
     int windows = 0;
+    bool forceWindowOpen = false;
+    int continued = 0;
+    std::vector<Request> requests;  // the windows but the forced-update one
+    std::vector<Window> closed;
     DspDevice* device = nullptr;
     std::wstring mcuPath, flashPath;
     std::string mcuBytes, flashBytes;
@@ -99,8 +119,9 @@ protected:
         // The replies of a read-back come to the queue; what is left there is freed.
         platform::SetDiscardedMessageHandler(&DeleteReplyRecord);
         mManager = std::make_unique<EqualizerManager>();
+        mManager->SetMessageSink(&mSink);
+        mManager->SetDialogHost(&mSink);
         mManager->Init(nullptr, mQueue.hwnd());
-        mPreviousSink = SetMessageSink(&mSink);
         Device().OpenHIDDevice();
         ASSERT_TRUE(Device().IsOpen());
         Device().EnableCmdQueue();
@@ -111,7 +132,6 @@ protected:
         mManager->JoinFactoryResetWorker();
         Device().CloseHIDDevice(false);
         mManager.reset();
-        SetMessageSink(mPreviousSink);
         hid::SetBackend(nullptr);
         DuiLib::CResourceManager::GetInstance()->Reset();
         if (mHadTmp)
@@ -141,6 +161,16 @@ protected:
         }
         return out;
     }
+    // The loading and reboot messages posted so far and not yet taken: the manager posts
+    // them before it returns, so what is not there now was not posted.
+    std::vector<UINT> PostedNow() {
+        std::vector<UINT> out;
+        while (auto m = mQueue.TryTake()) {
+            if (m->msg == WM_SHOW_LOADING || m->msg == WM_DEVICE_REBOOT) out.push_back(m->msg);
+            DeleteReplyRecord(m->msg, m->wParam, m->lParam);
+        }
+        return out;
+    }
     std::size_t EntriesInTmp() const {
         std::size_t n = 0;
         std::error_code ec;
@@ -153,7 +183,6 @@ protected:
     sim::VirtualProcessor mSim;
     platform::QueueTarget mQueue;
     Sink mSink;
-    MessageSink* mPreviousSink = nullptr;
     std::unique_ptr<EqualizerManager> mManager;
     std::string mTmp, mPreviousTmp;
     bool mHadTmp = false;
@@ -164,7 +193,7 @@ protected:
 TEST_F(ManagerUpdateTest, FactoryResetIsDoneOnlyOnReady) {
     struct Case {
         const char* name;
-        int answer;
+        MessageSink::Answer answer;
         std::function<void(sim::VirtualProcessor&)> fault;
         std::size_t resets;        // 0x90 frames that reach the processor
         WPARAM rebootParam;        // of WM_DEVICE_REBOOT; ignored when nothing is posted
@@ -172,13 +201,13 @@ TEST_F(ManagerUpdateTest, FactoryResetIsDoneOnlyOnReady) {
         bool processorResets;      // the processor restored its settings
     };
     const Case cases[] = {
-        {"declined", 0, {}, 0, 0, nullptr, false},
-        {"READY", 1, {}, 1, 0, L"${tips}|${device_reboot}", true},
-        {"NOT_READY", 1, [](sim::VirtualProcessor& p) { p.ReplyNotReady(1); }, 1, 1, L"${tips}|${factory_default_fail}",
-         false},
+        {"declined", Answer::None, {}, 0, 0, nullptr, false},
+        {"READY", Answer::First, {}, 1, 0, L"${tips}|${device_reboot}", true},
+        {"NOT_READY", Answer::First, [](sim::VirtualProcessor& p) { p.ReplyNotReady(1); }, 1, 1,
+         L"${tips}|${factory_default_fail}", false},
         // The processor may have done it; without its word the program does not say so.
-        {"silence", 1, [](sim::VirtualProcessor& p) { p.DropNextReplies(1); }, 1, 1, L"${tips}|${factory_default_fail}",
-         true},
+        {"silence", Answer::First, [](sim::VirtualProcessor& p) { p.DropNextReplies(1); }, 1, 1,
+         L"${tips}|${factory_default_fail}", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,6 +339,98 @@ TEST_F(ManagerUpdateTest, ImagesThatCannotBeWrittenAreReportedAndNothingStays) {
 
 // While an update holds the device (any state but idle) connecting and disconnecting do
 // nothing; the removal notice closes a device that went away in the middle of a transfer.
+// The windows the manager opens reach its host with what each needs; connecting and
+// disconnecting close theirs.
+TEST_F(ManagerUpdateTest, TheManagersWindowsGoToItsHostWithWhatTheyNeed) {
+    const HWND owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x0123));
+    mManager->GetProfile().source = 4;
+    EXPECT_EQ(mManager->OpenMixer(), 0);
+    mManager->LoadSenceConfigFromDSP(owner);
+    mManager->SaveSenceConfigToDSP(owner);
+    mManager->DeleteDSPSenceConfig(owner);
+    ASSERT_EQ(mSink.requests.size(), 4u);
+    EXPECT_EQ(mSink.requests[0].window, Window::Mixer);
+    EXPECT_EQ(mSink.requests[0].owner, mQueue.hwnd());
+    EXPECT_EQ(mSink.requests[0].manager, mManager.get());
+    EXPECT_EQ(mSink.requests[0].source, 4);
+    const DialogHost::SceneMode modes[] = {DialogHost::SceneMode::Load, DialogHost::SceneMode::SaveAs,
+                                           DialogHost::SceneMode::Delete};
+    for (int k = 0; k < 3; ++k) {
+        const DialogHost::Request& r = mSink.requests[1 + k];
+        EXPECT_EQ(r.window, Window::SceneList) << k;
+        EXPECT_EQ(r.owner, owner) << k;
+        EXPECT_EQ(r.manager, mManager.get()) << k;
+        EXPECT_EQ(r.sceneMode, modes[k]) << k;
+    }
+    // A source outside 0 to 6 opens nothing.
+    mManager->GetProfile().source = 7;
+    EXPECT_EQ(mManager->OpenMixer(), 0);
+    EXPECT_EQ(mSink.requests.size(), 4u);
+
+    mManager->Disconnect();
+    EXPECT_EQ(mSink.closed, (std::vector<Window>{Window::Mixer, Window::AutoCalibration}));
+    mSink.closed.clear();
+    mManager->Connect(false);
+    ASSERT_TRUE(Device().IsOpen());
+    EXPECT_EQ(mSink.closed, (std::vector<Window>{Window::UpdateFirmware, Window::Mixer}));
+    EXPECT_EQ(mSink.continued, 0);
+    EXPECT_EQ(PostedNow(), std::vector<UINT>{WM_SHOW_LOADING}) << "a reconnection outside a forced update reads back";
+}
+
+// A reconnection while the forced-update window runs (the device back after one of the
+// update's restarts) continues the update in the window instead of reading back.
+TEST_F(ManagerUpdateTest, AReconnectionInsideTheForcedUpdateContinuesIt) {
+    std::vector<UINT> postedInside = {0};
+    mSink.windowResult = 0;
+    mSink.duringWindow = [&] {
+        mManager->Disconnect();
+        mManager->Connect(false);
+        postedInside = PostedNow();
+    };
+    mManager->ForceUpdate();
+    EXPECT_EQ(mSink.windows, 1);
+    EXPECT_EQ(mSink.continued, 1);
+    EXPECT_TRUE(postedInside.empty()) << "no read-back while the update goes on";
+    EXPECT_TRUE(Device().IsOpen());
+}
+
+// A manager without a sink asks nothing and goes ahead with nothing; without a host it
+// opens no window and answers as a closed one.
+TEST_F(ManagerUpdateTest, WithoutASinkOrAHostNothingIsAskedOrOpened) {
+    mManager->SetMessageSink(nullptr);
+    mManager->SetDialogHost(nullptr);
+    mSim.ClearRecording();
+    mManager->ResetMcuFactoryDefault();
+    mManager->ForceUpdate();
+    mManager->OnDeviceReboot(0);
+    EXPECT_TRUE(PostedNow().empty());
+    EXPECT_EQ(mSim.ReceivedReports().size(), 0u);
+    EXPECT_EQ(EntriesInTmp(), 0u);
+    const wchar_t* options[2] = {L"${copy_left_to_right}", L"${copy_right_to_left}"};
+    EXPECT_EQ(mManager->ShowMsgCheckBoxWnd(nullptr, L"${tips}", L"${link_tips}", options), Answer::None);
+    EXPECT_EQ(mManager->OpenMixer(), 0);
+    EXPECT_EQ(EqualizerManager::ShowMixerWnd(nullptr, 0, mManager.get()), 0);
+    EXPECT_EQ(mManager->ShowForceUpdateWnd(nullptr, &Device(), L"a", L"b"), 0);
+    mManager->LoadSenceConfigFromDSP(nullptr);
+    mManager->Disconnect();
+    EXPECT_FALSE(Device().IsOpen());
+
+    // A sink but no host: the forced update is asked and confirmed, its images are written
+    // and removed again, no window runs, and with queued mode on nothing is read back.
+    mManager->SetMessageSink(&mSink);
+    Device().OpenHIDDevice();
+    ASSERT_TRUE(Device().IsOpen());
+    Device().EnableCmdQueue();
+    mManager->ForceUpdate();
+    EXPECT_EQ(mSink.questions.size(), 1u);
+    EXPECT_TRUE(mSink.notices.empty());
+    EXPECT_EQ(mSink.windows, 0);
+    EXPECT_TRUE(mSink.closed.empty());
+    EXPECT_FALSE(mManager->IsForceUpdating());
+    EXPECT_EQ(EntriesInTmp(), 0u);
+    EXPECT_TRUE(PostedNow().empty());
+}
+
 TEST_F(ManagerUpdateTest, AnUpdateInHandHoldsTheConnection) {
     for (std::int32_t state : {UPG_ENTER, UPG_START, UPG_SEND_BIN_DATA, UPG_WAITING_BIN_DATA_ACK, UPG_FINISH}) {
         SCOPED_TRACE(state);

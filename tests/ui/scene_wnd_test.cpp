@@ -20,27 +20,28 @@
 #include "toolkit/edit_ui.h"
 #include "toolkit/list_ui.h"
 #include "toolkit/win_api.h"
+#include "ui/dialog_host_ui.h"
 #include "ui/scene_wnd.h"
 
 using namespace DuiLib;
 
 namespace {
 
-// Questions answered with mAnswer, notices recorded.
+// The scene list's boxes through its manager: questions answered with answer, notices
+// recorded.
 class AnsweringSink : public MessageSink {
 public:
-    int MessageBoxWithButtons(HWND, const wchar_t*, const wchar_t* text, const wchar_t* const[3], int) override {
+    Answer MessageBoxWithButtons(HWND, const wchar_t*, const wchar_t* text, const wchar_t* const[3], int) override {
         notices.push_back(text ? text : L"");
-        return 1;
+        return Answer::First;
     }
-    int MessageBox(HWND, const wchar_t*, const wchar_t* text) override {
+    Answer MessageBox(HWND, const wchar_t*, const wchar_t* text) override {
         questions.push_back(text ? text : L"");
         return answer;
     }
-    void ShowSceneWnd(HWND owner, int mode, EqualizerManager* manager) override { CSceneWnd::Run(owner, mode, manager); }
     std::vector<std::wstring> notices;
     std::vector<std::wstring> questions;
-    int answer = 1;
+    Answer answer = Answer::First;
 };
 
 // Text as the user enters it: ASCII by keys, anything else as an input method commits it
@@ -50,10 +51,9 @@ protected:
     void SetUp() override {
         smallwnd::OpenSkin();
         CResourceManager::GetInstance()->SetLanguage(L"en");
-        mPrevious = SetMessageSink(&mSink);
+        mManager.SetMessageSink(&mSink);
     }
     void TearDown() override {
-        SetMessageSink(mPrevious);
         for (const wchar_t* cls : {L"MsgWnd", L"NameMsgWnd", L"LoadingWnd"})
             while (WindowImplBase* w = smallwnd::FindWindowOfClass(cls)) w->DestroyWindow();
         testsupport::Pump(10);
@@ -77,9 +77,8 @@ protected:
         EXPECT_TRUE(image.save(QString::fromStdString(shot.string()), "PNG")) << shot;
     }
 
-    EqualizerManager mManager;
     AnsweringSink mSink;
-    MessageSink* mPrevious = nullptr;
+    EqualizerManager mManager;
 };
 
 TEST_F(SceneWndTest, EachModeHasItsTitleAndButtonsAndTheRowsShowTheSlots) {
@@ -127,6 +126,41 @@ TEST_F(SceneWndTest, EachModeHasItsTitleAndButtonsAndTheRowsShowTheSlots) {
         EXPECT_EQ(List(), nullptr);
     }
     EXPECT_EQ(CSceneWnd::Run(nullptr, 3, &mManager), 0);  // no such mode: nothing opens
+}
+
+// The manager's scene menu items open the list through the program's dialog host, each in
+// its mode, and the list is gone when the item returns.
+TEST_F(SceneWndTest, TheSceneMenuOpensTheListInItsModeThroughTheProgramsHost) {
+    CProgramDialogHost host;
+    mManager.SetDialogHost(&host);
+    struct Case {
+        void (EqualizerManager::*open)(HWND);
+        const wchar_t* title;
+    };
+    const Case cases[] = {
+        {&EqualizerManager::LoadSenceConfigFromDSP, L"${load_scene}"},
+        {&EqualizerManager::SaveSenceConfigToDSP, L"${save_as_scene}"},
+        {&EqualizerManager::DeleteDSPSenceConfig, L"${delete_scene}"},
+    };
+    for (const Case& c : cases) {
+        std::wstring title;
+        modal::Script script;
+        script.Then("the list", [] { return List() != nullptr; }, [&] {
+            title = In(List(), L"MessageTitle")->GetRawText();
+            ClickIn(List(), L"cancel_btn");
+        });
+        script.Play(
+            [&] {
+                (mManager.*c.open)(nullptr);
+                return 0;
+            },
+            {L"MsgWnd"});
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(List(), nullptr);
+    }
+    mManager.SetDialogHost(nullptr);
+    mManager.LoadSenceConfigFromDSP(nullptr);  // no host: nothing opens
+    EXPECT_EQ(List(), nullptr);
 }
 
 TEST_F(SceneWndTest, ConfirmWithoutASelectedRowOnlyLogs) {
