@@ -9,7 +9,6 @@
 #include "device/debug_log.h"
 #include "device/dsp_device.h"
 #include "device/reply_records.h"
-#include "device/thread.h"
 #include "manager/equalizer_manager.h"
 #include "manager/filter_math.h"
 #include "platform/clock.h"
@@ -30,15 +29,8 @@ DUI_END_MESSAGE_MAP()
 
 namespace {
 
-// IRC_Ctrl operations.
-constexpr std::uint8_t kOpStop = 0;
-constexpr std::uint8_t kOpStart = 1;
-constexpr std::uint8_t kOpApply = 2;
-constexpr std::uint8_t kOpDiscard = 3;
-
 constexpr int kFirstRecord = IRC_SUB_DISTANCE;     // 20
 constexpr int kLastRecord = IRC_SUB_NOISE_LEVEL;   // 27
-constexpr int kSpectrumRun = 9;                    // points per spectrum request
 constexpr int kLastPoint = kIrcSpectrumPoints - 1; // 120
 constexpr int kLastEqBand = kIrcEqBands - 1;       // 10
 
@@ -196,6 +188,7 @@ void CAutoCalWnd::OnInitWindow() {
         mChart->SetEqCurves(&mEqCurveHz[0][0], &mEqCurveDb[0][0], kOutputs, 0, mChVisible);
         mChart->SetSpectrumCurves(&mSpectrumHz[0][0], &mSpectrumDb[0][0], kOutputs, 0, mChVisible);
     }
+    mJob = std::make_shared<CalibrationJob>(mOwnHwnd, mDevice);
     // From now on the device link posts the calibration replies here.
     if (mDevice) mDevice->mIrcWnd.store(mOwnHwnd);
 }
@@ -269,7 +262,7 @@ void CAutoCalWnd::OnSelectChanged(TNotifyUI& msg) {
     }
     for (int m = 0; m < kModules; ++m) {
         if (option != mModules[m]) continue;
-        const int model = on ? (mIrcModel.load() | (1 << m)) : (mIrcModel.load() & ~(1 << m));
+        const int model = on ? (mIrcModel | (1 << m)) : (mIrcModel & ~(1 << m));
         mIrcModel = model;
         LogPrintfW(L"mIrcModel %02x\n", model);
         return;
@@ -278,7 +271,7 @@ void CAutoCalWnd::OnSelectChanged(TNotifyUI& msg) {
 
 void CAutoCalWnd::OnStartStop(TNotifyUI&) {
     LogPrintfW(L"on start_auto_cal\n");
-    if (mIrcModel.load() == 0) {
+    if (mIrcModel == 0) {
         CMsgWnd::MessageBoxWithButtons(GetHWND(), L"${tips}", L"${irc_option_warning_tips}", {L"${confirm}", L"", L""},
                                        1);
         return;
@@ -306,17 +299,9 @@ void CAutoCalWnd::OnStartStop(TNotifyUI&) {
         // The run's state is reset here, before the worker exists, so that a stop right
         // after the start cannot be undone by the worker's own start.
         mHasResult = false;
-        mStopThread = false;
-        mSkipProgress = false;
         mRunEnded = false;
-        mIrcStatus = 0;
-        mThreadRunning = true;
-        mThread = new Thread(&CAutoCalWnd::AutoCalThread, this);
-        if (!mThread->Started()) {
+        if (!StartWorker()) {
             LogPrintfW(L"AutoCalThread not started\n");
-            delete mThread;
-            mThread = nullptr;
-            mThreadRunning = false;
             if (mStartBtn) mStartBtn->SetText(L"${start_irc}");
             if (mButtons.mCloseBtn) mButtons.mCloseBtn->SetEnabled(true);
         }
@@ -395,15 +380,15 @@ LRESULT CAutoCalWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
 // ---- Device commands ----
 
 void CAutoCalWnd::SendStop() {
-    if (mDevice) mDevice->IRC_Ctrl(kOpStop, 0, 0, true);
+    if (mDevice) mDevice->IRC_Ctrl(irc_ops::kStop, 0, 0, true);
 }
 
 void CAutoCalWnd::SendApply() {
-    if (mDevice) mDevice->IRC_Ctrl(kOpApply, 0, static_cast<std::uint8_t>(mIrcEqMode.load()), true);
+    if (mDevice) mDevice->IRC_Ctrl(irc_ops::kApply, 0, static_cast<std::uint8_t>(mIrcEqMode), true);
 }
 
 void CAutoCalWnd::SendDiscard() {
-    if (mDevice) mDevice->IRC_Ctrl(kOpDiscard, 0, 0, true);
+    if (mDevice) mDevice->IRC_Ctrl(irc_ops::kDiscard, 0, 0, true);
 }
 
 // ---- Messages ----
@@ -435,19 +420,14 @@ LRESULT CAutoCalWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CAutoCalWnd::OnIrcValue(WPARAM wParam, LPARAM lParam) {
-    mIrcStatus = wParam <= static_cast<WPARAM>(kLastRecord) ? static_cast<int>(wParam) : -1;
-    if (mStopThread.load()) {
+    if (mJob) mJob->status = wParam <= static_cast<WPARAM>(kLastRecord) ? static_cast<int>(wParam) : -1;
+    if (mJob && mJob->StopRequested()) {
         DeleteReplyRecord(WM_IRC_VALUE, wParam, lParam);
         return;
     }
     if (wParam < static_cast<WPARAM>(kStatusCount)) {
         OnIrcStatus(static_cast<int>(wParam), lParam);
-        {
-            std::lock_guard<std::mutex> lock(mWaitMutex);
-            mLastStatusTaken = static_cast<int>(wParam);
-            ++mStatusesTaken;
-        }
-        mWaitCond.notify_all();
+        if (mJob) mJob->TakeStatus(static_cast<int>(wParam));
         return;
     }
     switch (wParam) {
@@ -467,18 +447,20 @@ void CAutoCalWnd::OnIrcValue(WPARAM wParam, LPARAM lParam) {
 void CAutoCalWnd::OnIrcStatus(int status, LPARAM lParam) {
     const StatusRow& row = kStatusRows[status];
     ShowTips(row.tips);
-    if (row.progress) mIrcProgress = static_cast<int>(lParam);
+    if (row.progress && mJob) mJob->progress = static_cast<int>(lParam);
     switch (status) {
         case IRC_RET_SPEAKER_RTA_UPDATE:
         case IRC_RET_EQ_DATA_UPDATE:
             if (lParam >= 0 && lParam < kOutputs) {
-                mIrcReadCh = static_cast<std::uint8_t>(lParam);
+                if (mJob) mJob->readCh = static_cast<std::uint8_t>(lParam);
             } else {
                 LogPrintfW(L"AutoCalWnd: status %d names output %ld: nothing read\n", status, static_cast<long>(lParam));
-                mIrcReadCh = 0xFF;
+                if (mJob) mJob->readCh = 0xFF;
             }
             break;
-        case IRC_RET_TEST_DATA_UPDATE: mSkipProgress = true; break;
+        case IRC_RET_TEST_DATA_UPDATE:
+            if (mJob) mJob->skipProgress = true;
+            break;
         case IRC_RET_TEST_FAIL:
             if (lParam >= 0 && lParam < static_cast<LPARAM>(std::size(kFailTexts))) ShowTips(kFailTexts[lParam]);
             break;
@@ -547,92 +529,13 @@ void CAutoCalWnd::OnSpectrumPoint(const IrcSpectrumRecord& r) {
 
 // ---- The worker ----
 
-void CAutoCalWnd::AutoCalThread(CAutoCalWnd* wnd) { wnd->RunCalibration(); }
-
-void CAutoCalWnd::RunCalibration() {
-    LogPrintfW(L"AutoCalThread begin\n");
-    mThreadRunning = true;
-    mDevice->IRC_Sel_Test_Module(static_cast<std::uint8_t>(mIrcModel.load()), true);
-    mDevice->IRC_Ctrl(kOpStart, mIrcCh.load(), static_cast<std::uint8_t>(mIrcEqMode.load()), true);
-    while (mIrcStatus.load() != IRC_RET_TEST_DONE) {
-        const int status = mIrcStatus.load();
-        if (status == IRC_RET_TEST_FAIL || status == IRC_RET_TEST_EXIT || mStopThread.load()) break;
-        const std::uint32_t taken = StatusesTaken();
-        const bool replied = mDevice->IRC_Get();
-        if (!Pause(kPollPauseMs)) break;
-        // The device has moved on at this poll: act on its status only once the window has
-        // taken it, however long the window takes. A poll without a reply has none.
-        if (replied) {
-            int takenStatus = 0;
-            if (!WaitForStatus(taken, takenStatus)) break;
-            ActOnStatus(takenStatus);
-        }
-        if (!Pause(kPollPauseMs)) break;
-    }
-    LogPrintfW(L"AutoCalThread end, pwm->mIrcStatus=0x%x\n", mIrcStatus.load());
-    mThreadRunning = false;
+bool CAutoCalWnd::StartWorker() {
+    if (!mJob) return false;
+    mJob->ResetForRun();
+    mJob->channels = mIrcCh;
+    mJob->model = mIrcModel;
+    mJob->eqMode = mIrcEqMode;
+    return mWorker.Start(mJob, &RunCalibration);
 }
 
-void CAutoCalWnd::ActOnStatus(int status) {
-    const std::uint8_t ch = mIrcReadCh.load();
-    switch (status) {
-        case IRC_RET_SPEAKER_RTA_UPDATE:
-            if (ch >= kOutputs) break;
-            for (int first = 0; first <= kLastPoint && !mStopThread.load(); first += kSpectrumRun) {
-                const int last = std::min(first + kSpectrumRun - 1, kLastPoint);
-                mDevice->IRC_Get_Spectrum(ch, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last));
-            }
-            break;
-        case IRC_RET_EQ_DATA_UPDATE:
-            if (ch >= kOutputs) break;
-            mDevice->IRC_Get_EQ(ch, 0, 5);
-            if (!mStopThread.load()) mDevice->IRC_Get_EQ(ch, 6, kLastEqBand);
-            break;
-        case IRC_RET_TEST_DATA_UPDATE:
-            if (mSkipProgress.exchange(false)) break;
-            [[fallthrough]];
-        default: ::PostMessage(mOwnHwnd, WM_IRC_PROGRESS, static_cast<WPARAM>(mIrcProgress.load()), 0); break;
-    }
-}
-
-bool CAutoCalWnd::Pause(DWORD ms) {
-    std::unique_lock<std::mutex> lock(mWaitMutex);
-    platform::WaitFor(mWaitCond, lock, ms, [this] { return mStopThread.load(); });
-    return !mStopThread.load();
-}
-
-bool CAutoCalWnd::WaitForStatus(std::uint32_t taken, int& status) {
-    std::unique_lock<std::mutex> lock(mWaitMutex);
-    const bool ended = platform::WaitFor(mWaitCond, lock, kStatusWaitMs,
-                                         [&] { return mStopThread.load() || mStatusesTaken != taken; });
-    if (mStopThread.load()) return false;
-    if (ended) {
-        status = mLastStatusTaken;
-    } else {
-        LogPrintfW(L"AutoCalThread: the window has not taken the status\n");
-        status = mIrcStatus.load();
-    }
-    return true;
-}
-
-std::uint32_t CAutoCalWnd::StatusesTaken() {
-    std::lock_guard<std::mutex> lock(mWaitMutex);
-    return mStatusesTaken;
-}
-
-void CAutoCalWnd::SetStopFlag() {
-    {
-        std::lock_guard<std::mutex> lock(mWaitMutex);
-        mStopThread = true;
-    }
-    mWaitCond.notify_all();
-}
-
-void CAutoCalWnd::StopWorker() {
-    if (!mThread) return;
-    SetStopFlag();
-    mThread->Join();
-    delete mThread;
-    mThread = nullptr;
-    mThreadRunning = false;
-}
+void CAutoCalWnd::StopWorker() { mWorker.StopAndJoin(); }

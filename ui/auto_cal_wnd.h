@@ -13,49 +13,39 @@
 //   - InitWindow makes this window the device link's calibration window
 //     (DspDevice::mIrcWnd): the decoders post every calibration reply here as WM_IRC_VALUE,
 //     a status 0 to 12 with a plain lParam or a record 20 to 27 (device/irc_records.h);
-//   - "start_auto_cal" starts the worker (AutoCalThread, through Thread), which sends the
-//     test-module mask and the start, then polls: IRC_Get, a pause of 500 ms, and once the
-//     window has taken that poll's status it acts on it (reads the announced output's 121
-//     points or 11 bands, or posts WM_IRC_PROGRESS), then another 500 ms. The device moves
-//     on at every poll, so the worker never acts on a status the window has not seen;
+//   - "start_auto_cal" starts the worker (ui/auto_cal_worker.h, on the window's worker
+//     slot), which sends the test-module mask and the start, then polls and reads what the
+//     device announces; the window hands it each status it takes;
 //   - "start_auto_cal" while running sends the stop and joins the worker; "irc_save_data"
 //     and "irc_cancel_data" apply or discard a finished result once; "closebtn" asks
 //     whether to apply an undecided result; the system close command (Alt+F4) stops the
 //     device, discards an undecided result, joins the worker and ends the program.
 //
-// Threads: the window's code runs on the user-interface thread; AutoCalThread on its own.
-// They share the status, the output to read, the progress and the flags as atomic values;
-// the worker touches no control (it posts WM_IRC_PROGRESS). The worker's requests and the
-// window's stop, apply and discard are serialised by the device link. The destructor sets
-// the stop flag and joins the worker, so the worker never outlives the window object; the
-// device object must outlive the window (DestroyAutoCalWnd at the program's end).
+// Threads: the window's code runs on the user-interface thread, the worker on its own. The
+// worker reads and writes only the window's CalibrationJob (never the window object nor a
+// control: it posts WM_IRC_PROGRESS). The worker's requests and the window's stop, apply
+// and discard are serialised by the device link. The destructor asks the worker to stop and
+// joins it, so the worker never outlives the window; the device object must outlive the
+// window (DestroyAutoCalWnd at the program's end).
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 
 #include "device/irc_records.h"
 #include "manager/profile.h"
+#include "ui/auto_cal_worker.h"
 #include "ui/program_wnd.h"
 
 class DspDevice;
 class EqualizerManager;
-class Thread;
 class UIEqualizerAc;
 
 namespace DuiLib {
 class CProgressUI;
 class COptionUI;
 }  // namespace DuiLib
-
-// Messages of the calibration dialog, all with lParam 0: its worker's progress (wParam the
-// value) and three outcomes nothing posts at present.
-constexpr UINT WM_IRC_COMPLETED = WM_USER + 241;
-constexpr UINT WM_IRC_FAILED = WM_USER + 242;
-constexpr UINT WM_IRC_STOPPED = WM_USER + 243;
-constexpr UINT WM_IRC_PROGRESS = WM_USER + 244;
 
 class CAutoCalWnd : public CProgramWnd {
 public:
@@ -67,10 +57,7 @@ public:
     static constexpr int kModules = 3;               // equaliser, delay, phase
     static constexpr int kSpectrumPoints = kIrcSpectrumPoints;
     static constexpr int kEqPoints = kCurvePoints;
-    static constexpr DWORD kPollPauseMs = 500;       // each of the two pauses around a poll
-    // How long the worker waits beyond its pause for the window to take a poll's status
-    // before it goes on with the status it has (a window held up this long is stuck).
-    static constexpr DWORD kStatusWaitMs = 10000;
+    static constexpr DWORD kPollPauseMs = CalibrationJob::kPollPauseMs;
 
     // profile, manager and device are the live ones (not owned); they must outlive the
     // window.
@@ -78,10 +65,10 @@ public:
     ~CAutoCalWnd() override;
 
     // Whether the worker is still running a calibration the device has not ended (status
-    // 10, 11 or 12 taken). Any thread.
-    bool IsCalibrating() const { return mThreadRunning.load() && !mRunEnded.load(); }
+    // 10, 11 or 12 taken). Any thread once the window is initialised.
+    bool IsCalibrating() const { return IsWorkerRunning() && !mRunEnded.load(); }
     // Whether the worker runs at all (it ends a pause after the device's last status).
-    bool IsWorkerRunning() const { return mThreadRunning.load(); }
+    bool IsWorkerRunning() const { return mJob && mJob->IsRunning(); }
 
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
@@ -121,18 +108,9 @@ private:
     void ShowSpectrumCurves();
 
     // ---- The worker ----
-    static void AutoCalThread(CAutoCalWnd* wnd);
-    void RunCalibration();
-    void ActOnStatus(int status);
-    // Waits ms of program time; false when the stop flag ends the wait (or was set).
-    bool Pause(DWORD ms);
-    // Waits until the window has taken a status after `taken` statuses and gives that
-    // status; false when the stop flag ends the wait. Past kStatusWaitMs it logs and gives
-    // the status the window last saw.
-    bool WaitForStatus(std::uint32_t taken, int& status);
-    std::uint32_t StatusesTaken();
-    void SetStopFlag();
-    // Sets the stop flag, joins the worker and deletes its wrapper (nothing without one).
+    // Starts a run's worker on mJob with the inputs chosen; false when no thread starts.
+    bool StartWorker();
+    // Asks the worker to stop and joins it (nothing when none has been started since).
     void StopWorker();
 
     // ---- Device commands (the caller's thread, each waiting for its reply) ----
@@ -156,29 +134,20 @@ private:
     bool mShowEq = true;
     bool mShowSpectrum = true;
 
-    // Set on the user-interface thread before the worker starts, read by it.
-    std::atomic<std::uint16_t> mIrcCh{0};
-    std::atomic<int> mIrcModel{7};
-    std::atomic<int> mIrcEqMode{0};
-    // Shared with the worker.
-    std::atomic<int> mIrcStatus{0};
-    std::atomic<std::uint8_t> mIrcReadCh{0};
-    std::atomic<int> mIrcProgress{0};
-    std::atomic<bool> mThreadRunning{false};
-    std::atomic<bool> mStopThread{false};
-    std::atomic<bool> mSkipProgress{false};
+    // The run's choices: the outputs, the test modules, the equaliser target (also what an
+    // apply sends).
+    std::uint16_t mIrcCh = 0;
+    int mIrcModel = 7;
+    int mIrcEqMode = 0;
     std::atomic<bool> mRunEnded{false};  // the device ended the run (10, 11, 12 taken)
     bool mHasResult = false;
     bool mResultDecided = false;
 
-    // The worker's waits: the stop flag and the statuses the window has taken.
-    std::mutex mWaitMutex;
-    std::condition_variable mWaitCond;
-    std::uint32_t mStatusesTaken = 0;  // under mWaitMutex
-    int mLastStatusTaken = 0;          // under mWaitMutex
-
-    Thread* mThread = nullptr;  // owned
-    HWND mOwnHwnd = nullptr;    // this window's handle, for the worker's posts
+    HWND mOwnHwnd = nullptr;  // this window's handle, for the worker's posts
+    // What the worker shares with the window, made at the initialisation (null before) and
+    // kept for the window's life; the slot keeps it as long as its worker runs.
+    std::shared_ptr<CalibrationJob> mJob;
+    CalibrationWorkerSlot mWorker;
 
     DuiLib::CControlUI* mDistanceLabels[kOutputs] = {};
     DuiLib::COptionUI* mDisplaySpk = nullptr;
