@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
+#include <memory>
 #include <string>
 
 #include "device/debug_log.h"
 #include "device/dsp_device.h"
 #include "device/reply_records.h"
-#include "device/thread.h"
 #include "manager/edit_values.h"
 #include "manager/equalizer_manager.h"
 #include "manager/output_types.h"
@@ -79,48 +79,44 @@ LRESULT CNoiseThresholdWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, b
 }
 
 void CNoiseThresholdWnd::StopPolling() {
-    {
-        // Under the worker's lock, so that a worker about to wait cannot miss it.
-        std::lock_guard<std::mutex> lock(mPollMutex);
-        mStopPolling = true;
-    }
-    mPollCond.notify_all();
+    mStopPolling = true;
+    if (PollJob* job = mWorker.CurrentJob()) job->RequestStop();
     if (mTimerRunning) KillTimer(kPollTimerId);
     mTimerRunning = false;
 }
 
 void CNoiseThresholdWnd::StopWorker() {
     StopPolling();
-    if (!mThread) return;
-    mThread->Join();  // at most one enqueue away: the wait ends with the stop
-    delete mThread;
-    mThread = nullptr;
+    mWorker.Join();  // at most one enqueue away: the wait ends with the stop
 }
 
 bool CNoiseThresholdWnd::StartInputNoiseThread() {
     // Only over the open window: a closing window has stopped polling for good, and its end
     // must find every worker it has to join.
-    if (mThread || !mOpen || mStopPolling.load()) return false;
-    mWorkerDevice = &mManager->GetDevice();
-    mWorkerLastInput = mInputCount - 1;
-    mThread = new Thread(&CNoiseThresholdWnd::GetInputNoiseThread, this);
-    if (mThread->Started()) return true;
+    if (mWorker.Holds() || !mOpen || mStopPolling) return false;
+    if (mWorker.Start(std::make_shared<PollJob>(&mManager->GetDevice(), mInputCount - 1),
+                      &CNoiseThresholdWnd::GetInputNoiseThread))
+        return true;
     LogPrintfW(L"GetInputNoiseThread not started\n");
-    delete mThread;
-    mThread = nullptr;
     return false;
 }
 
-void CNoiseThresholdWnd::GetInputNoiseThread(CNoiseThresholdWnd* wnd) { wnd->RunInputNoisePoll(); }
+void CNoiseThresholdWnd::PollJob::RequestStop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    wake.notify_all();
+}
 
-void CNoiseThresholdWnd::RunInputNoisePoll() {
+void CNoiseThresholdWnd::GetInputNoiseThread(PollJob* job) {
     LogPrintfW(L"GetInputNoiseThread start\n");
-    std::unique_lock<std::mutex> lock(mPollMutex);
-    while (!mStopPolling.load()) {
+    std::unique_lock<std::mutex> lock(job->mutex);
+    while (!job->stop) {
         // A source without inputs has nothing to measure. The request is dropped unsent
         // while queued mode is off.
-        if (mWorkerLastInput >= 0) mWorkerDevice->Get_Input_Noise(0, static_cast<std::uint8_t>(mWorkerLastInput), false);
-        platform::WaitFor(mPollCond, lock, kWorkerPeriodMs, [this] { return mStopPolling.load(); });
+        if (job->lastInput >= 0) job->device->Get_Input_Noise(0, static_cast<std::uint8_t>(job->lastInput), false);
+        platform::WaitFor(job->wake, lock, kWorkerPeriodMs, [job] { return job->stop; });
     }
     lock.unlock();
     LogPrintfW(L"GetInputNoiseThread end\n");

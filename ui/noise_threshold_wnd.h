@@ -29,16 +29,15 @@
 // except the worker body.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
+#include "device/worker_slot.h"
 #include "ui/program_wnd.h"
 
 class DspDevice;
 class EqualizerManager;
-class Thread;
 struct DspInputNoiseRecord;
 
 class CNoiseThresholdWnd : public CProgramWnd {
@@ -68,7 +67,7 @@ public:
     // already exists, the window is not open or is closing, or no thread can be made.
     bool StartInputNoiseThread();
     // Whether a polling worker has been started and not yet joined.
-    bool HasInputNoiseThread() const { return mThread != nullptr; }
+    bool HasInputNoiseThread() const { return mWorker.Holds(); }
 
 protected:
     LPCTSTR GetWindowClassName() const override { return L"NoiseThresholdWnd"; }
@@ -94,20 +93,24 @@ private:
     void StopWorker();
     void FitHeight();
 
-    // The worker body and what it runs; worker thread.
-    static void GetInputNoiseThread(CNoiseThresholdWnd* wnd);
-    void RunInputNoisePoll();
+    // What the polling worker reads: the device link and the last input, fixed before it
+    // starts, and the stop request, under its lock so that a worker about to wait cannot
+    // miss it.
+    struct PollJob : WorkerJob {
+        PollJob(DspDevice* link, int last) : device(link), lastInput(last) {}
+        DspDevice* const device;
+        const int lastInput;
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stop = false;  // under mutex
+        void RequestStop();
+    };
+    // The worker body; worker thread.
+    static void GetInputNoiseThread(PollJob* job);
 
     EqualizerManager* mManager = nullptr;
     int mInputCount = 0;
-    // Set when the window closes; the worker reads it and waits on mPollCond for it.
-    std::atomic<bool> mStopPolling{false};
-    std::mutex mPollMutex;
-    std::condition_variable mPollCond;
-    Thread* mThread = nullptr;  // owned; null until StartInputNoiseThread
-    // What the worker asks, fixed before it starts: the device link and the last input.
-    DspDevice* mWorkerDevice = nullptr;
-    int mWorkerLastInput = -1;
+    bool mStopPolling = false;  // set when the window closes: no poll, no worker from then on
     bool mOpen = false;  // from the end of the initialisation to the window's end
     bool mTimerRunning = false;
     bool mPollPending = false;
@@ -118,6 +121,8 @@ private:
     DuiLib::CControlUI* mIn[kRows] = {};
     DuiLib::CControlUI* mNoise[kRows] = {};
     DuiLib::CControlUI* mGroup[kRows] = {};
+    // Last: its worker is joined before anything else of the window goes.
+    WorkerSlot<PollJob> mWorker;
 };
 
 // Opens the noise threshold dialog over parent for manager's live profile and device link
