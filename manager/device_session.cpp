@@ -198,6 +198,10 @@ DeviceSession::DeviceSession(DspDevice& device) : mDevice(device) {
 
 DeviceSession::~DeviceSession() {
     // Every worker uses the device link and the manager's profiles: it ends before either goes.
+    StopAndJoinWorkers();
+}
+
+void DeviceSession::StopAndJoinWorkers() {
     mReadBack.StopAndJoin();
     mWork.StopAndJoin();
     mFactoryReset.StopAndJoin();

@@ -64,10 +64,15 @@ public:
     // kOutputCount outputs and kMaxSourceInputs input channels (manager/profile.h), by which
     // it decodes replies and checks firmware images.
     explicit DeviceSession(DspDevice& device);
-    // Asks every worker to stop and joins it.
+    // StopAndJoinWorkers.
     ~DeviceSession();
     DeviceSession(const DeviceSession&) = delete;
     DeviceSession& operator=(const DeviceSession&) = delete;
+
+    // Asks every worker (the read-back, the scene or file worker, the factory reset) to stop
+    // and joins it: the connection's stop ends their waits, and a closed device their
+    // requests. Nothing when none runs; safe more than once.
+    void StopAndJoinWorkers();
 
     // The window the notices go to (the main window); null posts nothing.
     void SetNoticeWindow(HWND hwnd) { mHwnd.store(hwnd); }

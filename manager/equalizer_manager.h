@@ -196,6 +196,11 @@ public:
     void DevicePlugOut(const wchar_t* path);  // the processor was removed
     void OnPlugOutNotice();         // WM_DEVICE_PLUGOUT
     bool HasReadBackWorker() const { return mSession.HasReadBackWorker(); }
+    // The program's end: closes the device (a processor still open hears that the PC
+    // leaves), so that every worker ends at its next request, then asks each (the read-back,
+    // the scene or file worker, the factory reset) to stop and joins it. The main window's
+    // tear-down calls it before the manager and the device link go.
+    void StopAndJoinWorkers();
     // The read-back's sequences and worker body, and what they return: see
     // manager/device_session.h. Worker threads.
     static constexpr int kReadBackDone = DeviceSession::kDone;
@@ -264,7 +269,7 @@ public:
     int ShowForceUpdateWnd(HWND parent, DspDevice* device, const wchar_t* mcuPath, const wchar_t* flashPath);
     bool IsForceUpdating() const { return mForceUpdating != 0; }  // its window runs
     const std::string& ForceUpdateDirectory() const { return mForceUpdateDir; }  // its images', else empty
-    void JoinFactoryResetWorker();  // the main window's tear-down calls it
+    void JoinFactoryResetWorker();  // the destructor does too
     // The image-preparation errors of ForceUpdate, shown in its box.
     static constexpr int kPrepareMcuMissing = 1;
     static constexpr int kPrepareMcuEmpty = 3;

@@ -116,6 +116,11 @@ void EqualizerManager::StartReadBack() {
     }
 }
 
+void EqualizerManager::StopAndJoinWorkers() {
+    mDevice.CloseHIDDevice(true);
+    mSession.StopAndJoinWorkers();
+}
+
 // Closes the mixer and calibration windows, switches queued mode off, closes the device
 // (telling it that the PC leaves), gives "btnConnect" its disconnected look and sets the
 // live model to -1. A running read-back is asked to stop: its remaining requests and its

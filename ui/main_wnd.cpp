@@ -38,14 +38,13 @@ CMainWnd::~CMainWnd() {
 }
 
 void CMainWnd::StopWorkers() {
-    // The dialogs' workers hold the device's address: they end before it can go.
+    // Each owner ends its workers. The dialogs' hold the device's address: they end before
+    // it can go (the calibration window goes, and joins its worker; the update windows'
+    // workers are stopped and joined).
     DestroyAutoCalWnd();
     JoinUpdateWorkers();
-    // The manager's workers end at their next request once the device is closed (the
-    // processor told that the PC leaves, when it was still open).
-    mEqualizerManager.GetDevice().CloseHIDDevice(true);
-    mEqualizerManager.JoinWorker();
-    mEqualizerManager.JoinFactoryResetWorker();
+    // The manager's end at their next request once it has closed the device.
+    mEqualizerManager.StopAndJoinWorkers();
 }
 
 bool CMainWnd::CreateMainWindow() {

@@ -113,10 +113,11 @@ public:
     void SetProgramWindow(bool program);
     bool IsProgramWindow() const { return mProgramWindow; }
 
-    // Ends every worker that uses the manager or the device (the calibration window's, the
-    // firmware windows', the manager's read-back, scene, file and factory-reset workers),
-    // the device closed first so that none waits for it. For the program's end, after the
-    // message loop and before the object goes; the destructor does it too.
+    // Ends every worker that uses the manager or the device through its owner: the
+    // calibration window (DestroyAutoCalWnd), the firmware windows (JoinUpdateWorkers), then
+    // the manager (StopAndJoinWorkers: the device closed first, so that none of its workers
+    // waits for it). For the program's end, after the message loop and before the object
+    // goes; the destructor does it too.
     void StopWorkers();
 
     // Whether a close or restart must wait: a dialog runs over the window, a loading window

@@ -619,6 +619,26 @@ TEST_F(AutoCalTest, TheSystemCloseStopsTheDeviceDiscardsAndEndsTheProgram) {
     detail::ClearQuit();
 }
 
+// The main window's tear-down mid-run: the calibration window goes and its worker ends
+// before the manager closes the device; nothing is asked afterwards.
+TEST_F(AutoCalTest, TheMainWindowsTearDownEndsARunningCalibrationFirst) {
+    const int result = Open([&](WindowImplBase& w, CAutoCalWnd& cal) {
+        Click(w, L"start_auto_cal");
+        ASSERT_TRUE(Wait([&] { return Tips(w) == L"${detect_level}"; }));
+        ASSERT_TRUE(cal.IsWorkerRunning());
+        mWnd->StopWorkers();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(g_pAutoCalWnd, nullptr);
+    EXPECT_EQ(smallwnd::FindWindowOfClass(L"AutoCalWnd"), nullptr);
+    EXPECT_EQ(Device().mIrcWnd.load(), nullptr);
+    EXPECT_FALSE(Device().IsOpen());
+    EXPECT_FALSE(Manager().HasReadBackWorker());
+    const std::size_t polls = StatusPolls();
+    smallwnd::Pump(50);
+    EXPECT_EQ(StatusPolls(), polls);
+}
+
 // ---- Records and display switches ----
 
 TEST_F(AutoCalTest, RecordsOutOfRangeAreFreedUnreadAndDistancesShowWhereTheLayoutHasALabel) {

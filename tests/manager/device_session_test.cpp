@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -418,6 +419,46 @@ TEST_F(DeviceSessionTest, TheWholeDeviceSaveWritesTheTextItIsHanded) {
     EXPECT_EQ(session.LastWorkOutcome(), DeviceSession::WorkOutcome::DeviceGone);
     EXPECT_FALSE(session.WholeFileWritten());
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The tear-down: with the device closed, every worker ends, also a save that waits for a
+// file text the user-interface thread will never hand over and a read-back of a silent
+// device; none sends anything or posts a verdict afterwards.
+TEST_F(DeviceSessionTest, StopAndJoinWorkersEndsEveryWorkerOfAClosedDevice) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("vl42_session_end_" + std::to_string(::getpid()) + ".wpf");
+    Open();
+    auto in = Inputs(1);
+    in.filePath = file.wstring();
+    ASSERT_TRUE(session.StartWork(DeviceSession::WorkKind::SaveWholeFile, in));
+    ASSERT_EQ(NoticesUntil(WM_WORKER_SYNC), std::vector<UINT>{WM_WORKER_SYNC});
+    vp.DropNextReplies(1000);
+    ASSERT_TRUE(session.StartReadBack(live));
+    ASSERT_TRUE(session.StartFactoryReset());
+    device.CloseHIDDevice(true);
+    const std::size_t frames = Frames();
+    // On a thread of its own, so that a join that never ends fails here and not at ctest's limit.
+    std::atomic<bool> joined{false};
+    std::thread end([&] {
+        session.StopAndJoinWorkers();
+        joined = true;
+    });
+    for (int waited = 0; !joined && waited < kNoticeWaitMs; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(joined) << "a worker did not end";
+    if (!joined) session.Stop();  // so that the test can end
+    end.join();
+    EXPECT_FALSE(session.HasWork());
+    EXPECT_FALSE(session.HasReadBackWorker());
+    EXPECT_EQ(session.LastWorkOutcome(), DeviceSession::WorkOutcome::DeviceGone);
+    EXPECT_FALSE(session.WholeFileWritten());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(Frames(), frames);
+    for (const UINT notice : Drain()) {
+        EXPECT_NE(notice, WM_DEVICE_CONNECTED);
+        EXPECT_NE(notice, WM_CONNECT_FAIL);
+    }
+    session.StopAndJoinWorkers();  // nothing left: at once
 }
 
 TEST_F(DeviceSessionTest, TheFactoryResetSaysWhetherTheDeviceTookIt) {
