@@ -103,15 +103,17 @@ bool IsFiniteValue(float v) { return std::isfinite(v) && std::fabs(v) < 1.0e6f; 
 
 int ShowAutoCalWnd(HWND hParent, EqualizerManager* manager) {
     if (!manager) return 0;
-    auto* wnd = new CAutoCalWnd(&manager->GetProfile(), manager, &manager->GetDevice());
-    g_pAutoCalWnd = wnd;
-    if (!CProgramWnd::Open(wnd, hParent, L"updatefwwnd")) return 0;  // wnd is gone, and g_pAutoCalWnd with it
-    ::ShowWindow(hParent, SW_SHOWMINIMIZED);
-    const int result = CProgramWnd::RunModal(wnd);
+    HWND self = nullptr;
+    const int result = CProgramWnd::RunNamed(g_pAutoCalWnd,
+                                             new CAutoCalWnd(&manager->GetProfile(), manager, &manager->GetDevice()),
+                                             hParent, L"updatefwwnd", [&](CAutoCalWnd& wnd) {
+                                                 self = wnd.GetHWND();
+                                                 ::ShowWindow(hParent, SW_SHOWMINIMIZED);
+                                             });
+    if (!self) return 0;  // not created
     // The loop also ends at the program's quit (the system close command) with the window
     // still there: it goes now, while the device it uses is alive, and joins its worker.
-    // The window object clears g_pAutoCalWnd when it goes.
-    DestroyAutoCalWnd();
+    if (IsWindow(self)) ::DestroyWindow(self);
     ::ShowWindow(hParent, SW_SHOWNORMAL);
     return result;
 }
@@ -141,7 +143,6 @@ CAutoCalWnd::~CAutoCalWnd() {
         HWND self = mOwnHwnd;
         mDevice->mIrcWnd.compare_exchange_strong(self, nullptr);
     }
-    if (g_pAutoCalWnd == this) g_pAutoCalWnd = nullptr;
 }
 
 // ---- Initialisation ----

@@ -163,8 +163,8 @@ private:
     DuiLib::CButtonUI* mCancelBtn = nullptr;
 };
 
-// The calibration window while it exists (set by ShowAutoCalWnd, cleared when the window
-// object goes), or null. User-interface thread.
+// The calibration window while it is open (ShowAutoCalWnd through CProgramWnd::RunNamed),
+// or null. User-interface thread.
 extern CAutoCalWnd* g_pAutoCalWnd;
 
 // Opens the calibration dialog over hParent for the manager's live profile and device:

@@ -21,20 +21,16 @@ constexpr DWORD kFactoryResetDelayMs = 1000;
 }  // namespace
 
 int ShowForceUpdateWnd(HWND hParent, DspDevice* device, const std::wstring& mcuPath, const std::wstring& flashPath) {
-    auto* wnd = new CForceUpdateWnd;
-    if (!CProgramWnd::Open(wnd, hParent, L"updatefwwnd")) return 0;
-    g_pForceUpdateWnd = wnd;
-    wnd->SetDevice(device);
-    wnd->SetImagePaths(mcuPath, flashPath);
     // The window closes itself with its result (1 once finished): nothing of it is read here.
-    const int result = CProgramWnd::RunModal(wnd);
-    g_pForceUpdateWnd = nullptr;
-    return result;
+    return CProgramWnd::RunNamed(g_pForceUpdateWnd, new CForceUpdateWnd, hParent, L"updatefwwnd",
+                                 [&](CForceUpdateWnd& wnd) {
+                                     wnd.SetDevice(device);
+                                     wnd.SetImagePaths(mcuPath, flashPath);
+                                 });
 }
 
 CForceUpdateWnd::~CForceUpdateWnd() {
     if (mJob) mJob->stop.store(true);
-    if (g_pForceUpdateWnd == this) g_pForceUpdateWnd = nullptr;
 }
 
 void CForceUpdateWnd::OnInitWindow() {

@@ -118,9 +118,10 @@ private:
     DuiLib::CButtonUI* mCancelBtn = nullptr;
 };
 
-// The window while its modal loop runs, else null.
+// The window while it is open (ShowForceUpdateWnd through CProgramWnd::RunNamed), else
+// null.
 extern CForceUpdateWnd* g_pForceUpdateWnd;
 
 // Opens the window over hParent for device with the two image paths and runs it modally:
-// 1 when the sequence has finished, else 0. Sets g_pForceUpdateWnd for the loop's length.
+// 1 when the sequence has finished, else 0. g_pForceUpdateWnd names it meanwhile.
 int ShowForceUpdateWnd(HWND hParent, DspDevice* device, const std::wstring& mcuPath, const std::wstring& flashPath);

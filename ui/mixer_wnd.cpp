@@ -70,15 +70,7 @@ int ShowMixerWnd(HWND parent, int source, EqualizerManager* manager) {
         LogPrintfW(L"ShowMixerWnd: no source %d, not opened\n", source);
         return 0;
     }
-    auto* wnd = new CMixerWnd(source, manager);
-    g_pMixerWnd = wnd;
-    if (!CProgramWnd::Open(wnd, parent, L"MixerWnd")) {
-        g_pMixerWnd = nullptr;
-        return 0;
-    }
-    const int result = CProgramWnd::RunModal(wnd);
-    g_pMixerWnd = nullptr;
-    return result;
+    return CProgramWnd::RunNamed(g_pMixerWnd, new CMixerWnd(source, manager), parent, L"MixerWnd");
 }
 
 void CloseMixerWnd(int result) {
@@ -88,7 +80,6 @@ void CloseMixerWnd(int result) {
 LRESULT CMixerWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
     // The controls go with the window: nothing may act on them from here on.
     mGridReady = false;
-    if (g_pMixerWnd == this) g_pMixerWnd = nullptr;
     return CProgramWnd::OnDestroy(uMsg, wParam, lParam, bHandled);
 }
 

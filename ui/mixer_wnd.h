@@ -96,7 +96,7 @@ private:
     DuiLib::CControlUI* mSecondGap[kRows - 1] = {};
 };
 
-// The mixer window while its modal loop runs, else null.
+// The mixer window while it is open (CProgramWnd::RunNamed), else null.
 extern CMixerWnd* g_pMixerWnd;
 
 // Opens the mixer of source over parent for manager and runs it modally: its result (0,

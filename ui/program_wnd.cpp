@@ -1,5 +1,7 @@
 #include "ui/program_wnd.h"
 
+#include <utility>
+
 #include "ui/program_controls.h"
 #include "ui/screen_info.h"
 
@@ -9,15 +11,38 @@ DUI_BEGIN_MESSAGE_MAP(CProgramWnd, WindowImplBase)
 DUI_ON_MSGTYPE(DUI_MSGTYPE_CLICK, OnClick)
 DUI_END_MESSAGE_MAP()
 
+CProgramWnd::~CProgramWnd() { ForgetName(); }
+
 bool CProgramWnd::Open(CProgramWnd* wnd, HWND hParent, LPCTSTR windowName) {
     if (!wnd) return false;
     if (!wnd->Create(hParent, windowName, WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                      CW_USEDEFAULT, CW_USEDEFAULT)) {
+        wnd->ForgetName();
         if (wnd->mLifetime == Lifetime::DeletesItself) delete wnd;
         return false;
     }
     wnd->CenterWindow();
     return true;
+}
+
+int CProgramWnd::RunNamedModal(CProgramWnd* wnd, HWND hParent, LPCTSTR windowName,
+                               const std::function<void()>& prepare) {
+    if (!Open(wnd, hParent, windowName)) return 0;
+    const HWND self = wnd->GetHWND();
+    prepare();
+    const int result = RunModal(wnd);
+    // Still there only when the program's quit ended the loop; the object lives with it.
+    if (FromHandle(self) == wnd) wnd->ForgetName();
+    return result;
+}
+
+void CProgramWnd::ForgetName() {
+    if (std::function<void()> forget = std::exchange(mForgetName, nullptr)) forget();
+}
+
+LRESULT CProgramWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+    ForgetName();
+    return WindowImplBase::OnDestroy(uMsg, wParam, lParam, bHandled);
 }
 
 int CProgramWnd::RunModal(CProgramWnd* wnd) {

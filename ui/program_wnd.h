@@ -11,7 +11,9 @@
 //     and SetMsg);
 //   - buttons that only close the window with a result, as a table ({name, result});
 //   - the opening sequence (created as a frameless tool window over its owner, centred,
-//     then modal) and self-deletion once the window is gone.
+//     then modal) and self-deletion once the window is gone;
+//   - for a window that others reach through a global while it runs (RunNamed), the
+//     global's naming and forgetting, in one order on every path.
 //
 // How to write a dialog
 // ---------------------
@@ -61,8 +63,10 @@
 // thread.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "toolkit/duilib.h"
 #include "ui/window_buttons.h"
@@ -84,6 +88,8 @@ public:
     static constexpr ButtonResult kAnswerButtons[] = {{L"confirm_btn", 1}, {L"cancel_btn", 0}, {L"third_btn", 2}};
 
     explicit CProgramWnd(Lifetime lifetime = Lifetime::DeletesItself) : mLifetime(lifetime) {}
+    // Forgets the global that names the window (RunNamed), should it still.
+    ~CProgramWnd() override;
 
     // The opening sequence. Open creates wnd's window over hParent with the given name
     // (its window title, which other windows may look for), style WS_POPUP |
@@ -96,6 +102,26 @@ public:
     static int RunModal(CProgramWnd* wnd);
     // Open, then RunModal; 0 when the window could not be created.
     static int OpenModal(CProgramWnd* wnd, HWND hParent, LPCTSTR windowName);
+    // OpenModal for a window that others reach through global while it runs (the manager's
+    // connection closes it, the forced update's continuation goes to it): global names wnd
+    // from its making on (also while its window is created), prepare(*wnd) runs once the
+    // window is open, before the loop. The name goes at the first of: a failed creation,
+    // the window's WM_DESTROY (its controls go from there), the object's deletion, the end
+    // of a loop that leaves the window standing (the program's quit ended it); and only
+    // while global still names wnd, so that a window opened after it keeps its name. So
+    // global is null or an open window with its controls.
+    template <class Wnd>
+    static int RunNamed(Wnd*& global, Wnd* wnd, HWND hParent, LPCTSTR windowName,
+                        const std::type_identity_t<std::function<void(Wnd&)>>& prepare = {}) {
+        if (!wnd) return 0;
+        global = wnd;
+        static_cast<CProgramWnd&>(*wnd).mForgetName = [&global, wnd] {
+            if (global == wnd) global = nullptr;
+        };
+        return RunNamedModal(wnd, hParent, windowName, [&] {
+            if (prepare) prepare(*wnd);
+        });
+    }
 
     // The texts of the layout's "MessageTitle" and "MessageText" labels (the window title
     // is the name given to Open; CWindowWnd::SetTitle changes it). An empty text leaves
@@ -120,6 +146,9 @@ protected:
     virtual std::span<const ButtonResult> ClosingButtons() const { return {}; }
     // The toolkit's handling, then, for a self-deleting window, delete this.
     void OnFinalMessage(HWND hWnd) override;
+    // Forgets the global that names the window (RunNamed); a window that overrides it calls
+    // it.
+    LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
     WindowButtons mButtons;
     DuiLib::CControlUI* mTitleLabel = nullptr;  // "MessageTitle", or null
@@ -127,9 +156,14 @@ protected:
 
 private:
     static void ShowText(DuiLib::CControlUI* label, const std::wstring& text);
+    // RunNamed's sequence once the name is set.
+    static int RunNamedModal(CProgramWnd* wnd, HWND hParent, LPCTSTR windowName, const std::function<void()>& prepare);
+    // Clears the global that names this window while it does, once.
+    void ForgetName();
 
     Lifetime mLifetime;
     bool mInitialised = false;  // InitWindow has run
     std::wstring mPendingTitle;
     std::wstring mPendingText;
+    std::function<void()> mForgetName;  // set by RunNamed
 };

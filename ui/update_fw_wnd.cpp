@@ -32,23 +32,14 @@ DUI_BEGIN_MESSAGE_MAP(CUpdateFwWnd, CProgramWnd)
 DUI_END_MESSAGE_MAP()
 
 int ShowUpdateFwWnd(HWND hParent, DspDevice* device, const std::wstring& path) {
-    auto* wnd = new CUpdateFwWnd;
-    if (!CProgramWnd::Open(wnd, hParent, L"updatefwwnd")) return 0;
-    g_pUpdateFwWnd = wnd;
-    wnd->SetDevice(device);
-    wnd->SetImagePath(path);
-    // The window forgets itself when it goes (HandleMessage); a loop that a quit ended
-    // leaves it standing, and it is forgotten here. A window opened after this one keeps
-    // its name either way (handles are never reused).
-    const HWND self = wnd->GetHWND();
-    const int result = CProgramWnd::RunModal(wnd);
-    if (g_pUpdateFwWnd && g_pUpdateFwWnd->GetHWND() == self) g_pUpdateFwWnd = nullptr;
-    return result;
+    return CProgramWnd::RunNamed(g_pUpdateFwWnd, new CUpdateFwWnd, hParent, L"updatefwwnd", [&](CUpdateFwWnd& wnd) {
+        wnd.SetDevice(device);
+        wnd.SetImagePath(path);
+    });
 }
 
 CUpdateFwWnd::~CUpdateFwWnd() {
     if (mJob) mJob->stop.store(true);
-    if (g_pUpdateFwWnd == this) g_pUpdateFwWnd = nullptr;
 }
 
 void CUpdateFwWnd::SetImagePath(const std::wstring& path) {
@@ -160,9 +151,6 @@ void CUpdateFwWnd::UpdateThreadProc(UpdateJob* job) {
 }
 
 LRESULT CUpdateFwWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    // From its destruction on the window is not open any more, though the object lives
-    // until the message in hand has been handled.
-    if (uMsg == WM_DESTROY && g_pUpdateFwWnd == this) g_pUpdateFwWnd = nullptr;
     const LRESULT result = CProgramWnd::HandleMessage(uMsg, wParam, lParam);
     struct Row {
         UINT message;

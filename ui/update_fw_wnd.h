@@ -50,8 +50,7 @@ public:
     bool IsUpdating() const;
     const std::wstring& GetFilePath() const { return mFilePath; }
 
-    // The base handling, then the worker's messages; at WM_DESTROY the window stops being
-    // g_pUpdateFwWnd.
+    // The base handling, then the worker's messages.
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 protected:
@@ -90,8 +89,7 @@ private:
     DuiLib::CControlUI* mUpdateTips = nullptr;
 };
 
-// The window that is open (from its opening until its destruction or the end of its
-// loop, whichever comes first), else null.
+// The window while it is open (ShowUpdateFwWnd through CProgramWnd::RunNamed), else null.
 extern CUpdateFwWnd* g_pUpdateFwWnd;
 
 // Opens the window over hParent for device (path: see SetImagePath) and runs it modally:
