@@ -10,7 +10,7 @@ using namespace DuiLib;
 
 CForceUpdateWnd* g_pForceUpdateWnd = nullptr;
 
-DUI_BEGIN_MESSAGE_MAP(CForceUpdateWnd, CProgramWnd)
+DUI_BEGIN_MESSAGE_MAP(CForceUpdateWnd, CUpdateWndBase)
 DUI_END_MESSAGE_MAP()
 
 namespace {
@@ -29,17 +29,13 @@ int ShowForceUpdateWnd(HWND hParent, DspDevice* device, const std::wstring& mcuP
                                  });
 }
 
-CForceUpdateWnd::~CForceUpdateWnd() {
-    if (mJob) mJob->stop.store(true);
-}
-
 void CForceUpdateWnd::OnInitWindow() {
     mMcuFile = m_pm.FindControl(L"mcu_file");
     mFlashFile = m_pm.FindControl(L"flash_file");
     mMcuProgress = m_pm.FindControlAs<CProgressUI>(L"mcu_progress");
     mFlashProgress = m_pm.FindControlAs<CProgressUI>(L"flash_progress");
     mFactoryBox = m_pm.FindControlAs<COptionUI>(L"check_box_facotry");
-    mUpdateTips = m_pm.FindControl(L"update_tips");
+    BindTips();
     mUpdateBtn = m_pm.FindControlAs<CButtonUI>(L"update_btn");
     mCancelBtn = m_pm.FindControlAs<CButtonUI>(L"cancel_btn");
 }
@@ -53,14 +49,6 @@ void CForceUpdateWnd::SetImagePaths(const std::wstring& mcuPath, const std::wstr
         mFlashPath = flashPath;
         if (mFlashFile) mFlashFile->SetText(flashPath.c_str());
     }
-}
-
-bool CForceUpdateWnd::IsUpdating() const { return mJob && mJob->IsRunning(); }
-
-void CForceUpdateWnd::ShowTips(const std::wstring& text) {
-    if (!mUpdateTips) return;
-    mUpdateTips->SetText(text.c_str());
-    mUpdateTips->NeedUpdate();
 }
 
 void CForceUpdateWnd::SetBars(int value) {
@@ -99,30 +87,11 @@ void CForceUpdateWnd::Notify(TNotifyUI& msg) {
     CProgramWnd::Notify(msg);
 }
 
-LRESULT CForceUpdateWnd::OnSysCommand(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
-    if ((wParam & 0xFFF0) != SC_CLOSE) {
-        bHandled = false;
-        return 0;
-    }
-    bHandled = true;
-    if (IsUpdating()) {
-        LogPrintfW(L"CForceUpdateWnd: system close refused while a step runs\n");
-        return 0;
-    }
-    PostQuitMessage(0);
-    return 0;
-}
-
-bool CForceUpdateWnd::StartWorker(int step, UpdateWorkerSlot::Body body) {
-    mJob = std::make_shared<UpdateJob>(GetHWND(), mDevice, StepPath(step), step);
-    if (ForceUpdateWorker().Start(mJob, body)) {
-        mReportPending = true;
-        mBackBeforeReport = false;
-        return true;
-    }
-    LogPrintfW(L"CForceUpdateWnd: the worker cannot start\n");
-    mJob.reset();
-    return false;
+bool CForceUpdateWnd::StartStep(int step, UpdateWorkerSlot::Body body) {
+    if (!StartWorker(StepPath(step), step, body)) return false;
+    mReportPending = true;
+    mBackBeforeReport = false;
+    return true;
 }
 
 void CForceUpdateWnd::BeginUpdate() {
@@ -144,8 +113,7 @@ void CForceUpdateWnd::BeginUpdate() {
         return;
     }
 
-    mQueueWasOn = mDevice->mQueueMode.load() != 0;
-    mDevice->DisableCmdQueue();
+    TakeQueueMode();
     mStep = next;
     mStepFailed = false;
     if (next == kMcuStep) {
@@ -155,7 +123,7 @@ void CForceUpdateWnd::BeginUpdate() {
     }
     EnableButtons(false);
     ShowTips(next == kMcuStep ? L"${update_check_mcu}" : L"${update_check_flash}");
-    if (!StartWorker(next, &CForceUpdateWnd::UpdateThread)) OnStepFailed(UPG_RESULT_NO_FILE, WM_UPGRADE_LOAD_FAIL);
+    if (!StartStep(next, &CForceUpdateWnd::UpdateThread)) OnStepFailed(UPG_RESULT_NO_FILE, WM_UPGRADE_LOAD_FAIL);
 }
 
 void CForceUpdateWnd::ContinueUpdate() {
@@ -193,7 +161,7 @@ void CForceUpdateWnd::ResetMcuFactoryDefault() {
     mStep = kFactoryStep;
     mStepFailed = false;
     EnableButtons(false);
-    if (!StartWorker(kFactoryStep, &CForceUpdateWnd::FactoryDefaultThread)) {
+    if (!StartStep(kFactoryStep, &CForceUpdateWnd::FactoryDefaultThread)) {
         PostMessage(WM_DEVICE_REBOOT, 1, 0);
     }
 }
@@ -264,9 +232,7 @@ void CForceUpdateWnd::OnStepFailed(WPARAM startResult, UINT message) {
     mStepFailed = true;
     EnableButtons(true);
     // An image refused before anything was sent leaves the device as it was.
-    const bool fileRefused =
-        message == WM_UPGRADE_LOAD_FAIL && (startResult == UPG_RESULT_NO_FILE || startResult == UPG_RESULT_BAD_IMAGE);
-    if (fileRefused && mQueueWasOn && mDevice && mDevice->IsOpen()) mDevice->EnableCmdQueue();
+    if (message == WM_UPGRADE_LOAD_FAIL) GiveQueueModeBack(startResult);
 }
 
 void CForceUpdateWnd::OnUpdateStatus(UINT message, WPARAM wParam) {

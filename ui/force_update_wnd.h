@@ -15,24 +15,21 @@
 // A failed step (the engine refused the image, or the transfer failed) gives the buttons
 // back: "update_btn" then tries that image again, and a continuation (the device came
 // back) does not move on to the next one. While a worker runs the system close command is
-// refused; idle, it ends the whole program.
+// refused; idle, it ends the whole program (the workers, queued mode, "update_tips" and the
+// system close: ui/update_wnd_base.h).
 //
 // User-interface thread only (the worker bodies excepted).
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "ui/program_wnd.h"
-#include "ui/update_worker.h"
-
-class DspDevice;
+#include "ui/update_wnd_base.h"
 
 // The window's own: the continuation of a device that came back before the report of the
 // step that restarted it, posted once that report has been handled.
 constexpr UINT WM_FORCE_UPDATE_CONTINUE = WM_USER + 237;
 
-class CForceUpdateWnd : public CProgramWnd {
+class CForceUpdateWnd : public CUpdateWndBase {
 public:
     DUI_DECLARE_MESSAGE_MAP(CForceUpdateWnd)
 
@@ -43,14 +40,10 @@ public:
     static constexpr int kFlashStep = 2;
     static constexpr int kFactoryStep = 3;
 
-    CForceUpdateWnd() = default;
-    // Asks a worker still running to stop (it is joined later: the next step, or
-    // JoinUpdateWorkers).
-    ~CForceUpdateWnd() override;
+    CForceUpdateWnd() : CUpdateWndBase(ForceUpdateWorker()) {}
 
     // Set by the opener before the modal loop. An empty path leaves its label and path
     // empty.
-    void SetDevice(DspDevice* device) { mDevice = device; }
     void SetImagePaths(const std::wstring& mcuPath, const std::wstring& flashPath);
 
     // "update_btn" and the first continuation: with a device open, the next image step (the
@@ -72,7 +65,6 @@ public:
 
     int GetStep() const { return mStep; }
     bool IsFinished() const { return mFinished; }
-    bool IsUpdating() const;
 
     // The base handling, then the workers' messages.
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -83,37 +75,32 @@ protected:
     void OnInitWindow() override;
     void OnClick(DuiLib::TNotifyUI& msg) override;
     void Notify(DuiLib::TNotifyUI& msg) override;
-    LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
 private:
     void OnUpdateProgress(WPARAM percent);
     void OnUpdateStatus(UINT message, WPARAM wParam);
     void OnStepFailed(WPARAM startResult, UINT message);
     void EnableButtons(bool enabled);
-    void ShowTips(const std::wstring& text);
     void SetBars(int value);
     const std::wstring& StepPath(int step) const;
-    bool StartWorker(int step, UpdateWorkerSlot::Body body);
+    // The step's worker on the window's slot; the report it owes is pending from now on.
+    bool StartStep(int step, UpdateWorkerSlot::Body body);
 
-    DspDevice* mDevice = nullptr;
     int mStep = kNoStep;
     bool mFinished = false;
     bool mStepFailed = false;  // the step in hand failed; update_btn tries it again
-    bool mQueueWasOn = false;  // when the step in hand began
     // A worker has started and its closing report (WM_UPGRADE_DONE, WM_UPGRADE_FAIL,
     // WM_UPGRADE_LOAD_FAIL or WM_DEVICE_REBOOT) has not been handled yet.
     bool mReportPending = false;
     bool mBackBeforeReport = false;  // the device came back meanwhile
     std::wstring mMcuPath;
     std::wstring mFlashPath;
-    std::shared_ptr<UpdateJob> mJob;  // the last worker's, shared with it
 
     DuiLib::CControlUI* mMcuFile = nullptr;
     DuiLib::CControlUI* mFlashFile = nullptr;
     DuiLib::CProgressUI* mMcuProgress = nullptr;
     DuiLib::CProgressUI* mFlashProgress = nullptr;
     DuiLib::COptionUI* mFactoryBox = nullptr;
-    DuiLib::CControlUI* mUpdateTips = nullptr;
     DuiLib::CButtonUI* mUpdateBtn = nullptr;
     DuiLib::CButtonUI* mCancelBtn = nullptr;
 };

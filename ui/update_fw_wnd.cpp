@@ -28,7 +28,7 @@ std::wstring CurrentDirectory() {
 
 }  // namespace
 
-DUI_BEGIN_MESSAGE_MAP(CUpdateFwWnd, CProgramWnd)
+DUI_BEGIN_MESSAGE_MAP(CUpdateFwWnd, CUpdateWndBase)
 DUI_END_MESSAGE_MAP()
 
 int ShowUpdateFwWnd(HWND hParent, DspDevice* device, const std::wstring& path) {
@@ -36,10 +36,6 @@ int ShowUpdateFwWnd(HWND hParent, DspDevice* device, const std::wstring& path) {
         wnd.SetDevice(device);
         wnd.SetImagePath(path);
     });
-}
-
-CUpdateFwWnd::~CUpdateFwWnd() {
-    if (mJob) mJob->stop.store(true);
 }
 
 void CUpdateFwWnd::SetImagePath(const std::wstring& path) {
@@ -55,17 +51,9 @@ void CUpdateFwWnd::OnInitWindow() {
     mUpdateBtn = m_pm.FindControlAs<CButtonUI>(L"update_btn");
     mFilePathEdit = m_pm.FindControlAs<CEditUI>(L"file_path_edt");
     mProgress = m_pm.FindControlAs<CProgressUI>(L"progress");
-    mUpdateTips = m_pm.FindControl(L"update_tips");
+    BindTips();
     // The path shown is never the path flashed: only the chooser and the opener set it.
     if (mFilePathEdit) mFilePathEdit->SetReadOnly(true);
-}
-
-bool CUpdateFwWnd::IsUpdating() const { return mJob && mJob->IsRunning(); }
-
-void CUpdateFwWnd::ShowTips(const std::wstring& text) {
-    if (!mUpdateTips) return;
-    mUpdateTips->SetText(text.c_str());
-    mUpdateTips->NeedUpdate();
 }
 
 void CUpdateFwWnd::EnableControls(bool enabled) {
@@ -96,21 +84,6 @@ void CUpdateFwWnd::Notify(TNotifyUI& msg) {
     CProgramWnd::Notify(msg);
 }
 
-LRESULT CUpdateFwWnd::OnSysCommand(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
-    if ((wParam & 0xFFF0) != SC_CLOSE) {
-        bHandled = false;
-        return 0;
-    }
-    bHandled = true;
-    // Ending the program now would leave the processor with half an image.
-    if (IsUpdating()) {
-        LogPrintfW(L"CUpdateFwWnd: system close refused while the update runs\n");
-        return 0;
-    }
-    PostQuitMessage(0);
-    return 0;
-}
-
 void CUpdateFwWnd::ChooseFirmwareFile() {
     platform::FileDialogRequest request;
     request.owner = GetHWND();
@@ -130,14 +103,10 @@ void CUpdateFwWnd::ChooseFirmwareFile() {
 void CUpdateFwWnd::BeginUpdate() {
     LogPrintfW(L"%ls\n", L"CUpdateFwWnd::BeginUpdate");
     if (!mDevice || !mDevice->IsOpen() || IsUpdating()) return;
-    mQueueWasOn = mDevice->mQueueMode.load() != 0;
-    mDevice->DisableCmdQueue();
+    TakeQueueMode();
     ShowTips(L"${loading_fw}");
     if (mProgress) mProgress->SetValue(0);
-    mJob = std::make_shared<UpdateJob>(GetHWND(), mDevice, mFilePath, 0);
-    if (!FirmwareUpdateWorker().Start(mJob, &CUpdateFwWnd::UpdateThreadProc)) {
-        LogPrintfW(L"CUpdateFwWnd: the update thread cannot start\n");
-        mJob.reset();
+    if (!StartWorker(mFilePath, 0, &CUpdateFwWnd::UpdateThreadProc)) {
         OnLoadFail(UPG_RESULT_NO_FILE);
         return;
     }
@@ -195,6 +164,5 @@ void CUpdateFwWnd::OnLoadFail(WPARAM startResult) {
     EnableControls(true);
     ShowTips(L"${load_fw_fail}");
     // Nothing reached the device for a file it never saw: its queued mode comes back.
-    const bool fileRefused = startResult == UPG_RESULT_NO_FILE || startResult == UPG_RESULT_BAD_IMAGE;
-    if (fileRefused && mQueueWasOn && mDevice && mDevice->IsOpen()) mDevice->EnableCmdQueue();
+    GiveQueueModeBack(startResult);
 }

@@ -7,32 +7,24 @@
 //
 // The update always takes the chooser's file (or the opener's): "file_path_edt" is
 // read-only and only shows it. While the worker runs the five controls are disabled and
-// the system close command (Alt+F4) is refused; idle, it ends the whole program.
+// the system close command (Alt+F4) is refused; idle, it ends the whole program (the
+// worker, queued mode, "update_tips" and the system close: ui/update_wnd_base.h).
 //
 // User-interface thread only (the worker body excepted).
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "ui/program_wnd.h"
-#include "ui/update_worker.h"
+#include "ui/update_wnd_base.h"
 
-class DspDevice;
-
-class CUpdateFwWnd : public CProgramWnd {
+class CUpdateFwWnd : public CUpdateWndBase {
 public:
     DUI_DECLARE_MESSAGE_MAP(CUpdateFwWnd)
 
 public:
-    CUpdateFwWnd() = default;
-    // Asks a worker still running to stop; the worker itself is joined later (the next
-    // update or JoinUpdateWorkers), since its step may still be blocked in the device link.
-    ~CUpdateFwWnd() override;
+    CUpdateFwWnd() : CUpdateWndBase(FirmwareUpdateWorker()) {}
 
-    // Set by the opener before the modal loop.
-    void SetDevice(DspDevice* device) { mDevice = device; }
-    // An image named by the opener: shown, taken for the update, and renamed to
+    // Set by the opener before the modal loop. An image named by the opener: shown, taken for the update, and renamed to
     // "<path>_bak" once it is in (automatic mode). Empty: nothing changes.
     void SetImagePath(const std::wstring& path);
 
@@ -46,8 +38,6 @@ public:
     // The worker body: RunImageUpdate without a start message.
     static void UpdateThreadProc(UpdateJob* job);
 
-    // Whether the worker of this window's last update still runs.
-    bool IsUpdating() const;
     const std::wstring& GetFilePath() const { return mFilePath; }
 
     // The base handling, then the worker's messages.
@@ -59,7 +49,6 @@ protected:
     void OnInitWindow() override;
     void OnClick(DuiLib::TNotifyUI& msg) override;
     void Notify(DuiLib::TNotifyUI& msg) override;
-    LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
     std::span<const ButtonResult> ClosingButtons() const override { return kClosing; }
 
 private:
@@ -71,22 +60,15 @@ private:
     void OnLoadFail(WPARAM startResult);
     // "closebtn", "cancel_btn", "file_btn", "update_btn" and "file_path_edt".
     void EnableControls(bool enabled);
-    void ShowTips(const std::wstring& text);
 
-    DspDevice* mDevice = nullptr;
     bool mAutoMode = false;
     std::wstring mFilePath;  // the image the update takes
-    // Queued mode was on when the update began: a file refused before anything was sent
-    // gives it back.
-    bool mQueueWasOn = false;
-    std::shared_ptr<UpdateJob> mJob;  // the last update's, shared with its worker
 
     DuiLib::CButtonUI* mCancelBtn = nullptr;
     DuiLib::CButtonUI* mFileBtn = nullptr;
     DuiLib::CButtonUI* mUpdateBtn = nullptr;
     DuiLib::CEditUI* mFilePathEdit = nullptr;
     DuiLib::CProgressUI* mProgress = nullptr;
-    DuiLib::CControlUI* mUpdateTips = nullptr;
 };
 
 // The window while it is open (ShowUpdateFwWnd through CProgramWnd::RunNamed), else null.
