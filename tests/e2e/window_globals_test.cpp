@@ -13,12 +13,6 @@
 
 using namespace DuiLib;
 
-#if defined(__SANITIZE_THREAD__)
-// Qt scales large images for a painter on threads of its own pool, under Qt's own
-// (uninstrumented) locks; nothing of ours runs there.
-extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\ncalled_from_lib:libglib-2.0.so.0\n"; }
-#endif
-
 namespace e2e {
 namespace {
 
