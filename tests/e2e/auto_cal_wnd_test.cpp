@@ -623,7 +623,7 @@ TEST_F(AutoCalTest, TheSystemCloseStopsTheDeviceDiscardsAndEndsTheProgram) {
 // before the manager closes the device; nothing is asked afterwards.
 TEST_F(AutoCalTest, TheMainWindowsTearDownEndsARunningCalibrationFirst) {
     const int result = Open([&](WindowImplBase& w, CAutoCalWnd& cal) {
-        Click(w, L"start_auto_cal");
+        testsupport::Drive(w).Click(L"start_auto_cal");
         ASSERT_TRUE(Wait([&] { return Tips(w) == L"${detect_level}"; }));
         ASSERT_TRUE(cal.IsWorkerRunning());
         mWnd->StopWorkers();
@@ -635,7 +635,7 @@ TEST_F(AutoCalTest, TheMainWindowsTearDownEndsARunningCalibrationFirst) {
     EXPECT_FALSE(Device().IsOpen());
     EXPECT_FALSE(Manager().HasReadBackWorker());
     const std::size_t polls = StatusPolls();
-    smallwnd::Pump(50);
+    testsupport::Pump(50);
     EXPECT_EQ(StatusPolls(), polls);
 }
 
