@@ -423,7 +423,7 @@ TEST_F(DeviceSessionTest, TheWholeDeviceSaveWritesTheTextItIsHanded) {
 
 // The tear-down: with the device closed, every worker ends, also a save that waits for a
 // file text the user-interface thread will never hand over and a read-back of a silent
-// device; none sends anything or posts a verdict afterwards.
+// device; none sends anything afterwards.
 TEST_F(DeviceSessionTest, StopAndJoinWorkersEndsEveryWorkerOfAClosedDevice) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("vl42_session_end_" + std::to_string(::getpid()) + ".wpf");
@@ -454,10 +454,9 @@ TEST_F(DeviceSessionTest, StopAndJoinWorkersEndsEveryWorkerOfAClosedDevice) {
     EXPECT_FALSE(session.WholeFileWritten());
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(Frames(), frames);
-    for (const UINT notice : Drain()) {
-        EXPECT_NE(notice, WM_DEVICE_CONNECTED);
-        EXPECT_NE(notice, WM_CONNECT_FAIL);
-    }
+    // The silent read-back may have ended by itself before the stop (its verdict is then
+    // among these); only its worker's end is asked for here.
+    Drain();
     session.StopAndJoinWorkers();  // nothing left: at once
 }
 
