@@ -143,9 +143,17 @@ private:
 // that no text is missed however soon the next one follows.
 class TipsLog : public DuiLib::IMessageFilterUI {
 public:
+    TipsLog() = default;
+    TipsLog(const TipsLog&) = delete;
+    TipsLog& operator=(const TipsLog&) = delete;
+    // A window that outlives the log (a failed test's) must not call it afterwards.
+    ~TipsLog() { Detach(); }
     void Attach(DuiLib::WindowImplBase& w) {
-        mTips = w.GetPaintManager().FindControl(L"update_tips");
-        w.GetPaintManager().AddMessageFilter(this);
+        Detach();
+        mWindow = w.GetHWND();
+        mPm = &w.GetPaintManager();
+        mTips = mPm->FindControl(L"update_tips");
+        mPm->AddMessageFilter(this);
     }
     LRESULT MessageHandler(UINT uMsg, WPARAM, LPARAM, bool& bHandled) override {
         bHandled = false;
@@ -158,7 +166,14 @@ public:
         const std::wstring t = mTips->GetRawText();
         if (!t.empty() && (texts.empty() || texts.back() != t)) texts.push_back(t);
     }
-    void Detach() { mTips = nullptr; }
+    // No more texts taken, and the filter removed while its window stands (a window that has
+    // gone took its paint manager and the filter with it).
+    void Detach() {
+        if (mPm && IsWindow(mWindow)) mPm->RemoveMessageFilter(this);
+        mPm = nullptr;
+        mWindow = nullptr;
+        mTips = nullptr;
+    }
     // The language keys among them, and the other texts (the formatted progress).
     std::vector<std::wstring> Keys() const { return Select(true); }
     std::vector<std::wstring> Others() const { return Select(false); }
@@ -172,6 +187,8 @@ private:
             if ((t.rfind(L"${", 0) == 0) == keys) out.push_back(t);
         return out;
     }
+    HWND mWindow = nullptr;
+    DuiLib::CPaintManagerUI* mPm = nullptr;
     DuiLib::CControlUI* mTips = nullptr;
 };
 
