@@ -55,7 +55,8 @@ protected:
     std::wstring Shown(const wchar_t* key) { return DuiLib::CResourceManager::GetInstance()->GetText(key); }
 
     // ---- Real input ----
-    // Opens a list and clicks its item index in the drop-down.
+    // Opens a list and clicks its item index in the drop-down. The click is handled before
+    // it returns: the drop-down closes and the list's "itemselect" runs inside it.
     void Choose(const std::wstring& comboName, int index) {
         auto* combo = Find<DuiLib::CComboUI>(comboName);
         ASSERT_NE(combo, nullptr);
@@ -67,7 +68,7 @@ protected:
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->IsVisible()) << "item " << index << " is hidden";
         tktest::ClickAt(drop->GetHWND(), tktest::Center(item));
-        testsupport::Pump(20);
+        EXPECT_EQ(combo->GetDropWindow(), nullptr) << "the click on item " << index << " missed it";
         if (combo->GetDropWindow()) combo->CloseDropDown();
         // The main window is the active one again, as after a real drop-down.
         QWidget* main = tktest::WidgetOf(Hwnd());

@@ -199,6 +199,8 @@ TEST_F(CrossoverTest, LinkwitzRileyHidesOddSlopesOfItsOwnListAndEachOutputShowsI
 
     Choose(L"hp_type", 1);
     EXPECT_TRUE(OddSlopesShown(L"hp_slop"));
+    // What the processor keeps is read once the command has reached it.
+    EXPECT_EQ(Only(Sent(), DSP_SUB_FILTER), std::vector<Cmd>{Filter(0, kHighPass, 100, 3, 1)});
     EXPECT_EQ(mSim.State().live.outputs[0].hp.type, 1);
 }
 
