@@ -584,7 +584,8 @@ TEST_F(UpdateFwWndTest, SystemCloseAndArrivalMidTransferChangeNothing) {
 }
 
 // Idle, Alt+F4 ends the program's loop; the worker of the update before is joined by the
-// tear-down hook before the device link goes.
+// tear-down hook before the device link goes. Idle is the worker's end: its thread still
+// runs for a moment after the window has shown its last report, and a close then is refused.
 TEST_F(UpdateFwWndTest, SystemCloseWhenIdleEndsTheLoop) {
     mSim.EditState([](sim::ProcessorState& s) { s.mode = sim::DeviceMode::Boot; });
     Device().mcu_is_normal_mode.store(0);
@@ -599,7 +600,8 @@ TEST_F(UpdateFwWndTest, SystemCloseWhenIdleEndsTheLoop) {
                   testsupport::Drive(w).Click(L"file_btn");
                   testsupport::Drive(w).Click(L"update_btn");
               })
-        .Then("the update's end", [] { return TipsIs(L"UpdateFwWnd", L"${update_ok}"); },
+        .Then("the update's end and its worker's",
+              [] { return TipsIs(L"UpdateFwWnd", L"${update_ok}") && !FirmwareUpdateWorker().Busy(); },
               [&] { SystemClose(*Window(L"UpdateFwWnd")); });
     EXPECT_EQ(Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); }), 0);
     EXPECT_TRUE(DuiLib::detail::QuitPending());
