@@ -51,6 +51,11 @@ class ProgramTest : public ::testing::Test {
 protected:
     static constexpr double kClockSpeed = 20.0;
     static constexpr int kWatchdogMs = 60000;  // wall time, for the whole run
+    // A bound in program time that never passes, for a wait on what a timer of wall time
+    // comes before (a display notice is posted once the screens have been quiet for
+    // platform::kDisplaySettleMs of wall time): the fast program clock would run out first on
+    // a loaded machine. The wait's deadline in wall time still bounds it.
+    static constexpr DWORD kNoProgramBound = ~DWORD{0};
 
     ProgramTest() : mClock(kClockSpeed) {}
 

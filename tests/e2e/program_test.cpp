@@ -307,7 +307,7 @@ TEST_F(ProgramTest, WhenTheNewCopyCannotStartThisOneStaysAndReconnects) {
     bool stayed = false, holdsLock = false, reconnected = false;
     RunWith(Connected, [&] {
         platform::NoteDisplayChange();
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return mNewCopies == 1; }, 5000));
+        EXPECT_TRUE(testsupport::WaitUntil("the new copy asked for", [&] { return mNewCopies == 1; }, kNoProgramBound));
         reconnected = testsupport::WaitUntil(Connected, 60000);
         testsupport::Pump(200);
         stayed = MainWnd() != nullptr;
