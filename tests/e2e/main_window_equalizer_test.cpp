@@ -54,7 +54,7 @@ TEST_F(MainWindowTest, DraggingABandUpSendsItsGainAndLiftsTheBypass) {
     EXPECT_GT(band.gain, 3.0f);
     EXPECT_EQ(band.freq, freqBefore);  // graphic mode: the frequency stays
     ASSERT_TRUE(WaitForFrames(1, MCMD_DSP, DSP_SUB_PEQ_BYPASS));
-    Settle();
+    ASSERT_TRUE(WaitForQueue());
     const auto eq = Frames(MCMD_DSP, DSP_SUB_EQ);
     ASSERT_FALSE(eq.empty());
     const auto& last = eq.back().payload;
@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, DraggingABandUpSendsItsGainAndLiftsTheBypass) {
 TEST_F(MainWindowTest, TypedGainReachesTheProcessorAndTheSlider) {
     Main().Type(Find<CEditUI>(L"eq_gain_3"), QStringLiteral("-4.5"), Qt::Key_Tab);
     ASSERT_TRUE(WaitForFrames(1, MCMD_DSP, DSP_SUB_EQ));
-    Settle();
+    ASSERT_TRUE(WaitForQueue());
     const auto eq = Frames(MCMD_DSP, DSP_SUB_EQ);
     EXPECT_EQ(eq.back().payload[3], 3);
     EXPECT_EQ(std::vector<std::uint8_t>(eq.back().payload.begin() + 8, eq.back().payload.begin() + 10),
@@ -90,7 +90,7 @@ TEST_F(MainWindowTest, TypedGainReachesTheProcessorAndTheSlider) {
 TEST_F(MainWindowTest, TheBandButtonSwitchesABandBetweenItsGainAnd0dB) {
     Main().Type(Find<CEditUI>(L"eq_gain_3"), QStringLiteral("-4.5"), Qt::Key_Tab);
     ASSERT_TRUE(WaitForFrames(1, MCMD_DSP, DSP_SUB_EQ));
-    Settle();
+    ASSERT_TRUE(WaitForQueue());
     ASSERT_TRUE(Find<CSButtonUI>(L"pt_enable_3")->IsSelected());
     struct Step {
         bool selected;
@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, TheBandButtonSwitchesABandBetweenItsGainAnd0dB) {
         mSim.ClearRecording();
         Click(Find<CControlUI>(L"pt_enable_3"));
         ASSERT_TRUE(WaitForFrames(1, MCMD_DSP, DSP_SUB_EQ));
-        Settle();
+        ASSERT_TRUE(WaitForQueue());
         const auto eq = Frames(MCMD_DSP, DSP_SUB_EQ);
         ASSERT_EQ(eq.size(), 1u);
         EXPECT_EQ(eq[0].payload[3], 3);
@@ -121,8 +121,7 @@ TEST_F(MainWindowTest, TheMinimiseButtonMinimisesTheWindow) {
     ASSERT_NE(widget, nullptr);
     ASSERT_FALSE(widget->isMinimized());
     Click(Find<CControlUI>(L"minbtn"));
-    Settle();
-    EXPECT_TRUE(widget->isMinimized());
+    EXPECT_TRUE(testsupport::WaitUntil("the window minimised", [&] { return widget->isMinimized(); }));
     EXPECT_TRUE(IsWindow(Hwnd()));  // minimised, not closed
 }
 

@@ -19,6 +19,7 @@
 #include "device/hid_backend.h"
 #include "sim/virtual_processor.h"
 #include "tests/support/deadline.h"
+#include "tests/support/device_on_sim.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/small_wnd_support.h"
 #include "toolkit/win_api.h"
@@ -102,6 +103,20 @@ protected:
         return testsupport::WaitUntil(
             std::to_string(count) + " frames of group " + std::to_string(group) + " sub-command " + std::to_string(sub),
             [&] { return Frames(group, sub).size() >= count; }, 2000, where);
+    }
+    // Waits until everything queued on the device link so far has reached the processor: a
+    // marker command queued last has arrived. The recording keeps it all, the marker too (a
+    // remote-channel command no test sends; Frames of another sub-command never count it).
+    bool WaitForQueue(std::source_location where = std::source_location::current()) {
+        Device().Sel_Remote_CH_Ctrl(testsupport::kMarker, false);
+        return testsupport::WaitUntil(
+            "the marker queued after the commands",
+            [&] {
+                for (const sim::ReceivedFrame& f : mSim.ReceivedFrames())
+                    if (testsupport::IsMarker(f)) return true;
+                return false;
+            },
+            5000, where);
     }
     // Some rounds of the event loop and the worker, so that nothing more is on its way.
     void Settle(DWORD ms = 120) { testsupport::Pump(ms); }
