@@ -217,7 +217,7 @@ void EqualizerManager::Init(DuiLib::CPaintManagerUI* pm, HWND hwnd) {
     SetMainVolume();
 
     // Every output's curve once, so that no row the curve control gets is empty.
-    for (int ch = 0; ch < kOutputCount; ++ch) CalcChannelResponse(ch, IsBypassed(ch));
+    for (int ch = 0; ch < kOutputCount; ++ch) CalcChannelResponse(ch, mProfile.IsBypassed(ch));
 
     // The high-level source: the combo's "itemselect" reaches SetInputSource through the
     // window. A combo that shows that item already sends nothing, so the source is taken

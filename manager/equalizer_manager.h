@@ -298,11 +298,6 @@ private:
     void ShowNotice(HWND owner, const wchar_t* text) const;  // through this manager's sink
     bool AskQuestion(HWND owner, const wchar_t* text) const;
     void ShowEqMode(bool parametric);
-    int CurrentChannel() const;
-    int BandCount(int ch) const;
-    int LinkedPartner(int ch) const;
-    bool IsBypassed(int ch) const;
-    float ShownGain(int ch, int band) const;
     int GainMinDb(int band) const;
     int GainMaxDb(int band) const;
     void SendBand(int ch, int band, float gain);

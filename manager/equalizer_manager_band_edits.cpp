@@ -37,36 +37,6 @@ bool IsShownBand(const EqBand& b, float shownGain, int freq, float q, float gain
 
 // ---- Helpers ----
 
-int EqualizerManager::CurrentChannel() const {
-    const int cur = mProfile.currChannel;
-    return ValidOutput(cur) ? cur : 0;
-}
-
-int EqualizerManager::BandCount(int ch) const {
-    if (!ValidOutput(ch)) return 0;
-    const int size = mProfile.GetEqSize(ch);
-    const int capacity = Profile::BandCapacity(ch);
-    return size < 0 ? 0 : (size > capacity ? capacity : size);
-}
-
-// The linked partner of output ch while linking is on, else -1.
-int EqualizerManager::LinkedPartner(int ch) const {
-    if (mProfile.linkMode != 1 || !ValidOutput(ch)) return -1;
-    const int partner = mProfile.linkOutputs[ch];
-    return (ValidOutput(partner) && partner != ch) ? partner : -1;
-}
-
-bool EqualizerManager::IsBypassed(int ch) const {
-    return ValidOutput(ch) && mProfile.channels[ch].bypass != 0;
-}
-
-// A band's gain as the row and the curve show it: 0 when disabled or bypassed.
-float EqualizerManager::ShownGain(int ch, int band) const {
-    if (band < 0 || band >= BandCount(ch) || IsBypassed(ch)) return 0.0f;
-    const EqBand& b = mProfile.GetEqBands(ch)[band];
-    return b.enable == 1 ? b.gain : 0.0f;
-}
-
 // The gain limits of a band's slider in dB (its range / 10, integer division).
 int EqualizerManager::GainMinDb(int band) const {
     const DuiLib::CSliderUI* slider = (band >= 0 && band < kWideBandCount) ? mEqSlider[band] : nullptr;
@@ -90,11 +60,11 @@ void EqualizerManager::SendBypass(int ch) {
 }
 
 void EqualizerManager::LeaveBypass(int ch, int partner) {
-    if (!IsBypassed(ch)) return;
+    if (!mProfile.IsBypassed(ch)) return;
     for (int out : {ch, partner}) {
         if (out < 0) continue;
         EqBand* bands = mProfile.GetEqBands(out);
-        const int count = BandCount(out);
+        const int count = mProfile.BandCount(out);
         for (int i = 0; i < count; ++i) {
             if (std::fabs(bands[i].gain) <= 0.001f) continue;
             bands[i].gain = 0.0f;
@@ -114,7 +84,7 @@ int EqualizerManager::NewBypassState(int ch, int band, bool gainIsZero) {
     Select(enable, false);
     double sum = 0.0;
     const EqBand* bands = mProfile.GetEqBands(ch);
-    const int count = BandCount(ch);
+    const int count = mProfile.BandCount(ch);
     for (int i = 0; i < count; ++i) sum += std::fabs(static_cast<double>(bands[i].gain));
     const bool flat = sum < 0.01;
     SetBypassButtonText(!flat);
@@ -130,7 +100,7 @@ void EqualizerManager::StoreBypassState(int ch, int state) {
 
 void EqualizerManager::StoreBand(int ch, int partner, int band, int freq, float q, float gain) {
     for (int out : {ch, partner}) {
-        if (out < 0 || band >= BandCount(out)) continue;
+        if (out < 0 || band >= mProfile.BandCount(out)) continue;
         EqBand& b = mProfile.GetEqBands(out)[band];
         b.gain = gain;
         b.q = q;
@@ -143,11 +113,11 @@ void EqualizerManager::StoreBand(int ch, int partner, int band, int freq, float 
 int EqualizerManager::RowFrequency(int ch, int band) const {
     const int freq = FrequencyFromText(TextOf(mEqFreq[band]));
     if (freq >= kMinFreqHz && freq <= kMaxFreqHz) return freq;
-    return band < BandCount(ch) ? mProfile.GetEqBands(ch)[band].freq : kMinFreqHz;
+    return band < mProfile.BandCount(ch) ? mProfile.GetEqBands(ch)[band].freq : kMinFreqHz;
 }
 
 float EqualizerManager::RowQ(int ch, int band) const {
-    if (!mEqQ[band] && band < BandCount(ch)) return mProfile.GetEqBands(ch)[band].q;
+    if (!mEqQ[band] && band < mProfile.BandCount(ch)) return mProfile.GetEqBands(ch)[band].q;
     const double q = ReadRealText(TextOf(mEqQ[band]));
     return static_cast<float>(q > kMaxQ ? kMaxQ : (q < kMinQ ? kMinQ : q));
 }
@@ -167,12 +137,12 @@ void EqualizerManager::SetBypassButtonText(bool bypassText) {
 void EqualizerManager::EqualizerCallback(int index, int cmd) {
     LogPrintfW(L"%s cmd %d index %d\n", "EqualizerCallback", cmd, index);
     if (!mEqualizer) return;
-    const int cur = CurrentChannel();
-    const int partner = LinkedPartner(cur);
+    const int cur = mProfile.CurrentChannel();
+    const int partner = mProfile.LinkedPartner(cur);
     FreqDivider& crossover = mProfile.channels[cur].crossover;
     switch (cmd) {
         case 0: {
-            if (index < 0 || index >= BandCount(cur)) return;
+            if (index < 0 || index >= mProfile.BandCount(cur)) return;
             const EqBand* data = mEqualizer->GetEqData();
             if (!data) return;
             const EqBand& moved = data[index];
@@ -217,8 +187,8 @@ void EqualizerManager::EqualizerCallback(int index, int cmd) {
 void EqualizerManager::SetChEqEdit(int band) {
     if (band < 0 || band >= kWideBandCount) return;
     LogPrintfW(L"SetChEqEdit band=%d\n", band);
-    const int cur = CurrentChannel();
-    if (band >= BandCount(cur)) return;
+    const int cur = mProfile.CurrentChannel();
+    if (band >= mProfile.BandCount(cur)) return;
 
     const int freq = RowFrequency(cur, band);
     SetText(mEqFreq[band], FormatText(L"%d", freq));
@@ -228,7 +198,7 @@ void EqualizerManager::SetChEqEdit(int band) {
     // A gain typed within range keeps its text; a clamped or unreadable one shows what was
     // taken.
     bool readable = true;
-    const double typed = mEqGain[band] ? ReadRealText(TextOf(mEqGain[band]), &readable) : ShownGain(cur, band);
+    const double typed = mEqGain[band] ? ReadRealText(TextOf(mEqGain[band]), &readable) : mProfile.ShownGain(cur, band);
     const int lo = GainMinDb(band);
     const int hi = GainMaxDb(band);
     const double clamped = typed < lo ? lo : (typed > hi ? hi : typed);
@@ -245,7 +215,7 @@ void EqualizerManager::SetChEqEdit(int band) {
 // "valuechanged" or "movevaluechanged" on "eq_slider_%d".
 void EqualizerManager::SetChEqSlider(int band) {
     if (band < 0 || band >= kWideBandCount || !mEqSlider[band]) return;
-    const int cur = CurrentChannel();
+    const int cur = mProfile.CurrentChannel();
     const float gain = static_cast<float>(mEqSlider[band]->GetValue()) / 10.0f;
     const int freq = RowFrequency(cur, band);
     const float q = RowQ(cur, band);
@@ -271,13 +241,13 @@ bool EqualizerManager::ApplyBandEdit(int band, int freqHz, float q, float gainDb
 // The shared rules of a band edit with the values already taken from the row or the curve.
 bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, float q, float gainDb,
                                      bool evenUnchanged) {
-    const int cur = CurrentChannel();
-    if (band < 0 || band >= BandCount(cur)) return false;
+    const int cur = mProfile.CurrentChannel();
+    if (band < 0 || band >= mProfile.BandCount(cur)) return false;
     if (!std::isfinite(q) || !std::isfinite(gainDb)) return false;
-    if (!evenUnchanged && IsShownBand(mProfile.GetEqBands(cur)[band], ShownGain(cur, band), freqHz, q, gainDb)) {
+    if (!evenUnchanged && IsShownBand(mProfile.GetEqBands(cur)[band], mProfile.ShownGain(cur, band), freqHz, q, gainDb)) {
         return false;
     }
-    const int partner = LinkedPartner(cur);
+    const int partner = mProfile.LinkedPartner(cur);
     LeaveBypass(cur, partner);
     StoreBand(cur, partner, band, freqHz, q, gainDb);
     if (from == BandEditFrom::kCurve) {
@@ -288,7 +258,7 @@ bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, fl
         const int state = NewBypassState(cur, band, gainDb == 0.0f);
         SendBand(cur, band, gainDb);
         StoreBypassState(cur, state);
-        if (partner >= 0 && band < BandCount(partner)) {
+        if (partner >= 0 && band < mProfile.BandCount(partner)) {
             SendBand(partner, band, gainDb);
             StoreBypassState(partner, state);
         }
@@ -304,7 +274,7 @@ bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, fl
     if (partner >= 0) StoreBypassState(partner, state);
     UpdateEqualizer(band);
     SendBand(cur, band, gainDb);
-    if (partner >= 0 && band < BandCount(partner)) SendBand(partner, band, gainDb);
+    if (partner >= 0 && band < mProfile.BandCount(partner)) SendBand(partner, band, gainDb);
     return true;
 }
 
@@ -315,8 +285,8 @@ bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, fl
 // limit in the step's direction.
 void EqualizerManager::SetEqFreqUp(int band, bool up) {
     LogPrintfW(L"SetEqFreqUp index(%d) up(%d)\n", band, up ? 1 : 0);
-    const int cur = CurrentChannel();
-    if (band < 0 || band >= BandCount(cur)) return;
+    const int cur = mProfile.CurrentChannel();
+    if (band < 0 || band >= mProfile.BandCount(cur)) return;
     const int freq = mProfile.GetEqBands(cur)[band].freq;
     if ((up && freq >= kMaxFreqHz) || (!up && freq <= kMinFreqHz)) return;
     DuiLib::CEditUI* edit = mEqFreq[band];
@@ -328,8 +298,8 @@ void EqualizerManager::SetEqFreqUp(int band, bool up) {
 
 void EqualizerManager::SetEqQUp(int band, bool up) {
     LogPrintfW(L"SetEqQUp index(%d) up(%d)\n", band, up ? 1 : 0);
-    const int cur = CurrentChannel();
-    if (band < 0 || band >= BandCount(cur)) return;
+    const int cur = mProfile.CurrentChannel();
+    if (band < 0 || band >= mProfile.BandCount(cur)) return;
     const float q = mProfile.GetEqBands(cur)[band].q;
     if ((up && Near(q, kMaxQ, 0.01)) || (!up && Near(q, kMinQ, 0.01))) return;
     float next;
@@ -344,10 +314,10 @@ void EqualizerManager::SetEqQUp(int band, bool up) {
 
 void EqualizerManager::SetEqGainUp(int band, bool up) {
     LogPrintfW(L"SetEqGainUp index(%d) up(%d)\n", band, up ? 1 : 0);
-    const int cur = CurrentChannel();
-    if (band < 0 || band >= BandCount(cur)) return;
+    const int cur = mProfile.CurrentChannel();
+    if (band < 0 || band >= mProfile.BandCount(cur)) return;
     // From the gain the row shows: a disabled band or a bypassed output steps from 0 dB.
-    const float gain = ShownGain(cur, band);
+    const float gain = mProfile.ShownGain(cur, band);
     const float lo = static_cast<float>(GainMinDb(band));
     const float hi = static_cast<float>(GainMaxDb(band));
     if ((up && Near(gain, hi, 0.01)) || (!up && Near(gain, lo, 0.01))) return;
@@ -364,10 +334,10 @@ void EqualizerManager::SetEqGainUp(int band, bool up) {
 // losing the stored gain.
 void EqualizerManager::OnEqEnable(int band) {
     LogPrintfW(L"OnEqEnable mEqIndex %d\n", band);
-    const int cur = CurrentChannel();
-    if (band < 0 || band >= BandCount(cur)) return;
+    const int cur = mProfile.CurrentChannel();
+    if (band < 0 || band >= mProfile.BandCount(cur)) return;
     const DuiLib::CSliderUI* slider = mEqSlider[band];
-    ToggleBandEnable(band, slider ? static_cast<float>(slider->GetValue()) / 10.0f : ShownGain(cur, band));
+    ToggleBandEnable(band, slider ? static_cast<float>(slider->GetValue()) / 10.0f : mProfile.ShownGain(cur, band));
 }
 
 // The enable button's rule for band of the current output, shownGainDb being the gain
@@ -375,13 +345,13 @@ void EqualizerManager::OnEqEnable(int band) {
 // one whose stored gain differs from it is enabled and sent again; the partner takes
 // the enable byte and is sent. The stored gain stays.
 void EqualizerManager::ToggleBandEnable(int band, float shownGainDb) {
-    const int cur = CurrentChannel();
-    if (band < 0 || band >= BandCount(cur)) return;
+    const int cur = mProfile.CurrentChannel();
+    if (band < 0 || band >= mProfile.BandCount(cur)) return;
     EqBand& b = mProfile.GetEqBands(cur)[band];
     DuiLib::CSliderUI* slider = mEqSlider[band];
     const float shown = shownGainDb;
     // A bypassed output shows every band at 0 dB: its buttons have nothing to switch.
-    if (!IsBypassed(cur)) {
+    if (!mProfile.IsBypassed(cur)) {
         if (b.enable == 1 && std::fabs(shown) > 0.001f) {
             b.enable = 0;
             Select(mPtEnable[band], false);
@@ -398,16 +368,16 @@ void EqualizerManager::ToggleBandEnable(int band, float shownGainDb) {
             UpdateEqualizer(-1);
         }
     }
-    const int partner = LinkedPartner(cur);
-    if (partner >= 0 && band < BandCount(partner)) {
+    const int partner = mProfile.LinkedPartner(cur);
+    if (partner >= 0 && band < mProfile.BandCount(partner)) {
         EqBand& other = mProfile.GetEqBands(partner)[band];
         other.enable = b.enable;
         SendBand(partner, band, other.enable == 1 ? other.gain : 0.0f);
     }
-    const bool active = slider ? slider->GetValue() != 0 : ShownGain(cur, band) != 0.0f;
+    const bool active = slider ? slider->GetValue() != 0 : mProfile.ShownGain(cur, band) != 0.0f;
     Select(mPtEnable[band], active);
     bool any = false;
-    const int count = BandCount(cur);
+    const int count = mProfile.BandCount(cur);
     for (int i = 0; i < count; ++i) any = any || (mPtEnable[i] && mPtEnable[i]->IsSelected());
     if (count > 0) SetBypassButtonText(any);
 }

@@ -150,7 +150,7 @@ void EqualizerManager::CloseDevice() {
 // Connect replaced changes nothing.
 void EqualizerManager::OnDeviceConnected() {
     if (mSession.IsStaleReadBackNotice()) return;
-    for (int ch = 0; ch < kOutputCount; ++ch) CalcChannelResponse(ch, IsBypassed(ch));
+    for (int ch = 0; ch < kOutputCount; ++ch) CalcChannelResponse(ch, mProfile.IsBypassed(ch));
     UpdateEqualizer(-1);
     // A device in upgrade mode stays open, queued mode off, for the firmware update window.
     if (HeldByUpdate(mDevice) || mDevice.mcu_is_normal_mode.load() != 1) return;

@@ -89,8 +89,8 @@ void EqualizerManager::TakeCrossoverFreq(bool highPass) {
     if (!edit) return;
     int freq = FrequencyFromText(edit->GetText());
     LogPrintfW(highPass ? L"set hp freq to %d \n" : L"set lp freq to %d \n", freq);
-    const int cur = CurrentChannel();
-    const int partner = LinkedPartner(cur);
+    const int cur = mProfile.CurrentChannel();
+    const int partner = mProfile.LinkedPartner(cur);
     FreqDivider& x = mProfile.channels[cur].crossover;
     freq = std::clamp(freq, kMinFreqHz, kMaxFreqHz);
     freq = highPass ? std::min(freq, static_cast<int>(x.getLPFs())) : std::max(freq, static_cast<int>(x.getHPFs()));
@@ -112,7 +112,7 @@ void EqualizerManager::StepCrossoverFreq(bool highPass, bool up) {
     LogPrintfW(highPass ? L"SetHpFreqUp up(%d)\n" : L"SetLpFreqUp up(%d)\n", up ? 1 : 0);
     DuiLib::CEditUI* edit = highPass ? mHpFreq : mLpFreq;
     if (!edit) return;
-    const FreqDivider& x = mProfile.channels[CurrentChannel()].crossover;
+    const FreqDivider& x = mProfile.channels[mProfile.CurrentChannel()].crossover;
     const int freq = highPass ? x.getHPFs() : x.getLPFs();
     if ((up && freq >= kMaxFreqHz) || (!up && freq <= kMinFreqHz)) return;
     edit->SetFocus();
@@ -132,10 +132,10 @@ void EqualizerManager::TakeCrossoverSlope(bool highPass) {
     LogPrintfW(L"%d\n", slope);
     // A list with more items than the mathematics has orders offers nothing beyond them.
     if (slope < 0 || slope > kMaxSlope) return;
-    const int cur = CurrentChannel();
+    const int cur = mProfile.CurrentChannel();
     FreqDivider& x = mProfile.channels[cur].crossover;
     if (slope == (highPass ? x.getHPSlope() : x.getLPSlope())) return;
-    const int partner = LinkedPartner(cur);
+    const int partner = mProfile.LinkedPartner(cur);
     for (int out : {cur, partner}) {
         if (out < 0) continue;
         FreqDivider& d = mProfile.channels[out].crossover;
@@ -154,13 +154,13 @@ void EqualizerManager::TakeCrossoverType(bool highPass) {
     LogPrintfW(highPass ? L"set hp type to %ls index " : L"set lp type to %ls index ", ItemText(list, type).c_str());
     LogPrintfW(L"%d\n", type);
     if (type < kFirstType || type > kLastType) return;
-    const int cur = CurrentChannel();
+    const int cur = mProfile.CurrentChannel();
     FreqDivider& x = mProfile.channels[cur].crossover;
     if (type == (highPass ? x.getHPType() : x.getLPType())) return;
     // The stored slope stays: an odd one under Linkwitz-Riley is drawn as the next even
     // order and sent as it is.
     ShowOddSlopes(highPass ? mHpSlop : mLpSlop, type);
-    const int partner = LinkedPartner(cur);
+    const int partner = mProfile.LinkedPartner(cur);
     for (int out : {cur, partner}) {
         if (out < 0) continue;
         FreqDivider& d = mProfile.channels[out].crossover;

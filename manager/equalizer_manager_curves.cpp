@@ -106,21 +106,21 @@ void EqualizerManager::CalcChannelResponse(int ch, bool bypassed) {
 // bands as shown, its handles and all eight curves to the curve control; currentBand is
 // the band the control shows as selected, -1 for none.
 void EqualizerManager::UpdateEqualizer(int currentBand) {
-    const int cur = CurrentChannel();
+    const int cur = mProfile.CurrentChannel();
     DWORD start = GetTickCount();
-    CalcChannelResponse(cur, IsBypassed(cur));
-    const int partner = LinkedPartner(cur);
-    if (partner >= 0) CalcChannelResponse(partner, IsBypassed(partner));
+    CalcChannelResponse(cur, mProfile.IsBypassed(cur));
+    const int partner = mProfile.LinkedPartner(cur);
+    if (partner >= 0) CalcChannelResponse(partner, mProfile.IsBypassed(partner));
     LogPrintfW(L"UpdateEqualizer 0 cost time %d ms\n", static_cast<int>(GetTickCount() - start));
 
     start = GetTickCount();
     if (mEqualizer) {
         EqBand shown[kWideBandCount];
         const EqBand* bands = mProfile.GetEqBands(cur);
-        const int count = BandCount(cur);
+        const int count = mProfile.BandCount(cur);
         for (int i = 0; i < count; ++i) {
             shown[i] = bands[i];
-            shown[i].gain = ShownGain(cur, i);
+            shown[i].gain = mProfile.ShownGain(cur, i);
         }
         mEqualizer->SetEqData(shown, count, currentBand);
         const FreqDivider& crossover = mProfile.channels[cur].crossover;
@@ -141,7 +141,7 @@ void EqualizerManager::UpdateEqEdit(int ch) {
     if (!ValidOutput(ch)) return;
     const bool parametric = mBtnArgEq && mBtnArgEq->IsSelected();
     const EqBand* bands = mProfile.GetEqBands(ch);
-    const int count = BandCount(ch);
+    const int count = mProfile.BandCount(ch);
     for (int i = 0; i < kWideBandCount; ++i) {
         DuiLib::CEditUI* freq = mEqFreq[i];
         DuiLib::CEditUI* q = mEqQ[i];
@@ -150,7 +150,7 @@ void EqualizerManager::UpdateEqEdit(int ch) {
         DuiLib::CSButtonUI* enable = mPtEnable[i];
         if (i < count) {
             const EqBand& band = bands[i];
-            const float shown = ShownGain(ch, i);
+            const float shown = mProfile.ShownGain(ch, i);
             if (freq) {
                 freq->SetEnabled(parametric);
                 freq->SetText(FormatText(L"%d", band.freq).c_str());
@@ -203,9 +203,9 @@ void EqualizerManager::UpdateEqEdit(int ch) {
 void EqualizerManager::SetChShow(int ch) {
     if (!ValidOutput(ch) || !mChShow[ch]) return;
     mProfile.showChEqualizer[ch] = mChShow[ch]->IsSelected() ? 1 : 0;
-    CalcChannelResponse(ch, IsBypassed(ch));
+    CalcChannelResponse(ch, mProfile.IsBypassed(ch));
     if (mEqualizer) {
-        mEqualizer->SetCurves(&mProfile.curveFreq[0][0], &mProfile.curveGain[0][0], kOutputCount, CurrentChannel(),
+        mEqualizer->SetCurves(&mProfile.curveFreq[0][0], &mProfile.curveGain[0][0], kOutputCount, mProfile.CurrentChannel(),
                               mProfile.showChEqualizer);
     }
 }
@@ -213,8 +213,8 @@ void EqualizerManager::SetChShow(int ch) {
 // The main window's band rows, bypass text and curves shown again from the live profile,
 // after another window changed the current output's bands.
 void EqualizerManager::RefreshEqDisplay() {
-    const int cur = CurrentChannel();
+    const int cur = mProfile.CurrentChannel();
     UpdateEqEdit(cur);
-    SetBypassButtonText(!IsBypassed(cur));
+    SetBypassButtonText(!mProfile.IsBypassed(cur));
     UpdateEqualizer(-1);
 }

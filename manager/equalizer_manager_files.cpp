@@ -217,6 +217,6 @@ void EqualizerManager::UpdateProfileUI() {
     }
 
     ActivateOutput(p.currChannel);
-    for (int k = 0; k < kOutputCount; ++k) CalcChannelResponse(k, IsBypassed(k));
+    for (int k = 0; k < kOutputCount; ++k) CalcChannelResponse(k, mProfile.IsBypassed(k));
     UpdateEqualizer(-1);
 }

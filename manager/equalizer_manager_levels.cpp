@@ -110,7 +110,7 @@ void EqualizerManager::ShowTrim(int ch, int sliderValue) {
 // take the same slider value and gain; then the commands, ch's first.
 void EqualizerManager::FollowTrim(int ch, int sliderValue) {
     const float gain = mProfile.channels[ch].gain;
-    const int partner = LinkedPartner(ch);
+    const int partner = mProfile.LinkedPartner(ch);
     if (partner >= 0) {
         LogPrintfW(L"set link slider %d\n", sliderValue);
         ShowTrim(partner, sliderValue);

@@ -86,7 +86,7 @@ void EqualizerManager::ShowRoleSpeakers() {
 void EqualizerManager::SendCopiedOutput(int ch) {
     const OutputChannel& out = mProfile.channels[ch];
     const EqBand* bands = mProfile.GetEqBands(ch);
-    const int count = BandCount(ch);
+    const int count = mProfile.BandCount(ch);
     // The device holds a disabled band at 0 dB and a bypassed output's gains behind its
     // bypass byte, as the edits left them on the side copied from.
     for (int b = 0; b < count; ++b) SendBand(ch, b, bands[b].enable == 1 ? bands[b].gain : 0.0f);
@@ -95,7 +95,7 @@ void EqualizerManager::SendCopiedOutput(int ch) {
     SendBypass(ch);
     SendTrim(ch);
     ShowTrim(ch, static_cast<int>(out.gain * 10.0f));
-    CalcChannelResponse(ch, IsBypassed(ch));
+    CalcChannelResponse(ch, mProfile.IsBypassed(ch));
 }
 
 // ---- The output being edited ----
@@ -105,7 +105,7 @@ void EqualizerManager::SendCopiedOutput(int ch) {
 void EqualizerManager::SetCurChannelChange(int ch) {
     LogPrintfW(L"on SetCurChannelChange channel index %d\n", ch);
     if (!ValidOutput(ch)) return;
-    const int partner = LinkedPartner(ch);
+    const int partner = mProfile.LinkedPartner(ch);
     for (int n = 0; n < kOutputCount; ++n) {
         if (mChEnable[n]) mChEnable[n]->Selected(n == ch || n == partner);
     }
@@ -125,7 +125,7 @@ void EqualizerManager::SetCurChannelChange(int ch) {
     SetFreqDivider(ch);
     UpdateEqEdit(ch);
     bool any = false;
-    const int count = BandCount(ch);
+    const int count = mProfile.BandCount(ch);
     for (int i = 0; i < count; ++i) any = any || (mPtEnable[i] && mPtEnable[i]->IsSelected());
     SetBypassButtonText(any);
     UpdateEqualizer(-1);
@@ -246,7 +246,7 @@ void EqualizerManager::SetOutpuLock() {
         return;
     }
     if (mProfile.linkMode == 1) ClearLink(true);
-    ActivateOutput(CurrentChannel());
+    ActivateOutput(mProfile.CurrentChannel());
     mDevice.CH_Lock_Ctrl(kLockScene, 0, false);
 }
 
@@ -262,7 +262,7 @@ void EqualizerManager::SetOutputLink() {
         return;
     }
 
-    const int cur = CurrentChannel();
+    const int cur = mProfile.CurrentChannel();
     std::uint8_t pairs[2 * kOutputCount] = {};
     int pairCount = 0;
     if (mProfile.linkMode != 0) {
@@ -329,7 +329,7 @@ void EqualizerManager::SendChannelConfig(int ch) {
     const std::uint8_t scene = Low(mProfile.sceneId);
     const std::uint8_t source = Low(mProfile.source);
     const EqBand* bands = mProfile.GetEqBands(ch);
-    const int count = BandCount(ch);
+    const int count = mProfile.BandCount(ch);
     for (int b = 0; b < count; ++b) {
         // The device holds a disabled band at 0 dB; a bypassed output's gains sit behind its
         // bypass byte, which this leaves alone.
@@ -361,7 +361,7 @@ void EqualizerManager::SetChSync(int ch, DuiLib::COptionUI* option) {
         // Everything copied goes to the device, so that it holds what the display shows.
         SendCopiedOutput(k);
     }
-    ActivateOutput(CurrentChannel());
+    ActivateOutput(mProfile.CurrentChannel());
 }
 
 // ---- Equaliser bypass, mode and reset ----
@@ -370,9 +370,9 @@ void EqualizerManager::SetChSync(int ch, DuiLib::COptionUI* option) {
 // off 0) or to restore stored gains; the partner takes the same byte.
 void EqualizerManager::SetOutputBypass() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputBypass");
-    const int cur = CurrentChannel();
+    const int cur = mProfile.CurrentChannel();
     OutputChannel& out = mProfile.channels[cur];
-    const int count = BandCount(cur);
+    const int count = mProfile.BandCount(cur);
     if (count > 0) {
         // What the sliders show (tenths of a dB) against what is stored.
         long shown = 0;
@@ -393,7 +393,7 @@ void EqualizerManager::SetOutputBypass() {
         }
     }
     SendBypass(cur);
-    const int partner = LinkedPartner(cur);
+    const int partner = mProfile.LinkedPartner(cur);
     if (partner >= 0) {
         mProfile.channels[partner].bypass = out.bypass;
         SendBypass(partner);
@@ -408,7 +408,7 @@ void EqualizerManager::SetEqMode() {
     const bool parametric = mBtnArgEq->IsSelected();
     if (!AskQuestion(mHwnd, parametric ? L"${geq_mode_tips}" : L"${peq_mode_tips}")) return;
     ShowEqMode(!parametric);
-    UpdateEqEdit(CurrentChannel());
+    UpdateEqEdit(mProfile.CurrentChannel());
     UpdateEqualizer(-1);
 }
 
@@ -418,15 +418,15 @@ void EqualizerManager::SetEqMode() {
 void EqualizerManager::SetOutputEqReset() {
     LogPrintfW(L"on %s\n", "EqualizerManager::SetOutputEqReset");
     if (!AskQuestion(mHwnd, L"${reset_all_eq_tips}")) return;
-    const int cur = CurrentChannel();
-    const int partner = LinkedPartner(cur);
-    const int count = BandCount(cur);
+    const int cur = mProfile.CurrentChannel();
+    const int partner = mProfile.LinkedPartner(cur);
+    const int count = mProfile.BandCount(cur);
     std::uint8_t reset[2] = {static_cast<std::uint8_t>(cur), 0};
     std::uint8_t resetCount = 1;
     for (int out : {cur, partner}) {
         if (out < 0) continue;
         EqBand* bands = mProfile.GetEqBands(out);
-        const int n = count < BandCount(out) ? count : BandCount(out);
+        const int n = count < mProfile.BandCount(out) ? count : mProfile.BandCount(out);
         for (int b = 0; b < n; ++b) bands[b] = EqBand(0.0f, kDefaultQ, g_IsoBandFreqs[b], 1);
         if (out == partner) reset[resetCount++] = static_cast<std::uint8_t>(partner);
     }

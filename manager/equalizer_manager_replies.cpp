@@ -122,7 +122,7 @@ struct EqualizerManager::Replies {
         x.setLPFs(r->lp_freq);
         x.setLPSlope(Held(r->lp_slope, 0, kMaxSlope));
         x.setLPType(r->lp_type);
-        if (IsLive(r->scene) && r->ch == m.CurrentChannel()) m.SetFreqDivider(r->ch);
+        if (IsLive(r->scene) && r->ch == m.mProfile.CurrentChannel()) m.SetFreqDivider(r->ch);
     }
 
     static void Eq(EqualizerManager& m, WPARAM code, LPARAM value) {
@@ -140,7 +140,7 @@ struct EqualizerManager::Replies {
         band.gain = Held(r->gain, kMinBandGainDb, kMaxBandGainDb);
         if (!IsLive(r->scene)) return;  // a scene's band keeps its enable flag
         band.enable = 1;
-        if (r->ch == m.CurrentChannel()) m.ShowBandRow(r->ch, r->band);
+        if (r->ch == m.mProfile.CurrentChannel()) m.ShowBandRow(r->ch, r->band);
     }
 
     static void Delay(EqualizerManager& m, WPARAM code, LPARAM value) {
@@ -247,7 +247,7 @@ struct EqualizerManager::Replies {
         } else {
             m.ClearLink(false);
         }
-        m.ActivateOutput(m.CurrentChannel());
+        m.ActivateOutput(m.mProfile.CurrentChannel());
     }
 
     static void Lock(EqualizerManager& m, WPARAM code, LPARAM value) {
@@ -265,7 +265,7 @@ struct EqualizerManager::Replies {
         if (p->lockMode == 1) return;
         // Unlocked outputs cannot stay linked: the device is told.
         if (p->linkMode == 1) m.ClearLink(true);
-        m.ActivateOutput(m.CurrentChannel());
+        m.ActivateOutput(m.mProfile.CurrentChannel());
     }
 
     static void Bypass(EqualizerManager& m, WPARAM code, LPARAM value) {
@@ -275,7 +275,7 @@ struct EqualizerManager::Replies {
         if (!p) return;
         const auto byte = static_cast<std::uint8_t>(r->value.i & 0xFF);
         p->channels[r->ch].bypass = byte;
-        if (IsLive(r->scene) && r->ch == m.CurrentChannel()) m.SetBypassButtonText(byte == 0);
+        if (IsLive(r->scene) && r->ch == m.mProfile.CurrentChannel()) m.SetBypassButtonText(byte == 0);
     }
 
     static void MixLevels(EqualizerManager& m, WPARAM code, LPARAM value) {

@@ -180,7 +180,7 @@ void EqualizerManager::OnWorkerDone() {
 // The refresh after a scene load: speakers, labels, curves.
 void EqualizerManager::RefreshAfterSceneLoad() {
     ShowRoleSpeakers();
-    for (int ch = 0; ch < kOutputCount; ++ch) CalcChannelResponse(ch, IsBypassed(ch));
+    for (int ch = 0; ch < kOutputCount; ++ch) CalcChannelResponse(ch, mProfile.IsBypassed(ch));
     UpdateEqualizer(-1);
 }
 

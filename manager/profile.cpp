@@ -220,6 +220,29 @@ void Profile::UpdateLinkOutputs() {
     for (int i = 0; i < kOutputCount; ++i) linkOutputs[i] = LinkPartnerOf(i);
 }
 
+int Profile::CurrentChannel() const { return ValidOutput(currChannel) ? currChannel : 0; }
+
+int Profile::BandCount(int output) const {
+    if (!ValidOutput(output)) return 0;
+    const int size = GetEqSize(output);
+    const int capacity = BandCapacity(output);
+    return size < 0 ? 0 : (size > capacity ? capacity : size);
+}
+
+int Profile::LinkedPartner(int output) const {
+    if (linkMode != 1 || !ValidOutput(output)) return -1;
+    const int partner = linkOutputs[output];
+    return (ValidOutput(partner) && partner != output) ? partner : -1;
+}
+
+bool Profile::IsBypassed(int output) const { return ValidOutput(output) && channels[output].bypass != 0; }
+
+float Profile::ShownGain(int output, int band) const {
+    if (band < 0 || band >= BandCount(output) || IsBypassed(output)) return 0.0f;
+    const EqBand& b = GetEqBands(output)[band];
+    return b.enable == 1 ? b.gain : 0.0f;
+}
+
 float MainVolumeLevelDb(int step) {
     if (step <= 0) return -60.0f;
     if (step >= kMainVolumeMaxStep) return 6.0f;

@@ -157,6 +157,20 @@ public:
     // linkOutputs of every output by LinkPartnerOf (linkMode is left as it is).
     void UpdateLinkOutputs();
 
+    // What the edits and the display read of the model, each safe for any index.
+    // The output being edited: currChannel, or 0 when it is outside 0 to 7.
+    int CurrentChannel() const;
+    // The bands output uses: its eqSize held to 0 to its storage (0 for an index outside 0 to 7).
+    int BandCount(int output) const;
+    // While linking is on (linkMode 1), output's linkOutputs entry when that is another output
+    // 0 to 7; otherwise -1 (also for an index outside 0 to 7).
+    int LinkedPartner(int output) const;
+    // Whether output's bypass flag is set (false for an index outside 0 to 7).
+    bool IsBypassed(int output) const;
+    // A band's gain as its row and the curve show it: the stored gain of an enabled band, 0 for
+    // a disabled band, a bypassed output or a band the output lacks.
+    float ShownGain(int output, int band) const;
+
     std::int32_t model = -1;
     std::int32_t mainVersion = -1;
     std::int32_t slaveVersion = -1;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -127,6 +128,66 @@ TEST(Profile, BandArraysByOutput) {
     EXPECT_EQ(Profile::BandCapacity(8), 0);
     EXPECT_EQ(p->GetEqSize(0), 31);
     EXPECT_EQ(p->GetEqSize(7), 11);
+}
+
+// What the edits read of the model: indices from records or files outside their ranges
+// give the safe answer.
+TEST(Profile, CurrentOutputAndBandCountHoldToTheStorage) {
+    auto p = Fresh();
+    for (const auto& [stored, want] : {std::pair{3, 3}, {7, 7}, {0, 0}, {8, 0}, {-1, 0}}) {
+        p->currChannel = stored;
+        EXPECT_EQ(p->CurrentChannel(), want) << stored;
+    }
+    struct Case {
+        int output, eqSize, want;
+    } cases[] = {{0, 31, 31}, {0, 20, 20}, {0, 40, 31}, {6, 31, 11}, {7, 11, 11}, {3, -2, 0}, {3, 0, 0}};
+    for (const Case& c : cases) {
+        p->channels[c.output].eqSize = c.eqSize;
+        EXPECT_EQ(p->BandCount(c.output), c.want) << c.output << " size " << c.eqSize;
+    }
+    EXPECT_EQ(p->BandCount(-1), 0);
+    EXPECT_EQ(p->BandCount(8), 0);
+}
+
+TEST(Profile, TheLinkedPartnerOnlyWhileLinkingIsOnAndOnlyAnotherOutput) {
+    auto p = Fresh();
+    struct Case {
+        int linkMode, output, entry, want;
+    } cases[] = {
+        {1, 0, 1, 1}, {1, 6, 7, 7}, {0, 0, 1, -1}, {2, 0, 1, -1},  // on, off, another mode
+        {1, 0, -1, -1}, {1, 0, 8, -1}, {1, 2, 2, -1},             // no entry, out of range, itself
+    };
+    for (const Case& c : cases) {
+        p->linkMode = c.linkMode;
+        p->linkOutputs[c.output] = c.entry;
+        EXPECT_EQ(p->LinkedPartner(c.output), c.want) << "mode " << c.linkMode << " output " << c.output
+                                                      << " entry " << c.entry;
+    }
+    p->linkMode = 1;
+    EXPECT_EQ(p->LinkedPartner(-1), -1);
+    EXPECT_EQ(p->LinkedPartner(8), -1);
+}
+
+TEST(Profile, TheShownGainIsZeroWhenDisabledBypassedOrMissing) {
+    auto p = Fresh();
+    p->GetEqBands(1)[4] = EqBand(5.0f, 2.0f, 100, 1);
+    p->GetEqBands(1)[5] = EqBand(-3.0f, 2.0f, 200, 0);
+    p->channels[1].bypass = 0;
+    EXPECT_FALSE(p->IsBypassed(1));
+    EXPECT_FLOAT_EQ(p->ShownGain(1, 4), 5.0f);
+    EXPECT_EQ(p->ShownGain(1, 5), 0.0f);  // disabled
+    EXPECT_EQ(p->ShownGain(1, -1), 0.0f);
+    EXPECT_EQ(p->ShownGain(1, 31), 0.0f);
+    p->channels[1].eqSize = 4;
+    EXPECT_EQ(p->ShownGain(1, 4), 0.0f);  // beyond the bands the output uses
+    p->channels[1].eqSize = 31;
+    p->channels[1].bypass = 1;
+    EXPECT_TRUE(p->IsBypassed(1));
+    EXPECT_EQ(p->ShownGain(1, 4), 0.0f);  // bypassed: the stored gain stays
+    EXPECT_FLOAT_EQ(p->GetEqBands(1)[4].gain, 5.0f);
+    EXPECT_FALSE(p->IsBypassed(-1));
+    EXPECT_FALSE(p->IsBypassed(8));
+    EXPECT_EQ(p->ShownGain(8, 0), 0.0f);
 }
 
 TEST(Records, DefaultConstructorsStartInitialised) {
