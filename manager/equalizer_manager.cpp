@@ -23,6 +23,9 @@ namespace {
 // Layout units (the toolkit scales them): the height of a drop-down list item.
 constexpr int kComboItemHeight = 16;
 
+// The input-source item Init selects: the high-level source.
+constexpr int kInputSourceItem = 5;
+
 // The source items of "btn_input_source" by index (= Profile::source).
 constexpr const wchar_t* kSourceItems[kSourceCount] = {
     L"source_opt", L"source_coax", L"source_bt", L"source_aux", L"source_low", L"source_hi", L"source_dmp",

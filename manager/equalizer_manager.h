@@ -57,7 +57,6 @@ class EqualizerManager {
 public:
     static constexpr int kRoutingInputs = kMaxSourceInputs;  // routing options per output
     static constexpr int kSpeakerCount = 24;   // speaker buttons 1 to 24, one per role
-    static constexpr int kInputSourceItem = 5; // the high-level source, selected by Init
 
     // ---- Construction and binding (equalizer_manager.cpp) ----
     EqualizerManager();   // the profiles reset, the device link's worker started
@@ -203,11 +202,6 @@ public:
     void StopAndJoinWorkers();
     // The read-back's sequences and worker body, and what they return: see
     // manager/device_session.h. Worker threads.
-    static constexpr int kReadBackDone = DeviceSession::kDone;
-    static constexpr int kNoHandshake = DeviceSession::kNoHandshake;
-    static constexpr int kNoReply = DeviceSession::kNoReply;
-    static constexpr int kDeviceGone = DeviceSession::kDeviceGone;
-    static constexpr int kStopped = DeviceSession::kStopped;
     static void ReadMcuValueThread(EqualizerManager* manager);
     int UIStatusInit();
     bool ReadSceneStatus(std::uint8_t scene);
@@ -270,15 +264,6 @@ public:
     bool IsForceUpdating() const { return mForceUpdating != 0; }  // its window runs
     const std::string& ForceUpdateDirectory() const { return mForceUpdateDir; }  // its images', else empty
     void JoinFactoryResetWorker();  // the destructor does too
-    // The image-preparation errors of ForceUpdate, shown in its box.
-    static constexpr int kPrepareMcuMissing = 1;
-    static constexpr int kPrepareMcuEmpty = 3;
-    static constexpr int kPrepareMcuCreate = 5;
-    static constexpr int kPrepareMcuWrite = 6;   // a short write, or the close failed
-    static constexpr int kPrepareFlashMissing = 7;
-    static constexpr int kPrepareFlashEmpty = 9;
-    static constexpr int kPrepareFlashCreate = 11;
-    static constexpr int kPrepareFlashWrite = 12;
 
     // ---- Pop-up menus (equalizer_manager_menus.cpp) ----
     // "click" on "btn_advance", "ch_output_btn_%d", "btn_option" and "btn_scene".
@@ -298,29 +283,22 @@ private:
     void ShowNotice(HWND owner, const wchar_t* text) const;  // through this manager's sink
     bool AskQuestion(HWND owner, const wchar_t* text) const;
     void ShowEqMode(bool parametric);
-    int GainMinDb(int band) const;
-    int GainMaxDb(int band) const;
     void SendBand(int ch, int band, float gain);
     void SendBypass(int ch);
     void LeaveBypass(int ch, int partner);
     int NewBypassState(int ch, int band, bool gainIsZero);
     void StoreBypassState(int ch, int state);
-    void StoreBand(int ch, int partner, int band, int freq, float q, float gain);
     enum class BandEditFrom { kRow, kCurve };  // a band row, or a drag of the curve's point
     bool ApplyBandEdit(BandEditFrom from, int band, int freqHz, float q, float gainDb, bool evenUnchanged);
-    int RowFrequency(int ch, int band) const;
-    float RowQ(int ch, int band) const;
     void SendFilter(int ch, bool highPass);
     void TakeCrossoverFreq(bool highPass);
     void StepCrossoverFreq(bool highPass, bool up);
     void TakeCrossoverSlope(bool highPass);
     void TakeCrossoverType(bool highPass);
     void SendTrim(int ch);
-    void SendDelay(int ch);
     void ShowTrim(int ch, int sliderValue);
     void FollowTrim(int ch, int sliderValue);
     std::wstring DelayText(int ch) const;
-    int DelayUnit() const;
     void ActivateOutput(int ch);
     void EnableRoleButtons(bool enabled);
     void ClearLink(bool send);

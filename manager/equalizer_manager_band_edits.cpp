@@ -33,20 +33,46 @@ bool IsShownBand(const EqBand& b, float shownGain, int freq, float q, float gain
     return b.freq == freq && Near(b.q, q, 0.01) && Near(shownGain, gain, 0.01);
 }
 
-}  // namespace
-
-// ---- Helpers ----
-
-// The gain limits of a band's slider in dB (its range / 10, integer division).
-int EqualizerManager::GainMinDb(int band) const {
-    const DuiLib::CSliderUI* slider = (band >= 0 && band < kWideBandCount) ? mEqSlider[band] : nullptr;
+// The gain limits of a band's slider in dB (its range / 10, integer division); without
+// the slider, those of a band.
+int GainMinDb(const DuiLib::CSliderUI* slider) {
     return slider ? slider->GetMinValue() / 10 : static_cast<int>(kMinBandGainDb);
 }
 
-int EqualizerManager::GainMaxDb(int band) const {
-    const DuiLib::CSliderUI* slider = (band >= 0 && band < kWideBandCount) ? mEqSlider[band] : nullptr;
+int GainMaxDb(const DuiLib::CSliderUI* slider) {
     return slider ? slider->GetMaxValue() / 10 : static_cast<int>(kMaxBandGainDb);
 }
+
+// The frequency band's edit shows in output ch's row, falling back to the stored one when
+// unreadable or out of range.
+int RowFrequency(const DuiLib::CEditUI* edit, const Profile& profile, int ch, int band) {
+    const int freq = FrequencyFromText(TextOf(edit));
+    if (freq >= kMinFreqHz && freq <= kMaxFreqHz) return freq;
+    return band < profile.BandCount(ch) ? profile.GetEqBands(ch)[band].freq : kMinFreqHz;
+}
+
+// The Q band's edit shows, held to its range; the stored one without the edit.
+float RowQ(const DuiLib::CEditUI* edit, const Profile& profile, int ch, int band) {
+    if (!edit && band < profile.BandCount(ch)) return profile.GetEqBands(ch)[band].q;
+    const double q = ReadRealText(TextOf(edit));
+    return static_cast<float>(q > kMaxQ ? kMaxQ : (q < kMinQ ? kMinQ : q));
+}
+
+// Band of output ch and of its partner (-1 for none), where each has it, stored enabled.
+void StoreBand(Profile& profile, int ch, int partner, int band, int freq, float q, float gain) {
+    for (int out : {ch, partner}) {
+        if (out < 0 || band >= profile.BandCount(out)) continue;
+        EqBand& b = profile.GetEqBands(out)[band];
+        b.gain = gain;
+        b.q = q;
+        b.freq = freq;
+        b.enable = 1;
+    }
+}
+
+}  // namespace
+
+// ---- Helpers ----
 
 void EqualizerManager::SendBand(int ch, int band, float gain) {
     const EqBand& b = mProfile.GetEqBands(ch)[band];
@@ -96,30 +122,6 @@ void EqualizerManager::StoreBypassState(int ch, int state) {
     if (mProfile.channels[ch].bypass == state) return;
     mProfile.channels[ch].bypass = static_cast<std::uint8_t>(state);
     SendBypass(ch);
-}
-
-void EqualizerManager::StoreBand(int ch, int partner, int band, int freq, float q, float gain) {
-    for (int out : {ch, partner}) {
-        if (out < 0 || band >= mProfile.BandCount(out)) continue;
-        EqBand& b = mProfile.GetEqBands(out)[band];
-        b.gain = gain;
-        b.q = q;
-        b.freq = freq;
-        b.enable = 1;
-    }
-}
-
-// The frequency a band's edit shows, falling back to the stored one when unreadable.
-int EqualizerManager::RowFrequency(int ch, int band) const {
-    const int freq = FrequencyFromText(TextOf(mEqFreq[band]));
-    if (freq >= kMinFreqHz && freq <= kMaxFreqHz) return freq;
-    return band < mProfile.BandCount(ch) ? mProfile.GetEqBands(ch)[band].freq : kMinFreqHz;
-}
-
-float EqualizerManager::RowQ(int ch, int band) const {
-    if (!mEqQ[band] && band < mProfile.BandCount(ch)) return mProfile.GetEqBands(ch)[band].q;
-    const double q = ReadRealText(TextOf(mEqQ[band]));
-    return static_cast<float>(q > kMaxQ ? kMaxQ : (q < kMinQ ? kMinQ : q));
 }
 
 // The frequency edits' step (see StepFreqLog in manager/edit_values.h). Any thread.
@@ -190,17 +192,17 @@ void EqualizerManager::SetChEqEdit(int band) {
     const int cur = mProfile.CurrentChannel();
     if (band >= mProfile.BandCount(cur)) return;
 
-    const int freq = RowFrequency(cur, band);
+    const int freq = RowFrequency(mEqFreq[band], mProfile, cur, band);
     SetText(mEqFreq[band], FormatText(L"%d", freq));
-    const float q = RowQ(cur, band);
+    const float q = RowQ(mEqQ[band], mProfile, cur, band);
     SetText(mEqQ[band], FormatText(L"%.2f", static_cast<double>(q)));
 
     // A gain typed within range keeps its text; a clamped or unreadable one shows what was
     // taken.
     bool readable = true;
     const double typed = mEqGain[band] ? ReadRealText(TextOf(mEqGain[band]), &readable) : mProfile.ShownGain(cur, band);
-    const int lo = GainMinDb(band);
-    const int hi = GainMaxDb(band);
+    const int lo = GainMinDb(mEqSlider[band]);
+    const int hi = GainMaxDb(mEqSlider[band]);
     const double clamped = typed < lo ? lo : (typed > hi ? hi : typed);
     if (!readable || std::fabs(clamped - typed) > 0.001) SetText(mEqGain[band], FormatText(L"%.1f", clamped));
     const float gain = static_cast<float>(clamped);
@@ -217,8 +219,8 @@ void EqualizerManager::SetChEqSlider(int band) {
     if (band < 0 || band >= kWideBandCount || !mEqSlider[band]) return;
     const int cur = mProfile.CurrentChannel();
     const float gain = static_cast<float>(mEqSlider[band]->GetValue()) / 10.0f;
-    const int freq = RowFrequency(cur, band);
-    const float q = RowQ(cur, band);
+    const int freq = RowFrequency(mEqFreq[band], mProfile, cur, band);
+    const float q = RowQ(mEqQ[band], mProfile, cur, band);
     SetText(mEqGain[band], FormatText(L"%.1f", static_cast<double>(gain)));
     LogPrintfW(L"sliderValue (%.1f) ,freqValue(%d) ,qValue(%f) @band(%d) @ channel(%d)\n",
                static_cast<double>(gain), freq, static_cast<double>(q), band, cur);
@@ -249,7 +251,7 @@ bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, fl
     }
     const int partner = mProfile.LinkedPartner(cur);
     LeaveBypass(cur, partner);
-    StoreBand(cur, partner, band, freqHz, q, gainDb);
+    StoreBand(mProfile, cur, partner, band, freqHz, q, gainDb);
     if (from == BandEditFrom::kCurve) {
         // A drag counts a band as off only at exactly 0 dB, and sends each output's band
         // with its bypass byte right after it (the partner's pair after the output's): the
@@ -318,8 +320,8 @@ void EqualizerManager::SetEqGainUp(int band, bool up) {
     if (band < 0 || band >= mProfile.BandCount(cur)) return;
     // From the gain the row shows: a disabled band or a bypassed output steps from 0 dB.
     const float gain = mProfile.ShownGain(cur, band);
-    const float lo = static_cast<float>(GainMinDb(band));
-    const float hi = static_cast<float>(GainMaxDb(band));
+    const float lo = static_cast<float>(GainMinDb(mEqSlider[band]));
+    const float hi = static_cast<float>(GainMaxDb(mEqSlider[band]));
     if ((up && Near(gain, hi, 0.01)) || (!up && Near(gain, lo, 0.01))) return;
     const float next = up ? std::fmin(gain + 0.1f, hi) : std::fmax(gain - 0.1f, lo);
     DuiLib::CEditUI* edit = mEqGain[band];

@@ -138,7 +138,7 @@ void EqualizerManager::SaveWholeConfigToFile() {
 // Sends profile to the device's live settings, every command direct (scene 0, source 0):
 // main volume (6 - level), mute, each output's filters and bands, roles, trims, mutes,
 // phases, delays, bypasses, then the routing of sources 0 to 6. Worker threads. Returns
-// kReadBackDone, kNoReply, kDeviceGone or kStopped (the sequence ends at the first).
+// DeviceSession's kDone, kNoReply, kDeviceGone or kStopped (the sequence ends at the first).
 int EqualizerManager::SetReadCurProfileToMCU(const Profile& profile) { return mSession.SendLiveProfile(profile); }
 
 // Stores scenes 1 to 10 in the device, each with its own values (scene byte k, direct),

@@ -75,6 +75,17 @@ bool ShowsOff(const DuiLib::CControlUI* edit) {
     return edit->GetText() == DuiLib::CResourceManager::GetInstance()->GetText(L"${off}");
 }
 
+// Output ch's delay to the device.
+void SendDelay(DspDevice& device, const Profile& profile, int ch) {
+    if (!ValidOutput(ch)) return;
+    const float ms = profile.channels[ch].delay;
+    device.Delay_Ctrl(static_cast<std::uint8_t>(profile.sceneId), 0, static_cast<std::uint8_t>(ch),
+                      static_cast<std::uint8_t>(ch), &ms, false);
+}
+
+// The delay unit "comb_ch_unit" selects (0 ms, 1 cm, 2 in); ms without the list.
+int DelayUnit(const DuiLib::CComboUI* units) { return units ? units->GetCurSel() : 0; }
+
 }  // namespace
 
 // ---- Helpers ----
@@ -84,13 +95,6 @@ void EqualizerManager::SendTrim(int ch) {
     const float attenuation = 0.0f - mProfile.channels[ch].gain;
     mDevice.Trim_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(ch),
                       static_cast<std::uint8_t>(ch), &attenuation, false);
-}
-
-void EqualizerManager::SendDelay(int ch) {
-    if (!ValidOutput(ch)) return;
-    const float ms = mProfile.channels[ch].delay;
-    mDevice.Delay_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(ch),
-                       static_cast<std::uint8_t>(ch), &ms, false);
 }
 
 // Output ch's trim shown: slider at sliderValue (tenths of a dB), edit "%ddB" of the
@@ -135,12 +139,10 @@ void EqualizerManager::FollowTrim(int ch, int sliderValue) {
     }
 }
 
-int EqualizerManager::DelayUnit() const { return mCombChUnit ? mCombChUnit->GetCurSel() : 0; }
-
 // The delay edit's text of output ch in the unit selected in "comb_ch_unit".
 std::wstring EqualizerManager::DelayText(int ch) const {
     const double ms = mProfile.channels[ch].delay;
-    return DelayTextOf(DelayUnit(), DelayMicros(ms), ms);
+    return DelayTextOf(DelayUnit(mCombChUnit), DelayMicros(ms), ms);
 }
 
 // ---- Trim ----
@@ -231,11 +233,11 @@ void EqualizerManager::SetChDelay(int ch) {
     LogPrintfW(L"channel %d delay value %.3f\n", ch, static_cast<double>(ms));
     mProfile.channels[ch].delay = ms;
     if (DuiLib::CEditUI* edit = mEditChDelay[ch]) {
-        edit->SetText(DelayTextOf(DelayUnit(), micros, ms).c_str());
+        edit->SetText(DelayTextOf(DelayUnit(mCombChUnit), micros, ms).c_str());
         edit->SetFocus();
         edit->SetSelAll();
     }
-    SendDelay(ch);
+    SendDelay(mDevice, mProfile, ch);
 }
 
 // "return" or "killfocus" on "edit_ch_delay_%d": the text in the selected unit (ms 0 to
@@ -247,7 +249,7 @@ void EqualizerManager::SetChDelayEdit(int ch) {
     const double typed = ReadRealText(edit->GetText());
     LogPrintfW(L"channel %d delay edit value %.3f\n", ch, typed);
     double ms;
-    switch (DelayUnit()) {
+    switch (DelayUnit(mCombChUnit)) {
         case kUnitCm: {
             const double cm = std::clamp(typed, 0.0, kMaxDelayCm);
             edit->SetText(FormatText(L"%.2f cm", cm).c_str());
@@ -268,7 +270,7 @@ void EqualizerManager::SetChDelayEdit(int ch) {
     mProfile.channels[ch].delay = static_cast<float>(ms);
     if (mSliderChDelay[ch]) mSliderChDelay[ch]->SetValue(DelayMicros(mProfile.channels[ch].delay));
     edit->SetSelAll();
-    SendDelay(ch);
+    SendDelay(mDevice, mProfile, ch);
 }
 
 // "valuechangedup" / "valuechangeddown" on "edit_ch_delay_%d": 21 microseconds, nothing

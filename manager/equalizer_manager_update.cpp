@@ -38,12 +38,19 @@ struct BuiltInImage {
     const char* fileName;  // the update engine knows the image kind by this name
     int missing, empty, create, write;
 };
-constexpr BuiltInImage kMcuImage{"IDR_MCU_BIN", "MCU_UPG.bin", EqualizerManager::kPrepareMcuMissing,
-                                 EqualizerManager::kPrepareMcuEmpty, EqualizerManager::kPrepareMcuCreate,
-                                 EqualizerManager::kPrepareMcuWrite};
-constexpr BuiltInImage kFlashImage{"IDR_FLASH_BIN", "FLASH_UPG.bin", EqualizerManager::kPrepareFlashMissing,
-                                   EqualizerManager::kPrepareFlashEmpty, EqualizerManager::kPrepareFlashCreate,
-                                   EqualizerManager::kPrepareFlashWrite};
+// The image-preparation errors of ForceUpdate, shown in its box.
+constexpr int kPrepareMcuMissing = 1;
+constexpr int kPrepareMcuEmpty = 3;
+constexpr int kPrepareMcuCreate = 5;
+constexpr int kPrepareMcuWrite = 6;  // a short write, or the close failed
+constexpr int kPrepareFlashMissing = 7;
+constexpr int kPrepareFlashEmpty = 9;
+constexpr int kPrepareFlashCreate = 11;
+constexpr int kPrepareFlashWrite = 12;
+constexpr BuiltInImage kMcuImage{"IDR_MCU_BIN", "MCU_UPG.bin", kPrepareMcuMissing, kPrepareMcuEmpty,
+                                 kPrepareMcuCreate, kPrepareMcuWrite};
+constexpr BuiltInImage kFlashImage{"IDR_FLASH_BIN", "FLASH_UPG.bin", kPrepareFlashMissing, kPrepareFlashEmpty,
+                                   kPrepareFlashCreate, kPrepareFlashWrite};
 
 // The resource's bytes in out; 0, or the image's "missing" or "empty" error.
 int FindImage(const BuiltInImage& image, std::span<const std::uint8_t>& out) {
@@ -150,7 +157,7 @@ void EqualizerManager::RemoveForceUpdateImages() {
 // "IDR_FLASH_BIN", unchanged) as MCU_UPG.bin and FLASH_UPG.bin into a new private
 // directory and runs the forced update window on them. When an image is missing or
 // empty or cannot be written whole, the box "File prepare error. error code %d" says
-// which (kPrepare... below) and nothing is left behind. The directory goes once the
+// which (kPrepare... beside the built-in images) and nothing is left behind. The directory goes once the
 // window has closed. A finished update, or a window left unfinished with the device open
 // and queued mode off, is followed by the read-back.
 void EqualizerManager::ForceUpdate() {
