@@ -285,9 +285,7 @@ private:
     void ShowEqMode(bool parametric);
     void SendBand(int ch, int band, float gain);
     void SendBypass(int ch);
-    void LeaveBypass(int ch, int partner);
     int NewBypassState(int ch, int band, bool gainIsZero);
-    void StoreBypassState(int ch, int state);
     enum class BandEditFrom { kRow, kCurve };  // a band row, or a drag of the curve's point
     bool ApplyBandEdit(BandEditFrom from, int band, int freqHz, float q, float gainDb, bool evenUnchanged);
     void SendFilter(int ch, bool highPass);
@@ -307,15 +305,11 @@ private:
     void CloseDevice();
     void StartReadBack();
     struct Replies;  // the reply handlers by sub-command
-    void ShowBandRow(int ch, int b);
     using WorkKind = DeviceSession::WorkKind;
     DeviceSession::WorkInputs WorkInputs() const;
     bool StartWorker(WorkKind kind);
-    void RefreshAfterSceneLoad();
     void ShowSceneList(HWND parent, DialogHost::SceneMode mode);
     void TakeWholeFileText();
-    int PrepareForceUpdateImages();
-    void RemoveForceUpdateImages();
 
     // ---- The model ----
     HWND mHwnd = nullptr;

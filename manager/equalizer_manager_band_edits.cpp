@@ -70,36 +70,55 @@ void StoreBand(Profile& profile, int ch, int partner, int band, int freq, float 
     }
 }
 
-}  // namespace
 
-// ---- Helpers ----
-
-void EqualizerManager::SendBand(int ch, int band, float gain) {
-    const EqBand& b = mProfile.GetEqBands(ch)[band];
-    mDevice.EQ_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(ch),
-                    static_cast<std::uint8_t>(band), static_cast<std::uint16_t>(b.freq), b.q, gain, false);
+// Band of output ch to the device at gain (its stored frequency and Q).
+void SendBandTo(DspDevice& device, const Profile& profile, int ch, int band, float gain) {
+    const EqBand& b = profile.GetEqBands(ch)[band];
+    device.EQ_Ctrl(static_cast<std::uint8_t>(profile.sceneId), 0, static_cast<std::uint8_t>(ch),
+                   static_cast<std::uint8_t>(band), static_cast<std::uint16_t>(b.freq), b.q, gain, false);
 }
 
-void EqualizerManager::SendBypass(int ch) {
-    mDevice.PEQ_Bypass_Ctrl(static_cast<std::uint8_t>(mProfile.sceneId), 0, static_cast<std::uint8_t>(ch),
-                            static_cast<std::uint8_t>(ch), &mProfile.channels[ch].bypass, false);
+// Output ch's bypass byte to the device.
+void SendBypassTo(DspDevice& device, Profile& profile, int ch) {
+    device.PEQ_Bypass_Ctrl(static_cast<std::uint8_t>(profile.sceneId), 0, static_cast<std::uint8_t>(ch),
+                           static_cast<std::uint8_t>(ch), &profile.channels[ch].bypass, false);
 }
 
-void EqualizerManager::LeaveBypass(int ch, int partner) {
-    if (!mProfile.IsBypassed(ch)) return;
+// The "leave" rule: a bypassed output ch's stored gains, and its partner's (-1 for none),
+// zeroed, enabled and sent, band by band.
+void LeaveBypass(DspDevice& device, Profile& profile, int ch, int partner) {
+    if (!profile.IsBypassed(ch)) return;
     for (int out : {ch, partner}) {
         if (out < 0) continue;
-        EqBand* bands = mProfile.GetEqBands(out);
-        const int count = mProfile.BandCount(out);
+        EqBand* bands = profile.GetEqBands(out);
+        const int count = profile.BandCount(out);
         for (int i = 0; i < count; ++i) {
             if (std::fabs(bands[i].gain) <= 0.001f) continue;
             bands[i].gain = 0.0f;
             bands[i].enable = 1;
-            SendBand(out, i, 0.0f);
+            SendBandTo(device, profile, out, i, 0.0f);
         }
     }
 }
 
+// Output ch's bypass byte set to state, and sent, when it differs (nothing for ch -1).
+void StoreBypassState(DspDevice& device, Profile& profile, int ch, int state) {
+    if (ch < 0) return;
+    if (profile.channels[ch].bypass == state) return;
+    profile.channels[ch].bypass = static_cast<std::uint8_t>(state);
+    SendBypassTo(device, profile, ch);
+}
+
+}  // namespace
+
+// ---- Helpers ----
+
+void EqualizerManager::SendBand(int ch, int band, float gain) { SendBandTo(mDevice, mProfile, ch, band, gain); }
+
+void EqualizerManager::SendBypass(int ch) { SendBypassTo(mDevice, mProfile, ch); }
+
+// What the edit of band makes of output ch's bypass: 0 when gainIsZero is false, else 1
+// exactly when all its gains are 0; "pt_enable_%d" and "btn_bypass" follow.
 int EqualizerManager::NewBypassState(int ch, int band, bool gainIsZero) {
     DuiLib::CSButtonUI* enable = (band >= 0 && band < kWideBandCount) ? mPtEnable[band] : nullptr;
     if (!gainIsZero) {
@@ -115,13 +134,6 @@ int EqualizerManager::NewBypassState(int ch, int band, bool gainIsZero) {
     const bool flat = sum < 0.01;
     SetBypassButtonText(!flat);
     return flat ? 1 : 0;
-}
-
-void EqualizerManager::StoreBypassState(int ch, int state) {
-    if (ch < 0) return;
-    if (mProfile.channels[ch].bypass == state) return;
-    mProfile.channels[ch].bypass = static_cast<std::uint8_t>(state);
-    SendBypass(ch);
 }
 
 // The frequency edits' step (see StepFreqLog in manager/edit_values.h). Any thread.
@@ -250,7 +262,7 @@ bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, fl
         return false;
     }
     const int partner = mProfile.LinkedPartner(cur);
-    LeaveBypass(cur, partner);
+    LeaveBypass(mDevice, mProfile, cur, partner);
     StoreBand(mProfile, cur, partner, band, freqHz, q, gainDb);
     if (from == BandEditFrom::kCurve) {
         // A drag counts a band as off only at exactly 0 dB, and sends each output's band
@@ -259,10 +271,10 @@ bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, fl
         // beside the rows' one below.
         const int state = NewBypassState(cur, band, gainDb == 0.0f);
         SendBand(cur, band, gainDb);
-        StoreBypassState(cur, state);
+        StoreBypassState(mDevice, mProfile, cur, state);
         if (partner >= 0 && band < mProfile.BandCount(partner)) {
             SendBand(partner, band, gainDb);
-            StoreBypassState(partner, state);
+            StoreBypassState(mDevice, mProfile, partner, state);
         }
         UpdateEqEdit(cur);
         UpdateEqualizer(band);
@@ -272,8 +284,8 @@ bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, fl
     // bands.
     Select(mPtEnable[band], true);
     const int state = NewBypassState(cur, band, std::fabs(gainDb) <= 0.001f);
-    StoreBypassState(cur, state);
-    if (partner >= 0) StoreBypassState(partner, state);
+    StoreBypassState(mDevice, mProfile, cur, state);
+    if (partner >= 0) StoreBypassState(mDevice, mProfile, partner, state);
     UpdateEqualizer(band);
     SendBand(cur, band, gainDb);
     if (partner >= 0 && band < mProfile.BandCount(partner)) SendBand(partner, band, gainDb);

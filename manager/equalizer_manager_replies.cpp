@@ -68,6 +68,21 @@ struct EqualizerManager::Replies {
         if (scene == 0) return &m.mProfile;
         return m.GetSceneProfile(scene);
     }
+
+    // The row of band b of the current output ch, as the device reported it: a bypassed
+    // output's rows show flat.
+    static void ShowBandRow(EqualizerManager& m, int ch, int b) {
+        if (b < 0 || b >= kWideBandCount) return;
+        const EqBand& band = m.mProfile.GetEqBands(ch)[b];
+        const bool bypassed = m.mProfile.channels[ch].bypass == 1;
+        const float gain = bypassed ? 0.0f : band.gain;
+        if (m.mEqSlider[b]) m.mEqSlider[b]->SetValue(static_cast<int>(gain * 10.0f));
+        SetText(m.mEqFreq[b], FormatText(L"%d", band.freq));
+        SetText(m.mEqGain[b], FormatText(L"%.1f", static_cast<double>(gain)));
+        SetText(m.mEqQ[b], FormatText(L"%.2f", static_cast<double>(band.q)));
+        Select(m.mPtEnable[b], !bypassed && band.gain != 0.0f);
+    }
+
     // A record about an output: its profile when scene and output are valid.
     template <class R>
     static Profile* OutputTarget(EqualizerManager& m, WPARAM code, const R& r) {
@@ -140,7 +155,7 @@ struct EqualizerManager::Replies {
         band.gain = Held(r->gain, kMinBandGainDb, kMaxBandGainDb);
         if (!IsLive(r->scene)) return;  // a scene's band keeps its enable flag
         band.enable = 1;
-        if (r->ch == m.mProfile.CurrentChannel()) m.ShowBandRow(r->ch, r->band);
+        if (r->ch == m.mProfile.CurrentChannel()) ShowBandRow(m, r->ch, r->band);
     }
 
     static void Delay(EqualizerManager& m, WPARAM code, LPARAM value) {
@@ -495,18 +510,4 @@ Profile* EqualizerManager::GetSceneProfile(int scene) {
 // shorter); null for another index. The mask of the scenes the device holds.
 const char16_t* EqualizerManager::GetSceneName(int index) const {
     return index >= 0 && index < kSceneCount ? mSceneNames[index] : nullptr;
-}
-
-// The row of band b of the current output ch, as the device reported it: a bypassed
-// output's rows show flat.
-void EqualizerManager::ShowBandRow(int ch, int b) {
-    if (b < 0 || b >= kWideBandCount) return;
-    const EqBand& band = mProfile.GetEqBands(ch)[b];
-    const bool bypassed = mProfile.channels[ch].bypass == 1;
-    const float gain = bypassed ? 0.0f : band.gain;
-    if (mEqSlider[b]) mEqSlider[b]->SetValue(static_cast<int>(gain * 10.0f));
-    SetText(mEqFreq[b], FormatText(L"%d", band.freq));
-    SetText(mEqGain[b], FormatText(L"%.1f", static_cast<double>(gain)));
-    SetText(mEqQ[b], FormatText(L"%.2f", static_cast<double>(band.q)));
-    Select(mPtEnable[b], !bypassed && band.gain != 0.0f);
 }

@@ -141,7 +141,10 @@ bool EqualizerManager::StartWorker(WorkKind kind) { return mSession.StartWork(ki
 void EqualizerManager::OnWorkerSync() {
     switch (mSession.CurrentWorkKind()) {
         case WorkKind::LoadScene:
-            RefreshAfterSceneLoad();
+            // Speakers, labels, curves.
+            ShowRoleSpeakers();
+            for (int ch = 0; ch < kOutputCount; ++ch) CalcChannelResponse(ch, mProfile.IsBypassed(ch));
+            UpdateEqualizer(-1);
             // After an unplug the device is closed or another connection is open: neither
             // gets this load's queued mode.
             if (mSession.WorkConnectionOpen()) mDevice.EnableCmdQueue();
@@ -176,13 +179,6 @@ void EqualizerManager::OnWorkerDone() {
 }
 
 // ---- The scene workers ----
-
-// The refresh after a scene load: speakers, labels, curves.
-void EqualizerManager::RefreshAfterSceneLoad() {
-    ShowRoleSpeakers();
-    for (int ch = 0; ch < kOutputCount; ++ch) CalcChannelResponse(ch, mProfile.IsBypassed(ch));
-    UpdateEqualizer(-1);
-}
 
 // Worker bodies. Load: queued mode off, ReadScene (s, 0), the full read-back (UIStatusInit);
 // save: SetSceneName (s, mSceneNameAnsi, 16), SaveScene (s, 0); delete: DeleteScene (s).

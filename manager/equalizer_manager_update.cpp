@@ -82,6 +82,42 @@ int WriteImage(const BuiltInImage& image, const std::string& path, std::span<con
     return 0;
 }
 
+// Removes the forced update's private directory dir and forgets it and the image paths.
+void RemoveImages(std::string& dir, std::wstring& mcuImage, std::wstring& flashImage) {
+    if (!dir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(dir), ec);
+        if (ec) LogPrintfW(L"cannot remove %ls\n", platform::Utf8ToWide(dir).c_str());
+    }
+    dir.clear();
+    mcuImage.clear();
+    flashImage.clear();
+}
+
+// Writes both built-in images into a new private directory (dir and the two image paths
+// set); 0, or the kPrepare... error with nothing left behind.
+int PrepareImages(std::string& dir, std::wstring& mcuImage, std::wstring& flashImage) {
+    std::span<const std::uint8_t> mcu, flash;
+    // Both images are looked up before anything is written, so a missing one leaves nothing.
+    if (const int error = FindImage(kMcuImage, mcu)) return error;
+    if (const int error = FindImage(kFlashImage, flash)) return error;
+
+    dir = platform::MakePrivateTempDir("vl42_fw");
+    LogPrintfW(L"tmp dir is %ls\n", platform::Utf8ToWide(dir).c_str());
+    if (dir.empty()) return kMcuImage.create;
+    const std::string mcuPath = dir + "/" + kMcuImage.fileName;
+    const std::string flashPath = dir + "/" + kFlashImage.fileName;
+    int error = WriteImage(kMcuImage, mcuPath, mcu);
+    if (error == 0) error = WriteImage(kFlashImage, flashPath, flash);
+    if (error != 0) {
+        RemoveImages(dir, mcuImage, flashImage);
+        return error;
+    }
+    mcuImage = platform::Utf8ToWide(mcuPath);
+    flashImage = platform::Utf8ToWide(flashPath);
+    return 0;
+}
+
 }  // namespace
 
 // ---- Factory reset ----
@@ -116,42 +152,6 @@ void EqualizerManager::JoinFactoryResetWorker() { mSession.JoinFactoryReset(); }
 
 // ---- Forced update ----
 
-// Writes both built-in images into a new private directory (mForceUpdateDir and the two
-// paths set); 0, or the kPrepare... error with nothing left behind.
-int EqualizerManager::PrepareForceUpdateImages() {
-    std::span<const std::uint8_t> mcu, flash;
-    // Both images are looked up before anything is written, so a missing one leaves nothing.
-    if (const int error = FindImage(kMcuImage, mcu)) return error;
-    if (const int error = FindImage(kFlashImage, flash)) return error;
-
-    mForceUpdateDir = platform::MakePrivateTempDir("vl42_fw");
-    LogPrintfW(L"tmp dir is %ls\n", platform::Utf8ToWide(mForceUpdateDir).c_str());
-    if (mForceUpdateDir.empty()) return kMcuImage.create;
-    const std::string mcuPath = mForceUpdateDir + "/" + kMcuImage.fileName;
-    const std::string flashPath = mForceUpdateDir + "/" + kFlashImage.fileName;
-    int error = WriteImage(kMcuImage, mcuPath, mcu);
-    if (error == 0) error = WriteImage(kFlashImage, flashPath, flash);
-    if (error != 0) {
-        RemoveForceUpdateImages();
-        return error;
-    }
-    mMcuImagePath = platform::Utf8ToWide(mcuPath);
-    mFlashImagePath = platform::Utf8ToWide(flashPath);
-    return 0;
-}
-
-// Removes the private directory and forgets the paths.
-void EqualizerManager::RemoveForceUpdateImages() {
-    if (!mForceUpdateDir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(std::filesystem::path(mForceUpdateDir), ec);
-        if (ec) LogPrintfW(L"cannot remove %ls\n", platform::Utf8ToWide(mForceUpdateDir).c_str());
-    }
-    mForceUpdateDir.clear();
-    mMcuImagePath.clear();
-    mFlashImagePath.clear();
-}
-
 // WM_FORCE_UPDATE: asks "${update_tips}" with the device's and the required firmware
 // versions; confirmed, writes the built-in images ("BIN" resources "IDR_MCU_BIN" and
 // "IDR_FLASH_BIN", unchanged) as MCU_UPG.bin and FLASH_UPG.bin into a new private
@@ -166,7 +166,7 @@ void EqualizerManager::ForceUpdate() {
     if (!AskQuestion(mHwnd, question.c_str())) return;
     LogPrintfW(L"Start force update!\n");
 
-    if (const int error = PrepareForceUpdateImages()) {
+    if (const int error = PrepareImages(mForceUpdateDir, mMcuImagePath, mFlashImagePath)) {
         LogPrintfW(L"File prepare error. error code %d\n", error);
         const std::wstring text = L"File prepare error. error code " + std::to_wstring(error);
         ShowNotice(mHwnd, text.c_str());
@@ -176,7 +176,7 @@ void EqualizerManager::ForceUpdate() {
     mForceUpdating = 1;
     const int result = ShowForceUpdateWnd(mHwnd, &mDevice, mMcuImagePath.c_str(), mFlashImagePath.c_str());
     mForceUpdating = 0;
-    RemoveForceUpdateImages();
+    RemoveImages(mForceUpdateDir, mMcuImagePath, mFlashImagePath);
 
     // Finished: the device is read back. Left unfinished after a step had switched queued
     // mode off: read back too, or edits would go nowhere until the next connection.
