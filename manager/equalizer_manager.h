@@ -285,7 +285,6 @@ private:
     void ShowEqMode(bool parametric);
     void SendBand(int ch, int band, float gain);
     void SendBypass(int ch);
-    int NewBypassState(int ch, int band, bool gainIsZero);
     enum class BandEditFrom { kRow, kCurve };  // a band row, or a drag of the curve's point
     bool ApplyBandEdit(BandEditFrom from, int band, int freqHz, float q, float gainDb, bool evenUnchanged);
     void SendFilter(int ch, bool highPass);
@@ -305,9 +304,8 @@ private:
     void CloseDevice();
     void StartReadBack();
     struct Replies;  // the reply handlers by sub-command
-    using WorkKind = DeviceSession::WorkKind;
     DeviceSession::WorkInputs WorkInputs() const;
-    bool StartWorker(WorkKind kind);
+    bool StartWorker(DeviceSession::WorkKind kind);
     void ShowSceneList(HWND parent, DialogHost::SceneMode mode);
     void TakeWholeFileText();
 

@@ -109,6 +109,18 @@ void StoreBypassState(DspDevice& device, Profile& profile, int ch, int state) {
     SendBypassTo(device, profile, ch);
 }
 
+
+// What an edit of one band makes of output ch's bypass byte: 0 when the band's new gain is
+// not zero, else 1 exactly when all the output's gains are 0.
+int BypassStateAfter(const Profile& profile, int ch, bool gainIsZero) {
+    if (!gainIsZero) return 0;
+    double sum = 0.0;
+    const EqBand* bands = profile.GetEqBands(ch);
+    const int count = profile.BandCount(ch);
+    for (int i = 0; i < count; ++i) sum += std::fabs(static_cast<double>(bands[i].gain));
+    return sum < 0.01 ? 1 : 0;
+}
+
 }  // namespace
 
 // ---- Helpers ----
@@ -116,25 +128,6 @@ void StoreBypassState(DspDevice& device, Profile& profile, int ch, int state) {
 void EqualizerManager::SendBand(int ch, int band, float gain) { SendBandTo(mDevice, mProfile, ch, band, gain); }
 
 void EqualizerManager::SendBypass(int ch) { SendBypassTo(mDevice, mProfile, ch); }
-
-// What the edit of band makes of output ch's bypass: 0 when gainIsZero is false, else 1
-// exactly when all its gains are 0; "pt_enable_%d" and "btn_bypass" follow.
-int EqualizerManager::NewBypassState(int ch, int band, bool gainIsZero) {
-    DuiLib::CSButtonUI* enable = (band >= 0 && band < kWideBandCount) ? mPtEnable[band] : nullptr;
-    if (!gainIsZero) {
-        Select(enable, true);
-        SetBypassButtonText(true);
-        return 0;
-    }
-    Select(enable, false);
-    double sum = 0.0;
-    const EqBand* bands = mProfile.GetEqBands(ch);
-    const int count = mProfile.BandCount(ch);
-    for (int i = 0; i < count; ++i) sum += std::fabs(static_cast<double>(bands[i].gain));
-    const bool flat = sum < 0.01;
-    SetBypassButtonText(!flat);
-    return flat ? 1 : 0;
-}
 
 // The frequency edits' step (see StepFreqLog in manager/edit_values.h). Any thread.
 int EqualizerManager::StepFreqLog(int freqHz, bool up) { return ::StepFreqLog(freqHz, up); }
@@ -258,18 +251,24 @@ bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, fl
     const int cur = mProfile.CurrentChannel();
     if (band < 0 || band >= mProfile.BandCount(cur)) return false;
     if (!std::isfinite(q) || !std::isfinite(gainDb)) return false;
-    if (!evenUnchanged && IsShownBand(mProfile.GetEqBands(cur)[band], mProfile.ShownGain(cur, band), freqHz, q, gainDb)) {
-        return false;
-    }
+    const float shown = mProfile.ShownGain(cur, band);
+    if (!evenUnchanged && IsShownBand(mProfile.GetEqBands(cur)[band], shown, freqHz, q, gainDb)) return false;
     const int partner = mProfile.LinkedPartner(cur);
     LeaveBypass(mDevice, mProfile, cur, partner);
     StoreBand(mProfile, cur, partner, band, freqHz, q, gainDb);
+    // The output's new bypass state; "pt_enable_%d" and "btn_bypass" follow it.
+    const auto newBypassState = [&](bool gainIsZero) {
+        Select(mPtEnable[band], !gainIsZero);
+        const int state = BypassStateAfter(mProfile, cur, gainIsZero);
+        SetBypassButtonText(state == 0);
+        return state;
+    };
     if (from == BandEditFrom::kCurve) {
         // A drag counts a band as off only at exactly 0 dB, and sends each output's band
         // with its bypass byte right after it (the partner's pair after the output's): the
         // processor has been driven so by every drag, and the eq-edit tests hold that order
         // beside the rows' one below.
-        const int state = NewBypassState(cur, band, gainDb == 0.0f);
+        const int state = newBypassState(gainDb == 0.0f);
         SendBand(cur, band, gainDb);
         StoreBypassState(mDevice, mProfile, cur, state);
         if (partner >= 0 && band < mProfile.BandCount(partner)) {
@@ -283,7 +282,7 @@ bool EqualizerManager::ApplyBandEdit(BandEditFrom from, int band, int freqHz, fl
     // A row counts a gain within 0.001 dB as off and sends both bypass bytes before the
     // bands.
     Select(mPtEnable[band], true);
-    const int state = NewBypassState(cur, band, std::fabs(gainDb) <= 0.001f);
+    const int state = newBypassState(std::fabs(gainDb) <= 0.001f);
     StoreBypassState(mDevice, mProfile, cur, state);
     if (partner >= 0) StoreBypassState(mDevice, mProfile, partner, state);
     UpdateEqualizer(band);

@@ -205,8 +205,8 @@ void EqualizerManager::SetChShow(int ch) {
     mProfile.showChEqualizer[ch] = mChShow[ch]->IsSelected() ? 1 : 0;
     CalcChannelResponse(ch, mProfile.IsBypassed(ch));
     if (mEqualizer) {
-        mEqualizer->SetCurves(&mProfile.curveFreq[0][0], &mProfile.curveGain[0][0], kOutputCount, mProfile.CurrentChannel(),
-                              mProfile.showChEqualizer);
+        mEqualizer->SetCurves(&mProfile.curveFreq[0][0], &mProfile.curveGain[0][0], kOutputCount,
+                              mProfile.CurrentChannel(), mProfile.showChEqualizer);
     }
 }
 

@@ -33,6 +33,8 @@
 
 namespace {
 
+using WorkKind = DeviceSession::WorkKind;
+
 std::wstring CurrentDirectory() {
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::current_path(ec);

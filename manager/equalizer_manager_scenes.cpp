@@ -24,6 +24,8 @@
 
 namespace {
 
+using WorkKind = DeviceSession::WorkKind;
+
 bool ValidScene(int scene) { return scene >= 1 && scene <= kSceneCount; }
 
 // The notice a failed worker of kind shows; null for none.
