@@ -1,29 +1,20 @@
-// EqualizerManager: the program's model and controller of the processor.
-//
-// One object, a member of the main window, alive for the whole run (never on the stack:
-// it holds eleven profiles). It owns the live profile (what the window shows and what
-// edits change), the ten device-scene profiles and their names, pointers to the main
-// window's named controls, which it updates itself, and, as its last members, the device
-// link and the device session (manager/device_session.h: the long device sequences and the
-// workers that run them). It is never copied.
-//
-// The main window builds it (queued mode off: nothing is sent until a connection switches it
-// on), calls Init once its layout is built, routes the controls' notifications to the
-// handlers below (a repeated control's index is its user data); its destructor destroys it. Each
-// handler says here which control or notice it serves; its rules stand beside its definition.
-//
-// Threads: the user-interface thread unless a method says otherwise. A method does nothing to
-// a control the layout lacks (its pointer stays null after Init, as all are before Init).
+// EqualizerManager: the program's model and controller of the processor. It owns the live
+// profile, the ten device scenes and their names, the main window's named controls (it updates
+// them itself) and, last, the device link and the device session (manager/device_session.h: the
+// long device sequences and their workers). One member of the main window for the whole run;
+// never copied, never on the stack (eleven profiles). The window builds it (queued mode off until
+// a connection), calls Init once its layout is built and routes each notification to a handler
+// below, which names its control or notice (a repeated control's index is its user data); the
+// rules stand beside the definitions. Threads: the user-interface thread unless a method says
+// otherwise. Nothing is done to a control the layout lacks (its pointer stays null).
 //
 // Files by concern, in the order of the sections below:
-//   equalizer_manager.cpp             construction and the binding of the controls
+//   equalizer_manager.cpp             construction, the binding of the controls, boxes and dialogs
 //   equalizer_manager_curves.cpp      response curves, which are drawn, the band rows' refresh
 //   equalizer_manager_band_edits.cpp  equaliser band edits: curve drags, rows, enables
 //   equalizer_manager_crossover.cpp   the crossover's display and edits
-//   equalizer_manager_levels.cpp      trim, mute, phase, delay, main volume and mute; the
-//                                     automatic effect and command 3C
-//   equalizer_manager_outputs.cpp     the output being edited, roles, link, lock, bypass,
-//                                     resets, an output re-sent, the synchronise copy
+//   equalizer_manager_levels.cpp      trim, mute, phase, delay, main volume; automatic effect, 3C
+//   equalizer_manager_outputs.cpp     output edited, roles, link, lock, bypass, resets, re-sending
 //   equalizer_manager_input.cpp       input source, routing, the mixer, the noise gate
 //   equalizer_manager_connection.cpp  connection, handshake and read-back
 //   equalizer_manager_replies.cpp     the device value callbacks
@@ -58,7 +49,7 @@ public:
     static constexpr int kRoutingInputs = kMaxSourceInputs;  // routing options per output
     static constexpr int kSpeakerCount = 24;   // speaker buttons 1 to 24, one per role
 
-    // ---- Construction and binding (equalizer_manager.cpp) ----
+    // ---- Construction, binding, boxes and dialogs (equalizer_manager.cpp) ----
     EqualizerManager();   // the profiles reset, the device link's worker started
     ~EqualizerManager();  // stops and joins the workers; does not close the device
     EqualizerManager(const EqualizerManager&) = delete;
@@ -74,12 +65,9 @@ public:
     // config.ini's "factoryEQ" flag, which the main window reads at start (nothing else uses it).
     void SetFactoryEQ(std::int32_t value) { mFactoryEQ = value; }
     std::int32_t GetFactoryEQ() const { return mFactoryEQ; }
-
-    // ---- Message boxes and dialogs (equalizer_manager.cpp) ----
-    // The sink of the manager's boxes (manager/message_sink.h) and the host of the windows it
-    // opens (manager/dialog_host.h), handed by the owner before Init; not owned, they outlive
-    // the manager. Null (the default): nothing shown or opened, questions answer no, windows 0.
-    // Set on the user-interface thread while no worker of the manager runs.
+    // The sink of the boxes (manager/message_sink.h) and the host of the windows the manager opens
+    // (manager/dialog_host.h): not owned, they outlive it; set by the owner before Init, while no
+    // worker runs. Null (the default): nothing shown or opened, questions answer no, windows 0.
     void SetMessageSink(MessageSink* sink) { mSink = sink; }
     void SetDialogHost(DialogHost* host) { mDialogs = host; }
     MessageSink* GetMessageSink() const { return mSink; }
@@ -94,8 +82,7 @@ public:
     void RefreshEqualizer(int currentBand);  // the same, under a second name
     void UpdateEqEdit(int ch);               // the 31 band rows for output ch
     void SetChShow(int ch);                  // "selectchanged" on "ch_show_%d": curve drawn or not
-    // The band rows, bypass text and curves again, after another window changed the bands.
-    void RefreshEqDisplay();
+    void RefreshEqDisplay();  // rows, bypass text and curves again, after another window changed the bands
 
     // ---- Band edits (equalizer_manager_band_edits.cpp) ----
     // "equalizer_eq" (cmd 0), "equalizer_hp" (1), "equalizer_lp" (2) from "equalizer".
@@ -115,14 +102,12 @@ public:
 
     // ---- Crossover (equalizer_manager_crossover.cpp) ----
     void SetFreqDivider(int ch);  // output ch's crossover shown in its six controls
-    void SetHpFreq();           // "return"/"killfocus" on "hp_freq"
-    void SetLpFreq();           // "return"/"killfocus" on "lp_freq"
-    void SetHpFreqUp(bool up);  // steps of "hp_freq"
-    void SetLpFreqUp(bool up);  // steps of "lp_freq"
-    void SetHpSlope();          // "itemselect" on "hp_slop"
-    void SetLpSlope();          // "itemselect" on "lp_slop"
-    void SetHpType();           // "itemselect" on "hp_type"
-    void SetLpType();           // "itemselect" on "lp_type"
+    // The halves' twins: "return"/"killfocus" on "hp_freq"/"lp_freq", their steps, "itemselect"
+    // on "hp_slop"/"lp_slop" and on "hp_type"/"lp_type".
+    void SetHpFreq();           void SetLpFreq();
+    void SetHpFreqUp(bool up);  void SetLpFreqUp(bool up);
+    void SetHpSlope();          void SetLpSlope();
+    void SetHpType();           void SetLpType();
 
     // ---- Levels and the main volume (equalizer_manager_levels.cpp) ----
     void SetChVolume(int ch);              // "valuechanged"/"movevaluechanged" on "slider_ch_volume_%d"
@@ -143,9 +128,7 @@ public:
     void UpdateAllVolumeEdit();            // the level edits written again (language switch)
     // Handlers of controls that change nothing: "btn_channel_select" and "spk_delay_%d".
     void OnChannelSelect() {}
-    void SetSpkDelayEdit(int /*ch*/) {}
-    void SetSpkDelayFocus(int /*ch*/) {}
-    void SetSpkDelayUp(int /*ch*/, bool /*up*/) {}
+    void SetSpkDelayEdit(int) {}  void SetSpkDelayFocus(int) {}  void SetSpkDelayUp(int, bool) {}
     void SetAutoEffect(DuiLib::COptionUI* option);  // the automatic effect (no layout offers it)
     void SetCmd3C(DuiLib::COptionUI* option);       // command 3C (no layout offers it)
     CsAutoBlock& GetCsAutoBlock() { return mCsAutoBlock; }  // what the custom-sound window sends
@@ -170,12 +153,9 @@ public:
     void SetInputSource();             // "itemselect" on "btn_input_source"
     void ShowInputRouting(int source); // the routing options show source's masks, quietly
     // "selectchanged" on "option_ch_in1_%d" to "option_ch_in6_%d": one body, SetChInput.
-    void SetChInput1(int output) { SetChInput(1, output); }
-    void SetChInput2(int output) { SetChInput(2, output); }
-    void SetChInput3(int output) { SetChInput(3, output); }
-    void SetChInput4(int output) { SetChInput(4, output); }
-    void SetChInput5(int output) { SetChInput(5, output); }
-    void SetChInput6(int output) { SetChInput(6, output); }
+    void SetChInput1(int output) { SetChInput(1, output); }  void SetChInput2(int output) { SetChInput(2, output); }
+    void SetChInput3(int output) { SetChInput(3, output); }  void SetChInput4(int output) { SetChInput(4, output); }
+    void SetChInput5(int output) { SetChInput(5, output); }  void SetChInput6(int output) { SetChInput(6, output); }
     void SetChInput(int input, int output);
     int OpenMixer();  // "advance_item_mixer": the mixer window; returns its result
     // The mixer window through the dialog host: 0 cancelled, closed or no host, 1 confirmed, 2 third.
@@ -195,13 +175,8 @@ public:
     void DevicePlugOut(const wchar_t* path);  // the processor was removed
     void OnPlugOutNotice();         // WM_DEVICE_PLUGOUT
     bool HasReadBackWorker() const { return mSession.HasReadBackWorker(); }
-    // The program's end: closes the device (a processor still open hears that the PC
-    // leaves), so that every worker ends at its next request, then asks each (the read-back,
-    // the scene or file worker, the factory reset) to stop and joins it. The main window's
-    // tear-down calls it before the manager and the device link go.
-    void StopAndJoinWorkers();
-    // The read-back's sequences and worker body, and what they return: see
-    // manager/device_session.h. Worker threads.
+    void StopAndJoinWorkers();  // the main window's tear-down: the device closed, every worker joined
+    // The read-back's worker body and sequences (their results: manager/device_session.h). Worker threads.
     static void ReadMcuValueThread(EqualizerManager* manager);
     int UIStatusInit();
     bool ReadSceneStatus(std::uint8_t scene);
@@ -218,8 +193,7 @@ public:
 
     // ---- Device scenes (equalizer_manager_scenes.cpp) ----
     // "scene_item_load_scene", "scene_item_saveas_scene", "scene_item_delete_scene".
-    void LoadSenceConfigFromDSP(HWND parent);
-    void SaveSenceConfigToDSP(HWND parent);
+    void LoadSenceConfigFromDSP(HWND parent);  void SaveSenceConfigToDSP(HWND parent);
     void DeleteDSPSenceConfig(HWND parent);
     enum class SceneWork { Load, Save, Delete };
     // One scene operation started for the scene list; false when nothing was started.
@@ -234,8 +208,7 @@ public:
     bool HasWorker() const { return mSession.HasWork(); }  // a scene or file worker not yet joined
     void JoinWorker() { mSession.JoinWork(); }             // Connect and the destructor join too
     // Worker bodies: see manager/device_session.h. Worker threads.
-    static void LoadSenceThread(EqualizerManager* manager);
-    static void SaveSenceThread(EqualizerManager* manager);
+    static void LoadSenceThread(EqualizerManager* manager);  static void SaveSenceThread(EqualizerManager* manager);
     static void DeleteSenceThread(EqualizerManager* manager);
 
     // ---- Profile files (equalizer_manager_files.cpp) ----
@@ -248,9 +221,8 @@ public:
     // The uploads and the worker bodies: see manager/device_session.h. Worker threads.
     int SetReadCurProfileToMCU(const Profile& profile);
     int SetReadWholeProfileToMCU();
-    static void SetCurSceneThread(EqualizerManager* manager);
-    static void SetWholeProfileThread(EqualizerManager* manager);
-    static void SaveWholeSceneThread(EqualizerManager* manager);
+    static void SetCurSceneThread(EqualizerManager*);  static void SetWholeProfileThread(EqualizerManager*);
+    static void SaveWholeSceneThread(EqualizerManager*);
 
     // ---- Factory reset and forced update (equalizer_manager_update.cpp) ----
     // Whether a firmware update holds the device (its update state is not idle). Any thread.
@@ -279,34 +251,23 @@ public:
     void SetSubMenu(DuiLib::CMenuElementUI* item, const wchar_t* itemName, int output);
 
 private:
-    // ---- Helpers, in the order of the files (each described beside its definition) ----
+    // ---- Helpers, by file in the files' order (each described beside its definition) ----
     void ShowNotice(HWND owner, const wchar_t* text) const;  // through this manager's sink
     bool AskQuestion(HWND owner, const wchar_t* text) const;
     void ShowEqMode(bool parametric);
-    void SendBand(int ch, int band, float gain);
-    void SendBypass(int ch);
+    void SendBand(int ch, int band, float gain);  void SendBypass(int ch);
     enum class BandEditFrom { kRow, kCurve };  // a band row, or a drag of the curve's point
     bool ApplyBandEdit(BandEditFrom from, int band, int freqHz, float q, float gainDb, bool evenUnchanged);
     void SendFilter(int ch, bool highPass);
-    void TakeCrossoverFreq(bool highPass);
-    void StepCrossoverFreq(bool highPass, bool up);
-    void TakeCrossoverSlope(bool highPass);
-    void TakeCrossoverType(bool highPass);
-    void SendTrim(int ch);
-    void ShowTrim(int ch, int sliderValue);
-    void FollowTrim(int ch, int sliderValue);
+    void TakeCrossoverFreq(bool highPass);  void StepCrossoverFreq(bool highPass, bool up);
+    void TakeCrossoverSlope(bool highPass);  void TakeCrossoverType(bool highPass);
+    void SendTrim(int ch);  void ShowTrim(int ch, int sliderValue);  void FollowTrim(int ch, int sliderValue);
     std::wstring DelayText(int ch) const;
-    void ActivateOutput(int ch);
-    void EnableRoleButtons(bool enabled);
-    void ClearLink(bool send);
-    void SendCopiedOutput(int ch);
-    void ShowRoleSpeakers();
-    void CloseDevice();
-    void StartReadBack();
+    void ActivateOutput(int ch);  void EnableRoleButtons(bool enabled);  void ClearLink(bool send);
+    void SendCopiedOutput(int ch);  void ShowRoleSpeakers();
+    void CloseDevice();  void StartReadBack();
     struct Replies;  // the reply handlers by sub-command
-    DeviceSession::WorkInputs WorkInputs() const;
-    bool StartWorker(DeviceSession::WorkKind kind);
-    void ShowSceneList(HWND parent, DialogHost::SceneMode mode);
+    DeviceSession::WorkInputs WorkInputs() const;  bool StartWorker(DeviceSession::WorkKind kind);
     void TakeWholeFileText();
 
     // ---- The model ----
@@ -329,55 +290,42 @@ private:
     DuiLib::CSButtonUI* mBtnConnect = nullptr;
     DuiLib::CButtonUI* mBtnAdvance = nullptr;
     DuiLib::CComboUI* mBtnInputSource = nullptr;
+    // Of each output: its curve's option, its button and role menu, levels, routing, panels.
     DuiLib::COptionUI* mChShow[kOutputCount] = {};
     DuiLib::CSButtonUI* mChEnable[kOutputCount] = {};
     DuiLib::CButtonUI* mChOutputBtn[kOutputCount] = {};
-    DuiLib::CSliderUI* mSliderChVolume[kOutputCount] = {};
-    DuiLib::CEditUI* mEditChVolume[kOutputCount] = {};
-    DuiLib::COptionUI* mChMute[kOutputCount] = {};
-    DuiLib::COptionUI* mChPhase[kOutputCount] = {};
-    DuiLib::CSliderUI* mSliderChDelay[kOutputCount] = {};
+    DuiLib::CSliderUI* mSliderChVolume[kOutputCount] = {};  DuiLib::CEditUI* mEditChVolume[kOutputCount] = {};
+    DuiLib::COptionUI* mChMute[kOutputCount] = {};          DuiLib::COptionUI* mChPhase[kOutputCount] = {};
+    DuiLib::CSliderUI* mSliderChDelay[kOutputCount] = {};   DuiLib::CEditUI* mEditChDelay[kOutputCount] = {};
     DuiLib::CLabelUI* mDelayLabel[kOutputCount] = {};
-    DuiLib::CEditUI* mEditChDelay[kOutputCount] = {};
-    DuiLib::CComboUI* mCombChUnit = nullptr;
-    DuiLib::CControlUI* mControlEmpty[kOutputCount] = {};
-    DuiLib::CControlUI* mChVolumeBg[kOutputCount] = {};
     DuiLib::COptionUI* mOptionChIn[kRoutingInputs][kOutputCount] = {};
-    DuiLib::CControlUI* mInput123[kOutputCount] = {};
-    DuiLib::CControlUI* mInput456[kOutputCount] = {};
-    DuiLib::CEditUI* mEqFreq[kWideBandCount] = {};
-    DuiLib::CEditUI* mEqQ[kWideBandCount] = {};
-    DuiLib::CEditUI* mEqGain[kWideBandCount] = {};
-    DuiLib::CSliderUI* mEqSlider[kWideBandCount] = {};
+    DuiLib::CControlUI* mInput123[kOutputCount] = {};       DuiLib::CControlUI* mInput456[kOutputCount] = {};
+    DuiLib::CControlUI* mControlEmpty[kOutputCount] = {};   DuiLib::CControlUI* mChVolumeBg[kOutputCount] = {};
+    DuiLib::CComboUI* mCombChUnit = nullptr;
+    // Of each band row.
+    DuiLib::CEditUI* mEqFreq[kWideBandCount] = {};          DuiLib::CEditUI* mEqQ[kWideBandCount] = {};
+    DuiLib::CEditUI* mEqGain[kWideBandCount] = {};          DuiLib::CSliderUI* mEqSlider[kWideBandCount] = {};
     DuiLib::CSButtonUI* mPtEnable[kWideBandCount] = {};
-    DuiLib::CComboUI* mHpType = nullptr;
-    DuiLib::CComboUI* mLpType = nullptr;
-    DuiLib::CEditUI* mHpFreq = nullptr;
-    DuiLib::CEditUI* mLpFreq = nullptr;
-    DuiLib::CComboUI* mHpSlop = nullptr;
-    DuiLib::CComboUI* mLpSlop = nullptr;
-    DuiLib::CEditUI* mEditMainVolume = nullptr;
-    DuiLib::CSliderUI* mSliderMainVolume = nullptr;
+    // The crossover's halves, the main volume, the equaliser's and the output's buttons, the speakers.
+    DuiLib::CComboUI* mHpType = nullptr;                    DuiLib::CComboUI* mLpType = nullptr;
+    DuiLib::CEditUI* mHpFreq = nullptr;                     DuiLib::CEditUI* mLpFreq = nullptr;
+    DuiLib::CComboUI* mHpSlop = nullptr;                    DuiLib::CComboUI* mLpSlop = nullptr;
+    DuiLib::CEditUI* mEditMainVolume = nullptr;             DuiLib::CSliderUI* mSliderMainVolume = nullptr;
     DuiLib::COptionUI* mMainMute = nullptr;
-    DuiLib::CButtonUI* mBtnResetEq = nullptr;
-    DuiLib::CButtonUI* mBtnBypass = nullptr;
+    DuiLib::CButtonUI* mBtnResetEq = nullptr;               DuiLib::CButtonUI* mBtnBypass = nullptr;
     DuiLib::CSButtonUI* mBtnArgEq = nullptr;
     DuiLib::CButtonUI* mBtnResetOutput = nullptr;
-    DuiLib::CSButtonUI* mBtnLockOutput = nullptr;
-    DuiLib::CSButtonUI* mBtnLinkOutput = nullptr;
+    DuiLib::CSButtonUI* mBtnLockOutput = nullptr;           DuiLib::CSButtonUI* mBtnLinkOutput = nullptr;
     DuiLib::CSButtonUI* mSpeaker[kSpeakerCount] = {};  // speaker_1 .. speaker_24 (role r at r - 1)
 
-    // ---- The forced update ----
+    // ---- The forced update: its window runs; its images and their directory (whole paths) ----
     std::uint8_t mForceUpdating = 0;
-    // Its image files and their private directory (whole paths: never cut).
     std::wstring mMcuImagePath;
     std::wstring mFlashImagePath;
     std::string mForceUpdateDir;
 
-    // The device link, near the end: it goes early, so its worker has stopped before
-    // anything it could reach.
+    // Last, so that they go first: the session (its workers reach the link, the controls and the
+    // profiles), then the device link (its worker stops before anything it could reach goes).
     DspDevice mDevice;
-    // After the device link, so that it goes before the link and every control and profile
-    // its workers reach: the device sequences and the three workers.
     DeviceSession mSession{mDevice};
 };

@@ -70,7 +70,6 @@ void StoreBand(Profile& profile, int ch, int partner, int band, int freq, float 
     }
 }
 
-
 // Band of output ch to the device at gain (its stored frequency and Q).
 void SendBandTo(DspDevice& device, const Profile& profile, int ch, int band, float gain) {
     const EqBand& b = profile.GetEqBands(ch)[band];
@@ -108,7 +107,6 @@ void StoreBypassState(DspDevice& device, Profile& profile, int ch, int state) {
     profile.channels[ch].bypass = static_cast<std::uint8_t>(state);
     SendBypassTo(device, profile, ch);
 }
-
 
 // What an edit of one band makes of output ch's bypass byte: 0 when the band's new gain is
 // not zero, else 1 exactly when all the output's gains are 0.

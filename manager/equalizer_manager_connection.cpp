@@ -116,6 +116,10 @@ void EqualizerManager::StartReadBack() {
     }
 }
 
+// The program's end: closes the device (a processor still open hears that the PC leaves), so
+// that every worker ends at its next request, then asks each (the read-back, the scene or file
+// worker, the factory reset) to stop and joins it. The main window's tear-down calls it before
+// the manager and the device link go.
 void EqualizerManager::StopAndJoinWorkers() {
     mDevice.CloseHIDDevice(true);
     mSession.StopAndJoinWorkers();

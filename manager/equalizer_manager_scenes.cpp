@@ -43,6 +43,12 @@ const wchar_t* FailureNotice(DeviceSession::WorkKind kind) {
     return nullptr;
 }
 
+// The scene list over parent in mode, through the manager's dialog host.
+void ShowSceneList(EqualizerManager& manager, HWND parent, DialogHost::SceneMode mode) {
+    manager.RunDialog(
+        {.window = DialogHost::Window::SceneList, .owner = parent, .manager = &manager, .sceneMode = mode});
+}
+
 }  // namespace
 
 // ---- The scene menu ----
@@ -51,21 +57,17 @@ const wchar_t* FailureNotice(DeviceSession::WorkKind kind) {
 // scene list in its mode over parent; the window object is gone when they return.
 void EqualizerManager::LoadSenceConfigFromDSP(HWND parent) {
     LogPrintfA("%s\n", "EqualizerManager::LoadSenceConfigFromDSP");
-    ShowSceneList(parent, DialogHost::SceneMode::Load);
+    ShowSceneList(*this, parent, DialogHost::SceneMode::Load);
 }
 
 void EqualizerManager::SaveSenceConfigToDSP(HWND parent) {
     LogPrintfA("%s\n", "EqualizerManager::SaveSenceConfigToDSP");
-    ShowSceneList(parent, DialogHost::SceneMode::SaveAs);
+    ShowSceneList(*this, parent, DialogHost::SceneMode::SaveAs);
 }
 
 void EqualizerManager::DeleteDSPSenceConfig(HWND parent) {
     LogPrintfA("%s\n", "EqualizerManager::DeleteDSPSenceConfig");
-    ShowSceneList(parent, DialogHost::SceneMode::Delete);
-}
-
-void EqualizerManager::ShowSceneList(HWND parent, DialogHost::SceneMode mode) {
-    RunDialog({.window = DialogHost::Window::SceneList, .owner = parent, .manager = this, .sceneMode = mode});
+    ShowSceneList(*this, parent, DialogHost::SceneMode::Delete);
 }
 
 // ---- Names ----
