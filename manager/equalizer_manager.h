@@ -70,8 +70,7 @@ public:
     // worker runs. Null (the default): nothing shown or opened, questions answer no, windows 0.
     void SetMessageSink(MessageSink* sink) { mSink = sink; }
     void SetDialogHost(DialogHost* host) { mDialogs = host; }
-    MessageSink* GetMessageSink() const { return mSink; }
-    DialogHost* GetDialogHost() const { return mDialogs; }
+    MessageSink* GetMessageSink() const { return mSink; }  DialogHost* GetDialogHost() const { return mDialogs; }
     int RunDialog(const DialogHost::Request& request);  // the host's Run; 0 without a host
     void CloseDialog(DialogHost::Window window);        // the host's Close; nothing without one
 
