@@ -293,28 +293,41 @@ private:
     DuiLib::COptionUI* mChShow[kOutputCount] = {};
     DuiLib::CSButtonUI* mChEnable[kOutputCount] = {};
     DuiLib::CButtonUI* mChOutputBtn[kOutputCount] = {};
-    DuiLib::CSliderUI* mSliderChVolume[kOutputCount] = {};  DuiLib::CEditUI* mEditChVolume[kOutputCount] = {};
-    DuiLib::COptionUI* mChMute[kOutputCount] = {};          DuiLib::COptionUI* mChPhase[kOutputCount] = {};
-    DuiLib::CSliderUI* mSliderChDelay[kOutputCount] = {};   DuiLib::CEditUI* mEditChDelay[kOutputCount] = {};
+    DuiLib::CSliderUI* mSliderChVolume[kOutputCount] = {};
+    DuiLib::CEditUI* mEditChVolume[kOutputCount] = {};
+    DuiLib::COptionUI* mChMute[kOutputCount] = {};
+    DuiLib::COptionUI* mChPhase[kOutputCount] = {};
+    DuiLib::CSliderUI* mSliderChDelay[kOutputCount] = {};
+    DuiLib::CEditUI* mEditChDelay[kOutputCount] = {};
     DuiLib::CLabelUI* mDelayLabel[kOutputCount] = {};
     DuiLib::COptionUI* mOptionChIn[kRoutingInputs][kOutputCount] = {};
-    DuiLib::CControlUI* mInput123[kOutputCount] = {};       DuiLib::CControlUI* mInput456[kOutputCount] = {};
-    DuiLib::CControlUI* mControlEmpty[kOutputCount] = {};   DuiLib::CControlUI* mChVolumeBg[kOutputCount] = {};
+    DuiLib::CControlUI* mInput123[kOutputCount] = {};
+    DuiLib::CControlUI* mInput456[kOutputCount] = {};
+    DuiLib::CControlUI* mControlEmpty[kOutputCount] = {};
+    DuiLib::CControlUI* mChVolumeBg[kOutputCount] = {};
     DuiLib::CComboUI* mCombChUnit = nullptr;
     // Of each band row.
-    DuiLib::CEditUI* mEqFreq[kWideBandCount] = {};          DuiLib::CEditUI* mEqQ[kWideBandCount] = {};
-    DuiLib::CEditUI* mEqGain[kWideBandCount] = {};          DuiLib::CSliderUI* mEqSlider[kWideBandCount] = {};
+    DuiLib::CEditUI* mEqFreq[kWideBandCount] = {};
+    DuiLib::CEditUI* mEqQ[kWideBandCount] = {};
+    DuiLib::CEditUI* mEqGain[kWideBandCount] = {};
+    DuiLib::CSliderUI* mEqSlider[kWideBandCount] = {};
     DuiLib::CSButtonUI* mPtEnable[kWideBandCount] = {};
     // The crossover's halves, the main volume, the equaliser's and the output's buttons, the speakers.
-    DuiLib::CComboUI* mHpType = nullptr;                    DuiLib::CComboUI* mLpType = nullptr;
-    DuiLib::CEditUI* mHpFreq = nullptr;                     DuiLib::CEditUI* mLpFreq = nullptr;
-    DuiLib::CComboUI* mHpSlop = nullptr;                    DuiLib::CComboUI* mLpSlop = nullptr;
-    DuiLib::CEditUI* mEditMainVolume = nullptr;             DuiLib::CSliderUI* mSliderMainVolume = nullptr;
+    DuiLib::CComboUI* mHpType = nullptr;
+    DuiLib::CComboUI* mLpType = nullptr;
+    DuiLib::CEditUI* mHpFreq = nullptr;
+    DuiLib::CEditUI* mLpFreq = nullptr;
+    DuiLib::CComboUI* mHpSlop = nullptr;
+    DuiLib::CComboUI* mLpSlop = nullptr;
+    DuiLib::CEditUI* mEditMainVolume = nullptr;
+    DuiLib::CSliderUI* mSliderMainVolume = nullptr;
     DuiLib::COptionUI* mMainMute = nullptr;
-    DuiLib::CButtonUI* mBtnResetEq = nullptr;               DuiLib::CButtonUI* mBtnBypass = nullptr;
+    DuiLib::CButtonUI* mBtnResetEq = nullptr;
+    DuiLib::CButtonUI* mBtnBypass = nullptr;
     DuiLib::CSButtonUI* mBtnArgEq = nullptr;
     DuiLib::CButtonUI* mBtnResetOutput = nullptr;
-    DuiLib::CSButtonUI* mBtnLockOutput = nullptr;           DuiLib::CSButtonUI* mBtnLinkOutput = nullptr;
+    DuiLib::CSButtonUI* mBtnLockOutput = nullptr;
+    DuiLib::CSButtonUI* mBtnLinkOutput = nullptr;
     DuiLib::CSButtonUI* mSpeaker[kSpeakerCount] = {};  // speaker_1 .. speaker_24 (role r at r - 1)
 
     // ---- The forced update: its window runs; its images and their directory (whole paths) ----
