@@ -4,6 +4,11 @@
 // The read-back itself (its requests, its worker and its end notices) is the session's
 // (manager/device_session.h); the callbacks (equalizer_manager_replies.cpp) apply its
 // replies on the user-interface thread, before the worker's end notice arrives there.
+//
+// Connect opens the device, switches queued mode off, posts WM_SHOW_LOADING and starts the
+// read-back worker, which asks the device for everything; the replies' records reach the
+// callbacks on this thread, then the worker's end notice (manager/manager_notices.h)
+// reaches OnDeviceConnected, which switches queued mode on.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -23,11 +28,6 @@ namespace {
 
 // While a firmware update holds the device, connecting, disconnecting and the plug notices
 // leave it alone.
-//
-// Connect opens the device, switches queued mode off, posts WM_SHOW_LOADING and starts the
-// read-back worker, which asks the device for everything; the replies' records reach the
-// callbacks on this thread, then the worker's end notice (manager/manager_notices.h)
-// reaches OnDeviceConnected, which switches queued mode on.
 bool HeldByUpdate(const DspDevice& device) {
     const std::int32_t state = device.sys_upg_status.load();
     return state == UPG_ENTER || state == UPG_START;

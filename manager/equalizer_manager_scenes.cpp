@@ -9,7 +9,7 @@
 // so it runs after they have been applied.
 //
 // Scene k (1 to 10) is always row k - 1 of the scene list, name slot k - 1 and
-// mScenes[k - 1]. The scene list window (ui/scene_wnd.h, opened through the message sink)
+// mScenes[k - 1]. The scene list window (ui/scene_wnd.h, opened through the dialog host)
 // asks its questions, writes the name slot and starts one operation at a time through
 // StartSceneWork while its loading window is modal. The three workers talk to the device
 // directly; each ends with WM_CLOSE_LOADING to the scene list, then WM_WORKER_DONE to the

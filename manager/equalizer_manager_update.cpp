@@ -146,8 +146,8 @@ void EqualizerManager::OnDeviceReboot(WPARAM failed) {
     ShowNotice(mHwnd, failed == 0 ? L"${device_reboot}" : L"${factory_default_fail}");
 }
 
-// Waits for the factory-reset worker (the destructor does too). The main window's
-// tear-down calls it before the manager and the device link go.
+// Waits for the factory-reset worker (the destructor and StopAndJoinWorkers, the main
+// window's tear-down, join it too).
 void EqualizerManager::JoinFactoryResetWorker() { mSession.JoinFactoryReset(); }
 
 // ---- Forced update ----
@@ -185,8 +185,7 @@ void EqualizerManager::ForceUpdate() {
 }
 
 // Runs the forced update window over parent for device and the two image paths (through
-// the message sink's window); 1 when the sequence finished, 0 otherwise (also without a
-// sink).
+// the dialog host); 1 when the sequence finished, 0 otherwise (also without a host).
 int EqualizerManager::ShowForceUpdateWnd(HWND parent, DspDevice* device, const wchar_t* mcuPath,
                                          const wchar_t* flashPath) {
     return RunDialog({.window = DialogHost::Window::ForceUpdate,
