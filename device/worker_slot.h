@@ -20,12 +20,12 @@
 class WorkerJob {
 public:
     // True from the start of the worker until its body has returned.
-    bool IsRunning() const { return mRunning.load(std::memory_order_acquire); }
+    bool IsRunning() const { return mThreadRunning.load(std::memory_order_acquire); }
 
 private:
     template <class Job>
     friend class WorkerSlot;
-    std::atomic<bool> mRunning{false};
+    std::atomic<bool> mThreadRunning{false};
 };
 
 template <class Job>
@@ -44,12 +44,12 @@ public:
         Join();
         if (!job || !body) return false;
         WorkerJob& state = *job;
-        state.mRunning.store(true, std::memory_order_release);
+        state.mThreadRunning.store(true, std::memory_order_release);
         mJob = job;
         mLaunch = std::make_unique<Launch>(Launch{body, std::move(job)});
         mThread = std::make_unique<Thread>(&WorkerSlot::Run, mLaunch.get());
         if (!mThread->Started()) {
-            state.mRunning.store(false, std::memory_order_release);
+            state.mThreadRunning.store(false, std::memory_order_release);
             mThread.reset();
             mLaunch.reset();
             mJob.reset();
@@ -85,7 +85,7 @@ private:
     static void Run(Launch* launch) {
         launch->body(launch->job.get());
         WorkerJob& state = *launch->job;
-        state.mRunning.store(false, std::memory_order_release);
+        state.mThreadRunning.store(false, std::memory_order_release);
     }
 
     std::shared_ptr<Job> mJob;

@@ -421,7 +421,7 @@ LRESULT CAutoCalWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CAutoCalWnd::OnIrcValue(WPARAM wParam, LPARAM lParam) {
-    if (mJob) mJob->status = wParam <= static_cast<WPARAM>(kLastRecord) ? static_cast<int>(wParam) : -1;
+    if (mJob) mJob->mIrcStatus = wParam <= static_cast<WPARAM>(kLastRecord) ? static_cast<int>(wParam) : -1;
     if (mJob && mJob->StopRequested()) {
         DeleteReplyRecord(WM_IRC_VALUE, wParam, lParam);
         return;
@@ -448,19 +448,19 @@ void CAutoCalWnd::OnIrcValue(WPARAM wParam, LPARAM lParam) {
 void CAutoCalWnd::OnIrcStatus(int status, LPARAM lParam) {
     const StatusRow& row = kStatusRows[status];
     ShowTips(row.tips);
-    if (row.progress && mJob) mJob->progress = static_cast<int>(lParam);
+    if (row.progress && mJob) mJob->mIrcProgress = static_cast<int>(lParam);
     switch (status) {
         case IRC_RET_SPEAKER_RTA_UPDATE:
         case IRC_RET_EQ_DATA_UPDATE:
             if (lParam >= 0 && lParam < kOutputs) {
-                if (mJob) mJob->readCh = static_cast<std::uint8_t>(lParam);
+                if (mJob) mJob->mIrcReadCh = static_cast<std::uint8_t>(lParam);
             } else {
                 LogPrintfW(L"AutoCalWnd: status %d names output %ld: nothing read\n", status, static_cast<long>(lParam));
-                if (mJob) mJob->readCh = 0xFF;
+                if (mJob) mJob->mIrcReadCh = 0xFF;
             }
             break;
         case IRC_RET_TEST_DATA_UPDATE:
-            if (mJob) mJob->skipProgress = true;
+            if (mJob) mJob->mSkipProgress = true;
             break;
         case IRC_RET_TEST_FAIL:
             if (lParam >= 0 && lParam < static_cast<LPARAM>(std::size(kFailTexts))) ShowTips(kFailTexts[lParam]);
@@ -536,7 +536,7 @@ bool CAutoCalWnd::StartWorker() {
     mJob->channels = mIrcCh;
     mJob->model = mIrcModel;
     mJob->eqMode = mIrcEqMode;
-    return mWorker.Start(mJob, &RunCalibration);
+    return mThread.Start(mJob, &CAutoCalWnd::AutoCalThread);
 }
 
-void CAutoCalWnd::StopWorker() { mWorker.StopAndJoin(); }
+void CAutoCalWnd::StopWorker() { mThread.StopAndJoin(); }

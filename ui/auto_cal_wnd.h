@@ -108,6 +108,9 @@ private:
     void ShowSpectrumCurves();
 
     // ---- The worker ----
+    // The worker body: a whole run on job (ui/auto_cal_worker.h, which holds its code). It
+    // reads and writes only the job, never a window. Worker thread.
+    static void AutoCalThread(CalibrationJob* job);
     // Starts a run's worker on mJob with the inputs chosen; false when no thread starts.
     bool StartWorker();
     // Asks the worker to stop and joins it (nothing when none has been started since).
@@ -147,7 +150,7 @@ private:
     // What the worker shares with the window, made at the initialisation (null before) and
     // kept for the window's life; the slot keeps it as long as its worker runs.
     std::shared_ptr<CalibrationJob> mJob;
-    CalibrationWorkerSlot mWorker;
+    CalibrationWorkerSlot mThread;
 
     DuiLib::CControlUI* mDistanceLabels[kOutputs] = {};
     DuiLib::COptionUI* mDisplaySpk = nullptr;

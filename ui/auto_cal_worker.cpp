@@ -8,6 +8,7 @@
 #include "manager/profile.h"
 #include "platform/clock.h"
 #include "platform/messaging.h"
+#include "ui/auto_cal_wnd.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int kLastEqBand = kIrcEqBands - 1;        // 10
 
 void ActOnStatus(CalibrationJob& job, int status) {
     DspDevice& device = *job.device;
-    const std::uint8_t ch = job.readCh.load();
+    const std::uint8_t ch = job.mIrcReadCh.load();
     switch (status) {
         case IRC_RET_SPEAKER_RTA_UPDATE:
             if (ch >= kOutputCount) break;
@@ -32,24 +33,24 @@ void ActOnStatus(CalibrationJob& job, int status) {
             if (!job.StopRequested()) device.IRC_Get_EQ(ch, 6, kLastEqBand);
             break;
         case IRC_RET_TEST_DATA_UPDATE:
-            if (job.skipProgress.exchange(false)) break;
+            if (job.mSkipProgress.exchange(false)) break;
             [[fallthrough]];
-        default: ::PostMessage(job.hwnd, WM_IRC_PROGRESS, static_cast<WPARAM>(job.progress.load()), 0); break;
+        default: ::PostMessage(job.hwnd, WM_IRC_PROGRESS, static_cast<WPARAM>(job.mIrcProgress.load()), 0); break;
     }
 }
 
 }  // namespace
 
 void CalibrationJob::ResetForRun() {
-    mStop = false;
-    skipProgress = false;
-    status = 0;
+    mStopThread = false;
+    mSkipProgress = false;
+    mIrcStatus = 0;
 }
 
 void CalibrationJob::RequestStop() {
     {
         std::lock_guard<std::mutex> lock(mWaitMutex);
-        mStop = true;
+        mStopThread = true;
     }
     mWaitCond.notify_all();
 }
@@ -65,20 +66,20 @@ void CalibrationJob::TakeStatus(int taken) {
 
 bool CalibrationJob::Pause(DWORD ms) {
     std::unique_lock<std::mutex> lock(mWaitMutex);
-    platform::WaitFor(mWaitCond, lock, ms, [this] { return mStop.load(); });
-    return !mStop.load();
+    platform::WaitFor(mWaitCond, lock, ms, [this] { return mStopThread.load(); });
+    return !mStopThread.load();
 }
 
 bool CalibrationJob::WaitForStatus(std::uint32_t taken, int& seen) {
     std::unique_lock<std::mutex> lock(mWaitMutex);
     const bool ended =
-        platform::WaitFor(mWaitCond, lock, kStatusWaitMs, [&] { return mStop.load() || mStatusesTaken != taken; });
-    if (mStop.load()) return false;
+        platform::WaitFor(mWaitCond, lock, kStatusWaitMs, [&] { return mStopThread.load() || mStatusesTaken != taken; });
+    if (mStopThread.load()) return false;
     if (ended) {
         seen = mLastStatusTaken;
     } else {
         LogPrintfW(L"AutoCalThread: the window has not taken the status\n");
-        seen = status.load();
+        seen = mIrcStatus.load();
     }
     return true;
 }
@@ -88,13 +89,13 @@ std::uint32_t CalibrationJob::StatusesTaken() {
     return mStatusesTaken;
 }
 
-void RunCalibration(CalibrationJob* job) {
+void CAutoCalWnd::AutoCalThread(CalibrationJob* job) {
     LogPrintfW(L"AutoCalThread begin\n");
     DspDevice& device = *job->device;
     device.IRC_Sel_Test_Module(static_cast<std::uint8_t>(job->model), true);
     device.IRC_Ctrl(irc_ops::kStart, job->channels, static_cast<std::uint8_t>(job->eqMode), true);
-    while (job->status.load() != IRC_RET_TEST_DONE) {
-        const int status = job->status.load();
+    while (job->mIrcStatus.load() != IRC_RET_TEST_DONE) {
+        const int status = job->mIrcStatus.load();
         if (status == IRC_RET_TEST_FAIL || status == IRC_RET_TEST_EXIT || job->StopRequested()) break;
         const std::uint32_t taken = job->StatusesTaken();
         const bool replied = device.IRC_Get();
@@ -108,5 +109,5 @@ void RunCalibration(CalibrationJob* job) {
         }
         if (!job->Pause(CalibrationJob::kPollPauseMs)) break;
     }
-    LogPrintfW(L"AutoCalThread end, pwm->mIrcStatus=0x%x\n", job->status.load());
+    LogPrintfW(L"AutoCalThread end, pwm->mIrcStatus=0x%x\n", job->mIrcStatus.load());
 }

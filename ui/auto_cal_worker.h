@@ -5,12 +5,13 @@
 // window keeps one job for its whole life and starts each run's worker on it; the slot keeps
 // the job and the thread until the thread is joined.
 //
-// A run: the test-module mask and the start, then polls: IRC_Get, a pause of kPollPauseMs,
-// and once the window has taken that poll's status (TakeStatus) the worker acts on it (reads
-// the announced output's 121 points or 11 bands, or posts WM_IRC_PROGRESS to the window),
-// then another pause. The device moves on at every poll, so the worker never acts on a
-// status the window has not seen. It ends when the status taken is 10, 11 or 12, or at the
-// stop request.
+// A run (the body is CAutoCalWnd::AutoCalThread, defined in ui/auto_cal_worker.cpp): the
+// test-module mask and the start, then polls: IRC_Get, a pause of kPollPauseMs, and once the
+// window has taken that poll's status (TakeStatus) the worker acts on it (reads the
+// announced output's 121 points or 11 bands, or posts WM_IRC_PROGRESS to the window), then
+// another pause. The device moves on at every poll, so the worker never acts on a status the
+// window has not seen. It ends when the status taken is 10, 11 or 12, or at the stop
+// request.
 //
 // Threads: the window writes the inputs only while no worker runs (before a start, after a
 // join); the statuses, the output to read, the progress and the flags are atomic values,
@@ -60,17 +61,17 @@ struct CalibrationJob : WorkerJob {
     int eqMode = 0;              // the equaliser target, 0 to 9
 
     // Written by the window as it takes the device's statuses, read by the worker.
-    std::atomic<int> status{0};           // the status last taken (-1 for a record or out of range)
-    std::atomic<std::uint8_t> readCh{0};  // the output a status 7 or 8 announced, 0xFF for none
-    std::atomic<int> progress{0};         // the last progress a status carried
-    std::atomic<bool> skipProgress{false};
+    std::atomic<int> mIrcStatus{0};           // the status last taken (-1 for a record or out of range)
+    std::atomic<std::uint8_t> mIrcReadCh{0};  // the output a status 7 or 8 announced, 0xFF for none
+    std::atomic<int> mIrcProgress{0};         // the last progress a status carried
+    std::atomic<bool> mSkipProgress{false};   // a status 9 was taken: its poll posts no progress
 
     // The window, before a start (no worker runs): a new run's state. The count of the
     // statuses taken goes on.
     void ResetForRun();
     // Asks the worker to stop: its waits end at once. Any thread.
     void RequestStop();
-    bool StopRequested() const { return mStop.load(); }
+    bool StopRequested() const { return mStopThread.load(); }
     // The window has taken a status (after writing what it carries): counts it and wakes the
     // worker's wait for it.
     void TakeStatus(int taken);
@@ -84,7 +85,7 @@ struct CalibrationJob : WorkerJob {
     std::uint32_t StatusesTaken();
 
 private:
-    std::atomic<bool> mStop{false};
+    std::atomic<bool> mStopThread{false};
     std::mutex mWaitMutex;
     std::condition_variable mWaitCond;
     std::uint32_t mStatusesTaken = 0;  // under mWaitMutex
@@ -94,5 +95,3 @@ private:
 // The calibration dialog's slot: one worker at a time.
 using CalibrationWorkerSlot = WorkerSlot<CalibrationJob>;
 
-// The worker body: a whole run on job (see above). Worker thread.
-void RunCalibration(CalibrationJob* job);
