@@ -80,21 +80,21 @@ LRESULT CNoiseThresholdWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, b
 
 void CNoiseThresholdWnd::StopPolling() {
     mStopPolling = true;
-    if (PollJob* job = mWorker.CurrentJob()) job->RequestStop();
+    if (PollJob* job = mThread.CurrentJob()) job->RequestStop();
     if (mTimerRunning) KillTimer(kPollTimerId);
     mTimerRunning = false;
 }
 
 void CNoiseThresholdWnd::StopWorker() {
     StopPolling();
-    mWorker.Join();  // at most one enqueue away: the wait ends with the stop
+    mThread.Join();  // at most one enqueue away: the wait ends with the stop
 }
 
 bool CNoiseThresholdWnd::StartInputNoiseThread() {
     // Only over the open window: a closing window has stopped polling for good, and its end
     // must find every worker it has to join.
-    if (mWorker.Holds() || !mOpen || mStopPolling) return false;
-    if (mWorker.Start(std::make_shared<PollJob>(&mManager->GetDevice(), mInputCount - 1),
+    if (mThread.Holds() || !mOpen || mStopPolling) return false;
+    if (mThread.Start(std::make_shared<PollJob>(&mManager->GetDevice(), mInputCount - 1),
                       &CNoiseThresholdWnd::GetInputNoiseThread))
         return true;
     LogPrintfW(L"GetInputNoiseThread not started\n");

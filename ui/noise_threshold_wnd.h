@@ -67,7 +67,7 @@ public:
     // already exists, the window is not open or is closing, or no thread can be made.
     bool StartInputNoiseThread();
     // Whether a polling worker has been started and not yet joined.
-    bool HasInputNoiseThread() const { return mWorker.Holds(); }
+    bool HasInputNoiseThread() const { return mThread.Holds(); }
 
 protected:
     LPCTSTR GetWindowClassName() const override { return L"NoiseThresholdWnd"; }
@@ -122,7 +122,7 @@ private:
     DuiLib::CControlUI* mNoise[kRows] = {};
     DuiLib::CControlUI* mGroup[kRows] = {};
     // Last: its worker is joined before anything else of the window goes.
-    WorkerSlot<PollJob> mWorker;
+    WorkerSlot<PollJob> mThread;
 };
 
 // Opens the noise threshold dialog over parent for manager's live profile and device link
