@@ -49,6 +49,11 @@ protected:
     void OnInitWindow() override;
     void OnClick(DuiLib::TNotifyUI& msg) override;
     void Notify(DuiLib::TNotifyUI& msg) override;
+    // The system close command as the base handles it (refused while a step runs, else the
+    // program ends).
+    LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+        return CUpdateWndBase::OnSysCommand(uMsg, wParam, lParam, bHandled);
+    }
     std::span<const ButtonResult> ClosingButtons() const override { return kClosing; }
 
 private:
