@@ -532,6 +532,8 @@ void CAutoCalWnd::OnSpectrumPoint(const IrcSpectrumRecord& r) {
 
 bool CAutoCalWnd::StartWorker() {
     if (!mJob) return false;
+    // The run's inputs and state are written only while no worker reads them.
+    StopWorker();
     mJob->ResetForRun();
     mJob->channels = mIrcCh;
     mJob->model = mIrcModel;

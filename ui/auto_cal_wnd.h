@@ -111,7 +111,8 @@ private:
     // The worker body: a whole run on job (ui/auto_cal_worker.h, which holds its code). It
     // reads and writes only the job, never a window. Worker thread.
     static void AutoCalThread(CalibrationJob* job);
-    // Starts a run's worker on mJob with the inputs chosen; false when no thread starts.
+    // Stops and joins the worker in hand, then starts a run's worker on mJob with the inputs
+    // chosen; false when no thread starts.
     bool StartWorker();
     // Asks the worker to stop and joins it (nothing when none has been started since).
     void StopWorker();
