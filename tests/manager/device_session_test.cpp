@@ -423,8 +423,12 @@ TEST_F(DeviceSessionTest, TheWholeDeviceSaveWritesTheTextItIsHanded) {
 
 // The tear-down: with the device closed, every worker ends, also a save that waits for a
 // file text the user-interface thread will never hand over and a read-back of a silent
-// device; none sends anything afterwards.
-TEST_F(DeviceSessionTest, StopAndJoinWorkersEndsEveryWorkerOfAClosedDevice) {
+// device; none sends anything afterwards. The save alone ends only by its own stop request;
+// beside the read-back and the factory reset, the first of the stops may end it.
+class DeviceSessionTearDownTest : public DeviceSessionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeviceSessionTearDownTest, StopAndJoinWorkersEndsEveryWorkerOfAClosedDevice) {
+    const bool withOthers = GetParam();
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("vl42_session_end_" + std::to_string(::getpid()) + ".wpf");
     Open();
@@ -432,9 +436,11 @@ TEST_F(DeviceSessionTest, StopAndJoinWorkersEndsEveryWorkerOfAClosedDevice) {
     in.filePath = file.wstring();
     ASSERT_TRUE(session.StartWork(DeviceSession::WorkKind::SaveWholeFile, in));
     ASSERT_EQ(NoticesUntil(WM_WORKER_SYNC), std::vector<UINT>{WM_WORKER_SYNC});
-    vp.DropNextReplies(1000);
-    ASSERT_TRUE(session.StartReadBack(live));
-    ASSERT_TRUE(session.StartFactoryReset());
+    if (withOthers) {
+        vp.DropNextReplies(1000);
+        ASSERT_TRUE(session.StartReadBack(live));
+        ASSERT_TRUE(session.StartFactoryReset());
+    }
     device.CloseHIDDevice(true);
     const std::size_t frames = Frames();
     // On a thread of its own, so that a join that never ends fails here and not at ctest's limit.
@@ -459,6 +465,11 @@ TEST_F(DeviceSessionTest, StopAndJoinWorkersEndsEveryWorkerOfAClosedDevice) {
     Drain();
     session.StopAndJoinWorkers();  // nothing left: at once
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, DeviceSessionTearDownTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "WithTheReadBackAndTheReset" : "TheSaveAlone";
+                         });
 
 TEST_F(DeviceSessionTest, TheFactoryResetSaysWhetherTheDeviceTookIt) {
     struct Case {
