@@ -43,19 +43,23 @@ protected:
         const wchar_t* cls;
         std::function<int(WindowGlobalsTest&)> open;  // the runner
         std::function<CWindowWnd*()> global;
+        // Whether the window still stands once a loop that the quit ended has returned: the
+        // calibration window goes at once (its worker must end while the device lives), the
+        // others stand until someone destroys them.
+        bool standsAfterQuit;
     };
     static std::vector<Kind> Kinds() {
         return {
             {"mixer", L"MixerWnd", [](WindowGlobalsTest& t) { return ShowMixerWnd(t.Hwnd(), 0, &t.Manager()); },
-             [] { return static_cast<CWindowWnd*>(g_pMixerWnd); }},
+             [] { return static_cast<CWindowWnd*>(g_pMixerWnd); }, true},
             {"calibration", L"AutoCalWnd", [](WindowGlobalsTest& t) { return ShowAutoCalWnd(t.Hwnd(), &t.Manager()); },
-             [] { return static_cast<CWindowWnd*>(g_pAutoCalWnd); }},
+             [] { return static_cast<CWindowWnd*>(g_pAutoCalWnd); }, false},
             {"firmware update", L"UpdateFwWnd",
              [](WindowGlobalsTest& t) { return ShowUpdateFwWnd(t.Hwnd(), &t.Device(), L""); },
-             [] { return static_cast<CWindowWnd*>(g_pUpdateFwWnd); }},
+             [] { return static_cast<CWindowWnd*>(g_pUpdateFwWnd); }, true},
             {"forced update", L"ForceUpdateWnd",
              [](WindowGlobalsTest& t) { return ShowForceUpdateWnd(t.Hwnd(), &t.Device(), L"", L""); },
-             [] { return static_cast<CWindowWnd*>(g_pForceUpdateWnd); }},
+             [] { return static_cast<CWindowWnd*>(g_pForceUpdateWnd); }, true},
         };
     }
 };
@@ -90,12 +94,10 @@ TEST_F(WindowGlobalsTest, ALoopThatTheQuitEndsLeavesNoName) {
         EXPECT_TRUE(detail::QuitPending());
         detail::ClearQuit();
         EXPECT_EQ(kind.global(), nullptr);
-        // The calibration window goes at once (its worker must end while the device lives);
-        // the others stand until someone destroys them.
-        if (WindowImplBase* standing = smallwnd::FindWindowOfClass(kind.cls)) {
-            EXPECT_NE(std::string(kind.name), "calibration");
-            standing->DestroyWindow();
-        }
+        WindowImplBase* standing = smallwnd::FindWindowOfClass(kind.cls);
+        EXPECT_EQ(standing != nullptr, kind.standsAfterQuit);
+        if (standing) standing->DestroyWindow();
+        EXPECT_EQ(smallwnd::FindWindowOfClass(kind.cls), nullptr);
         EXPECT_EQ(kind.global(), nullptr);
     }
 }
