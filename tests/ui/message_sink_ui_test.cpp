@@ -1,8 +1,9 @@
 // The program's message sink over the real boxes: each button, option and way of closing of
 // the message box and the two-choice box comes back as its named answer; and the program's
-// dialog host with none of its windows open.
+// dialog host: with none of its windows open, and closing only the window of the kind asked.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,9 @@
 #include "tests/support/window_driver.h"
 #include "tests/ui/small_wnd_support.h"
 #include "ui/dialog_host_ui.h"
+#include "ui/force_update_wnd.h"
 #include "ui/message_sink_ui.h"
+#include "ui/update_fw_wnd.h"
 
 using namespace DuiLib;
 using Answer = MessageSink::Answer;
@@ -109,17 +112,65 @@ TEST_F(ProgramSinkTest, TheTwoChoiceBoxAnswersByTheOption) {
                   [&] { return mSink.ShowMsgCheckBoxWnd(Owner(), L"${tips}", L"${link_tips}", options); });
 }
 
-// With none of its windows open the host closes nothing and knows no forced update; the
-// calibration window is not one it runs.
-TEST(ProgramDialogHost, WithNoWindowOpenNothingIsClosedOrContinued) {
+// With none of its windows open the host knows no forced update; the calibration window is
+// not one it runs.
+TEST(ProgramDialogHost, WithNoWindowOpenItKnowsNoForcedUpdateAndRunsNoCalibration) {
     smallwnd::OpenSkin();
     CProgramDialogHost host;
-    for (auto window : {DialogHost::Window::Mixer, DialogHost::Window::SceneList, DialogHost::Window::UpdateFirmware,
-                        DialogHost::Window::ForceUpdate, DialogHost::Window::AutoCalibration})
-        host.Close(window);
     EXPECT_FALSE(host.HasForceUpdateWindow());
-    host.ContinueForceUpdate();
     EXPECT_EQ(host.Run({.window = DialogHost::Window::AutoCalibration}), 0);
+}
+
+// Each close reaches its own window only: over an open update window, the close of every
+// other kind (and the forced update's continuation, where it is not that window) leaves it
+// standing and named; the firmware update window's own close ends it with 1, the forced
+// update window is closed by none.
+TEST_F(ProgramSinkTest, TheHostClosesOnlyTheWindowOfTheKindAsked) {
+    using Window = DialogHost::Window;
+    struct Case {
+        const char* name;
+        const wchar_t* cls;
+        Window own;
+        std::function<int(HWND)> open;
+        std::function<CWindowWnd*()> global;
+        bool closedByHost;
+    };
+    const Case cases[] = {
+        {"firmware update", L"UpdateFwWnd", Window::UpdateFirmware,
+         [](HWND owner) { return ShowUpdateFwWnd(owner, nullptr, L""); },
+         [] { return static_cast<CWindowWnd*>(g_pUpdateFwWnd); }, true},
+        {"forced update", L"ForceUpdateWnd", Window::ForceUpdate,
+         [](HWND owner) { return ShowForceUpdateWnd(owner, nullptr, L"", L""); },
+         [] { return static_cast<CWindowWnd*>(g_pForceUpdateWnd); }, false},
+    };
+    const Window kinds[] = {Window::Mixer, Window::SceneList, Window::UpdateFirmware, Window::ForceUpdate,
+                            Window::AutoCalibration};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProgramDialogHost host;
+        const int result = smallwnd::DriveModal(
+            c.cls,
+            [&](WindowImplBase& w) {
+                const HWND hwnd = w.GetHWND();  // w may be gone once its window is
+                EXPECT_EQ(host.HasForceUpdateWindow(), c.own == Window::ForceUpdate);
+                if (c.own != Window::ForceUpdate) host.ContinueForceUpdate();
+                for (Window kind : kinds) {
+                    if (kind == c.own) continue;
+                    host.Close(kind);
+                    testsupport::Pump(20);
+                    ASSERT_TRUE(IsWindow(hwnd)) << "closed by the close of kind " << static_cast<int>(kind);
+                    EXPECT_EQ(c.global(), &w);
+                }
+                host.Close(c.own);
+                testsupport::Pump(20);
+                EXPECT_EQ(!IsWindow(hwnd), c.closedByHost);
+                if (IsWindow(hwnd)) w.Close(0);
+            },
+            [&] { return c.open(Owner()); });
+        EXPECT_EQ(result, c.closedByHost ? 1 : 0);
+        EXPECT_EQ(c.global(), nullptr);
+        EXPECT_FALSE(host.HasForceUpdateWindow());
+    }
 }
 
 }  // namespace
