@@ -337,10 +337,7 @@ TEST_F(ManagerUpdateTest, ImagesThatCannotBeWrittenAreReportedAndNothingStays) {
     }
 }
 
-// While an update holds the device (any state but idle) connecting and disconnecting do
-// nothing; the removal notice closes a device that went away in the middle of a transfer.
-// The windows the manager opens reach its host with what each needs; connecting and
-// disconnecting close theirs.
+// The manager's windows reach its host with what each needs; connecting and disconnecting close theirs.
 TEST_F(ManagerUpdateTest, TheManagersWindowsGoToItsHostWithWhatTheyNeed) {
     const HWND owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x0123));
     mManager->GetProfile().source = 4;
@@ -431,6 +428,8 @@ TEST_F(ManagerUpdateTest, WithoutASinkOrAHostNothingIsAskedOrOpened) {
     EXPECT_TRUE(PostedNow().empty());
 }
 
+// While an update holds the device (any state but idle) connecting and disconnecting do
+// nothing; the removal notice closes a device that went away in the middle of a transfer.
 TEST_F(ManagerUpdateTest, AnUpdateInHandHoldsTheConnection) {
     for (std::int32_t state : {UPG_ENTER, UPG_START, UPG_SEND_BIN_DATA, UPG_WAITING_BIN_DATA_ACK, UPG_FINISH}) {
         SCOPED_TRACE(state);
