@@ -205,6 +205,7 @@ LRESULT CForceUpdateWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) 
                             uMsg == WM_DEVICE_REBOOT;
     if (stepReport && mReportPending) {
         mReportPending = false;
+        EndOfStep();
         // Posted, so that the report's text is shown before the continuation's.
         if (mBackBeforeReport) {
             mBackBeforeReport = false;

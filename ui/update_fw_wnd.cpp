@@ -146,6 +146,7 @@ void CUpdateFwWnd::OnProgress(WPARAM percent) {
 }
 
 void CUpdateFwWnd::OnDone(WPARAM) {
+    EndOfStep();
     EnableControls(true);
     ShowTips(L"${update_ok}");
     if (mAutoMode) {
@@ -156,11 +157,13 @@ void CUpdateFwWnd::OnDone(WPARAM) {
 }
 
 void CUpdateFwWnd::OnFail(WPARAM) {
+    EndOfStep();
     EnableControls(true);
     ShowTips(L"${update_fail}");
 }
 
 void CUpdateFwWnd::OnLoadFail(WPARAM startResult) {
+    EndOfStep();
     EnableControls(true);
     ShowTips(L"${load_fw_fail}");
     // Nothing reached the device for a file it never saw: its queued mode comes back.

@@ -43,6 +43,8 @@ bool CUpdateWndBase::StartWorker(const std::wstring& path, int step, UpdateWorke
     return false;
 }
 
+void CUpdateWndBase::EndOfStep() { mSlot.Join(); }
+
 void CUpdateWndBase::ShowTips(const std::wstring& text) {
     if (!mUpdateTips) return;
     mUpdateTips->SetText(text.c_str());

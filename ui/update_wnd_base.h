@@ -44,6 +44,10 @@ protected:
     // step); false (nothing runs) when no thread can start.
     bool StartWorker(const std::wstring& path, int step, UpdateWorkerSlot::Body body);
     void ShowTips(const std::wstring& text);
+    // The last report of the step's worker has been handled: its body posts nothing after it
+    // and only returns, so it is joined here (at most the moment its return takes). From then
+    // on the window is idle, as it looks: a close or a new step is not refused.
+    void EndOfStep();
 
     DspDevice* mDevice = nullptr;
     DuiLib::CControlUI* mUpdateTips = nullptr;

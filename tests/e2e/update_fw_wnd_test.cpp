@@ -600,9 +600,12 @@ TEST_F(UpdateFwWndTest, SystemCloseWhenIdleEndsTheLoop) {
                   testsupport::Drive(w).Click(L"file_btn");
                   testsupport::Drive(w).Click(L"update_btn");
               })
-        .Then("the update's end and its worker's",
-              [] { return TipsIs(L"UpdateFwWnd", L"${update_ok}") && !FirmwareUpdateWorker().Busy(); },
-              [&] { SystemClose(*Window(L"UpdateFwWnd")); });
+        .Then("the update's end", [] { return TipsIs(L"UpdateFwWnd", L"${update_ok}"); },
+              [&] {
+                  // Shown done is done: the worker has ended with its last report.
+                  EXPECT_FALSE(FirmwareUpdateWorker().Busy());
+                  SystemClose(*Window(L"UpdateFwWnd"));
+              });
     EXPECT_EQ(Play(script, [&] { return ShowUpdateFwWnd(Hwnd(), &Device(), L""); }), 0);
     EXPECT_TRUE(DuiLib::detail::QuitPending());
     DuiLib::detail::ClearQuit();
