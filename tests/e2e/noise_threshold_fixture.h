@@ -3,12 +3,15 @@
 // requests and thresholds the processor received.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "device/reply_records.h"
 #include "platform/clock.h"
+#include "platform/device_notices.h"
 #include "platform/messaging.h"
 #include "tests/e2e/dialogs_fixture.h"
 #include "ui/noise_threshold_wnd.h"
@@ -54,6 +57,17 @@ protected:
         for (const std::vector<std::uint8_t>& p : Payloads(MCMD_DSP, DSP_SUB_INPUT_THRESHOLD))
             if (p.size() == 1) out.push_back(p[0]);
         return out;
+    }
+
+    // The arrival of the processor, which the main window answers by closing the topmost
+    // "msgwnd" window.
+    void PostPlugNotice() {
+        auto* record = new platform::DeviceNoticeRecord;
+        const std::u16string path = u"HID#VID_0483&PID_5750#/virtual/vl42.10";
+        std::copy(path.begin(), path.end(), record->dbcc_name);
+        if (!::PostMessage(Hwnd(), WM_DEVICECHANGE, platform::DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(record)))
+            delete record;
+        testsupport::Pump(100);
     }
 
     platform::ScaledClock mClock{kClockFactor};

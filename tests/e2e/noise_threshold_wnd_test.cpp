@@ -221,13 +221,7 @@ TEST_F(NoiseThresholdTest, TheButtonsGiveTheirResultsAndTheWindowLeavesTheDevice
 TEST_F(NoiseThresholdTest, ThePlugNoticeOfTheProcessorClosesItWith0) {
     const int result = Open(kOptical, [&] {
         ASSERT_EQ(FindWindowW(nullptr, L"MsgWnd"), Dialog().Hwnd());
-        auto* record = new platform::DeviceNoticeRecord;
-        const std::u16string path = u"HID#VID_0483&PID_5750#/virtual/vl42.10";
-        std::copy(path.begin(), path.end(), record->dbcc_name);
-        // The device is open already: the arrival changes nothing else.
-        if (!::PostMessage(Hwnd(), WM_DEVICECHANGE, platform::DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(record)))
-            delete record;
-        testsupport::Pump(100);
+        PostPlugNotice();  // the device is open already: the arrival changes nothing else
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(smallwnd::FindWindowOfClass(L"NoiseThresholdWnd"), nullptr);

@@ -37,15 +37,6 @@ protected:
         testsupport::Pump(1500);  // the window's timer, had it started, would have polled by now
         ASSERT_TRUE(Polls().empty()) << "the window polls without the worker";
     }
-    // The arrival of the processor, which the main window answers by closing "msgwnd".
-    void PostPlugNotice() {
-        auto* record = new platform::DeviceNoticeRecord;
-        const std::u16string path = u"HID#VID_0483&PID_5750#/virtual/vl42.10";
-        std::copy(path.begin(), path.end(), record->dbcc_name);
-        if (!::PostMessage(Hwnd(), WM_DEVICECHANGE, platform::DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(record)))
-            delete record;
-        testsupport::Pump(100);
-    }
 };
 
 TEST_F(NoiseWorkerTest, NothingInTheWindowStartsTheWorker) {
