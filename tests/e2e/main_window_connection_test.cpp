@@ -381,6 +381,11 @@ TEST_F(ConnectionTest, AClickReadsBackWhatTheProcessorHoldsAndASecondSaysGoodbye
                              static_cast<std::int16_t>(std::lround(Live().channels[ch].gain * 100.0f));
     };
     ASSERT_TRUE(testsupport::WaitUntil([&] { return trimHeld(1) && trimHeld(partner); }, kWaitMs));
+    // The step gave the trim's edit the focus; its killfocus takes the text over and sends the
+    // trims again. Ended here, before the marker, not by the click on the button below (whose
+    // copy of the trim could otherwise reach the processor before the disconnect drops it).
+    EXPECT_EQ(Main().Focused(), L"edit_ch_volume_1");
+    Main().Pm().SetFocus(nullptr);
     // The processor holding the new trims does not tell that nothing more is queued (a queued
     // copy of a trim may still be on its way): once a marker queued last has arrived,
     // everything before it has too, and the goodbye below is recorded alone.
